@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+
+namespace vh::store {
+
+// A value bound to a "?" placeholder. Every value reaches SQLite this way; no text is spliced
+// into a statement.
+using Value = std::variant<std::nullptr_t, std::int64_t, std::string, double>;
+using Params = std::vector<Value>;
+
+// Raised by Open ("Failed to open database ...") and by the result table's field access.
+class DatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class ColumnKind { Integer, Floating, Bytes, Text, Null };
+
+// All rows of one query, read at once. Columns are found by name, case-insensitively.
+class ResultTable {
+ public:
+  ResultTable() = default;
+  ResultTable(std::vector<std::string> names, std::vector<ColumnKind> kinds,
+              std::vector<std::vector<Value>> rows);
+
+  int Count() const { return static_cast<int>(rows_.size()); }
+  bool Eof() const { return current_ >= rows_.size(); }
+  bool Next();  // false once past the last row
+  void First() { current_ = 0; }
+  int FieldIndex(std::string_view name) const;  // -1 when absent
+
+  std::string AsString(std::string_view name) const;
+  std::int64_t AsInt(std::string_view name) const;
+  bool IsNull(std::string_view name) const;
+
+ private:
+  const Value& Field(std::string_view name, int* index) const;
+
+  std::vector<std::string> names_;
+  std::vector<ColumnKind> kinds_;
+  std::vector<std::vector<Value>> rows_;
+  std::size_t current_ = 0;
+};
+
+// One database file. Each thread gets its own connection (WAL mode, 10 s busy time-out), so a
+// batch writer's transaction holds its own statements only.
+class Database {
+ public:
+  // Opens (creating when missing) and applies `schema` (statements that must be idempotent,
+  // "create table if not exists ..."). Throws DatabaseError with the message
+  // "Failed to open database \"<path>\" : <reason>" when the file cannot be used; a file that is
+  // not a database is never overwritten.
+  static std::unique_ptr<Database> Open(const std::string& path, std::string_view schema);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+  // Runs one statement without rows. A failure is written to the error log (tag "Database")
+  // and returns false; nothing is raised.
+  bool Execute(std::string_view sql, const Params& params = {});
+  // Reads all rows. A statement that cannot be prepared yields an empty table; a failure part-way
+  // yields the rows read before it (both logged). A busy database after the time-out raises.
+  ResultTable Query(std::string_view sql, const Params& params = {});
+  // Convenience: first column of the first row as text, empty when there is none.
+  std::string QueryText(std::string_view sql, const Params& params = {});
+
+  // Transactions belong to the calling thread's connection. A second BeginTransaction on the
+  // same thread while one is open raises "Transaction already open".
+  void BeginTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const;
+
+  bool TableExists(std::string_view name);
+
+ private:
+  explicit Database(std::string path);
+  sqlite3* Connection();  // this thread's connection, opened on first use
+
+  struct Impl;
+  std::string path_;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Scope guard for a batch writer: commits on Commit(), rolls back if left without.
+class Transaction {
+ public:
+  explicit Transaction(Database& db) : db_(db) { db_.BeginTransaction(); }
+  ~Transaction() {
+    if (open_) {
+      try { db_.Rollback(); } catch (...) {}
+    }
+  }
+  void Commit() { db_.Commit(); open_ = false; }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+ private:
+  Database& db_;
+  bool open_ = true;
+};
+
+}  // namespace vh::store

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vh::store {
+
+// Accepts a failure report from any thread at any time and always returns false. Reports go to
+// the diagnostic log (see ConfigureLog) with every registered secret masked; writing never
+// raises and never waits long.
+bool WriteErrorLog(std::string_view tag, std::string_view text);
+
+// Informational line for the same log (the headless shell writes its hints and messages here).
+void WriteInfoLog(std::string_view tag, std::string_view text);
+
+// Sends the log to a file (appended) and, when `echo` is true, to standard error as well.
+// Before this is called, reports go to standard error only.
+void ConfigureLog(const std::string& file_path, bool echo);
+
+// A value that must never reach the log (password digest, storage keys, file key). Every later
+// line has each registered secret replaced by "***". Empty texts are ignored.
+void RegisterSecret(std::string_view secret);
+
+}  // namespace vh::store
