@@ -37,6 +37,7 @@ class ResultTable {
   bool Next();  // false once past the last row
   void First() { current_ = 0; }
   int FieldIndex(std::string_view name) const;  // -1 when absent
+  const std::vector<std::string>& Names() const { return names_; }  // column names in order
 
   std::string AsString(std::string_view name) const;
   std::int64_t AsInt(std::string_view name) const;
@@ -76,12 +77,16 @@ class Database {
   std::string QueryText(std::string_view sql, const Params& params = {});
 
   // Transactions belong to the calling thread's connection. A second BeginTransaction on the
-  // same thread while one is open raises "Transaction already open".
+  // same thread while one is open raises "Transaction already open". BeginTransaction waits for
+  // the write lock (busy time-out) and raises when it cannot get it; Commit raises (after rolling
+  // back) when the batch could not be written, so a batch writer never mistakes it for success.
+  // Rollback without an open transaction does nothing.
   void BeginTransaction();
   void Commit();
   void Rollback();
   bool InTransaction() const;
 
+  // Tables of the file, and temporary tables of this thread's connection; name case-insensitive.
   bool TableExists(std::string_view name);
 
  private:

@@ -14,11 +14,13 @@ bool WriteErrorLog(std::string_view tag, std::string_view text);
 void WriteInfoLog(std::string_view tag, std::string_view text);
 
 // Sends the log to a file (appended) and, when `echo` is true, to standard error as well.
-// Before this is called, reports go to standard error only.
+// Before this is called, reports go to standard error only; an empty path returns to that. May be
+// called again to switch files.
 void ConfigureLog(const std::string& file_path, bool echo);
 
 // A value that must never reach the log (password digest, storage keys, file key). Every later
-// line has each registered secret replaced by "***". Empty texts are ignored.
+// line has each registered secret replaced by "***". Texts shorter than 4 characters are ignored
+// (they would mask ordinary words); only the 64 most recently registered secrets are kept.
 void RegisterSecret(std::string_view secret);
 
 }  // namespace vh::store

@@ -1,0 +1,149 @@
+#include "app/controller.h"
+
+#include <filesystem>
+
+#include "app/messages.h"
+#include "app/version.h"
+#include "store/config.h"
+#include "store/error_log.h"
+#include "store/schema.h"
+#include "watch/file_ops.h"
+
+namespace vh::app {
+
+std::string ProductLine() { return std::string("Vanehold ") + kProgramVersion; }
+
+Controller::Controller(Environment env) : env_(std::move(env)) { sAppPath = env_.app_path; }
+
+Controller::~Controller() { FormDestroy(); }
+
+std::string Controller::ConfigPath() const { return sAppPath + "/" + store::kConfigFileName; }
+std::string Controller::CachePath() const { return sAppPath + "/cache"; }
+
+std::string Controller::HintHead() const { return ProductLine() + "\nUser:" + sUserName + "\n"; }
+
+void Controller::ReadConfig() {
+  store::StartOptions options = store::ReadConfig(ConfigPath());
+  bAutomatically = options.automatically;
+  bInform = options.inform;
+  sLanguage = options.language;
+}
+
+void Controller::SetDefaultLimits() {
+  nUploadFileThreadCount = 30;
+  nCreateFolderThreadCount = 1;
+  nDownloadFileThreadCount = 30;
+  nDeleteFolderThreadCount = 1;
+  nDeleteFileThreadCount = 3;
+  nRenameFolderThreadCount = 3;
+  nRenameFileThreadCount = 3;
+  nSimpleFileSynchronizeThreadCount = 3;
+  nCheckBothFileThreadCount = 2;
+  nReportFileThreadCount = 30;
+  nReportFolderThreadCount = 1;
+}
+
+void Controller::SetStartupMenuState() {
+  for (MenuItem item : {MenuItem::BrowseOnVanehold, MenuItem::OpenVaneholdFolder,
+                        MenuItem::ViewPreviousVersions, MenuItem::ServiceState,
+                        MenuItem::RecycleBin, MenuItem::SharedFolders, MenuItem::SharedFiles})
+    shell().SetMenuEnabled(item, false);
+  shell().SetMenuEnabled(MenuItem::Option, true);
+}
+
+StartDecision Controller::FormCreate() {
+  created_ = true;
+  sLanguage = "english";
+  sSurname.clear();
+  bDisconnect = false;
+  bFinishSync = false;
+  nUploadingCount = 0;
+  nSumUploadingSize = 0;
+  UserInfo.User_space = "0";
+
+  // Encrypted working copies of an earlier run are useless now.
+  std::error_code ignored;
+  if (std::filesystem::is_directory(CachePath(), ignored)) watch::DeleteFolderTree(CachePath());
+
+  bShowMessageLowSpace = true;
+  bShowMessageLocalFreeSpace_upload = true;
+  bShowMessageLocalFreeSpace_download = true;
+  nRepeatTime = 3000;
+  WatcherPathSytle = 1;
+  bGetFileVersion = false;
+  ReadConfig();
+
+  try {
+    SqliteDB = store::OpenMainDatabase(sAppPath);
+    SqliteDBEx = store::OpenShellDatabase(sAppPath);
+  } catch (const store::DatabaseError& e) {
+    throw StartupError(e.what());
+  }
+  // The shell sees no bound folder until reconciliation begins.
+  SqliteDBEx->Execute("delete from watcherpath");
+
+  BusyMarks = std::make_unique<platform::BusyMarks>(notifier(), env_.busy_marks_dir);
+
+  loop().StartTimer(kTimerStartupAnimation, std::chrono::milliseconds(500));
+  loop().StartTimer(kTimerConnectionState, std::chrono::milliseconds(1000));
+  shell().SetTrayIcon(TrayIcon::Disconnected);
+  shell().SetTrayHint(ProductLine() + "\nStatus:Connecting...");
+  SetStartupMenuState();
+
+  SetDefaultLimits();
+  // Only the both-sides check may run before the first synchronisation completes.
+  CheckBothFileSemaphore.Release(nCheckBothFileThreadCount);
+  bCheckUserInfo = false;
+  bSettimeOnOff = true;
+
+  auto credentials = store::LoadCredentials(ConfigPath(), MachineKey());
+  if (!credentials) return StartDecision::WizardWelcome;
+  sUserName = credentials->user_name;
+  sUserPwd = credentials->password_digest;
+  sComputerName = credentials->computer_name;
+  store::RegisterSecret(sUserPwd);
+  return bAutomatically ? StartDecision::Connect : StartDecision::WizardLogin;
+}
+
+// Lets the shell redraw every bound folder without the client's marks.
+void Controller::NotifyBoundFolders() {
+  if (!SqliteDB) return;
+  store::ResultTable rows = SqliteDB->Query("select folderpath from localwatcherfolderlist");
+  for (; !rows.Eof(); rows.Next()) notifier().ItemUpdated(rows.AsString("folderpath"));
+}
+
+void Controller::FormDestroy() {
+  if (!created_ || destroyed_) return;
+  destroyed_ = true;
+  // Threads use everything below, so they end first.
+  Threads.RequestStopAll();
+  Threads.JoinAll();
+
+  UploadFileList.Clear();
+  CreateFolderList.Clear();
+  DownloadFileList.Clear();
+  DeleteFolderList.Clear();
+  DeleteFileList.Clear();
+  RenameFolderList.Clear();
+  RenameFileList.Clear();
+  SimpleFileSynchronizeList.Clear();
+  CheckBothFileList.Clear();
+  ReportFileList.Clear();
+  ReportFolderList.Clear();
+
+  NotifyBoundFolders();
+  for (int timer : {kTimerProgressMonitor, kTimerChangeIntake, kTimerConnectionState})
+    loop().KillTimer(timer);
+
+  BusyMarks.reset();
+  SqliteDB.reset();
+  SqliteDBEx.reset();
+}
+
+int Controller::CountPendingTasks() const {
+  return CreateFolderList.Count() + RenameFolderList.Count() + DeleteFolderList.Count() +
+         RenameFileList.Count() + DeleteFileList.Count() + UploadFileList.Count() +
+         DownloadFileList.Count();
+}
+
+}  // namespace vh::app

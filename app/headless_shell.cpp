@@ -1,0 +1,45 @@
+#include "app/headless_shell.h"
+
+#include <cstdio>
+
+#include "store/error_log.h"
+
+namespace vh::app {
+namespace {
+
+// Hints hold line breaks; one log line reads better.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  return text;
+}
+
+}  // namespace
+
+void HeadlessShell::SetTrayHint(const std::string& hint) {
+  {
+    std::lock_guard lock(mutex_);
+    if (hint == last_hint_) return;
+    last_hint_ = hint;
+  }
+  store::WriteInfoLog("Hint", OneLine(hint));
+}
+
+void HeadlessShell::ShowBalloon(const std::string& title, const std::string& text) {
+  store::WriteInfoLog("Balloon", title + ": " + OneLine(text));
+}
+
+void HeadlessShell::ShowMessage(MessageKind kind, const std::string& caption,
+                                const std::string& text) {
+  const char* word = kind == MessageKind::Error ? "Error" : kind == MessageKind::Warning ? "Warning" : "Info";
+  store::WriteInfoLog(word, caption + ": " + OneLine(text));
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+bool HeadlessShell::AskYesNo(const std::string& caption, const std::string& text) {
+  store::WriteInfoLog("Question", caption + ": " + OneLine(text) +
+                                      (answer_yes_ ? " -> Yes" : " -> No"));
+  return answer_yes_;
+}
+
+}  // namespace vh::app

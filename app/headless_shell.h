@@ -1,0 +1,31 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "app/shell.h"
+
+namespace vh::app {
+
+// The shell without a display: hints and balloons go to the log (a hint only when it changes),
+// messages to the log and to standard error; questions take the answer given at construction
+// (the command line's --yes).
+class HeadlessShell : public Shell {
+ public:
+  explicit HeadlessShell(bool answer_yes = false) : answer_yes_(answer_yes) {}
+
+  void SetTrayIcon(TrayIcon) override {}
+  void SetTrayHint(const std::string& hint) override;
+  void ShowBalloon(const std::string& title, const std::string& text) override;
+  void HideBalloon() override {}
+  void SetMenuEnabled(MenuItem, bool) override {}
+  void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
+  bool AskYesNo(const std::string& caption, const std::string& text) override;
+
+ private:
+  bool answer_yes_;
+  std::mutex mutex_;
+  std::string last_hint_;
+};
+
+}  // namespace vh::app

@@ -1,0 +1,122 @@
+#include "platform/busy_marks.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/single_instance.h"
+#include "storage/base64.h"
+#include "storage/digest.h"
+#include "store/error_log.h"
+
+namespace vh::platform {
+
+std::string PathMutexName(std::string_view path_utf8) {
+  return storage::MD5Hex(storage::Base64Encode(Utf8ToAnsi(path_utf8)));
+}
+
+std::string DefaultBusyFolder() { return RuntimeDir() + "/busy"; }
+
+BusyMark::BusyMark(BusyMark&& other) noexcept
+    : owner_(std::exchange(other.owner_, nullptr)),
+      name_(std::move(other.name_)),
+      path_(std::move(other.path_)) {}
+
+BusyMark& BusyMark::operator=(BusyMark&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    owner_ = std::exchange(other.owner_, nullptr);
+    name_ = std::move(other.name_);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+void BusyMark::Reset() {
+  if (BusyMarks* owner = std::exchange(owner_, nullptr)) owner->DropReference(name_, path_);
+}
+
+BusyMarks::BusyMarks(ShellNotifier& notifier, std::string folder)
+    : notifier_(notifier), folder_(std::move(folder)) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::create_directories(folder_, error);
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
+    stale.push_back(it->path());
+  }
+  for (const fs::path& entry : stale) fs::remove_all(entry, error);
+  if (error) store::WriteErrorLog("BusyMarks", folder_ + ": " + error.message());
+}
+
+std::optional<BusyMark> BusyMarks::CreateIfAbsent(const std::string& path) {
+  std::string name = PathMutexName(path);
+  if (!AddReference(name, path, true)) return std::nullopt;
+  return BusyMark(this, std::move(name), path);
+}
+
+BusyMark BusyMarks::Create(const std::string& path) {
+  std::string name = PathMutexName(path);
+  AddReference(name, path, false);
+  return BusyMark(this, std::move(name), path);
+}
+
+bool BusyMarks::Exists(const std::string& path) const {
+  const std::string name = PathMutexName(path);
+  std::lock_guard lock(mutex_);
+  return references_.contains(name);
+}
+
+bool BusyMarks::AddReference(const std::string& name, const std::string& path,
+                             bool only_if_absent) {
+  bool created = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto [it, inserted] = references_.try_emplace(name, 0);
+    if (!inserted && only_if_absent) return false;
+    ++it->second;
+    if (inserted) {
+      Publish(name);
+      created = true;
+    }
+  }
+  // Outside the lock: the notifier may take its time or look at the marks itself.
+  if (created) notifier_.ItemUpdated(path);
+  return true;
+}
+
+void BusyMarks::DropReference(const std::string& name, const std::string& path) {
+  {
+    std::lock_guard lock(mutex_);
+    auto it = references_.find(name);
+    if (it == references_.end() || --it->second > 0) return;
+    references_.erase(it);
+    Unpublish(name);
+  }
+  notifier_.ItemUpdated(path);
+}
+
+void BusyMarks::Publish(const std::string& name) const {
+  const std::string file = folder_ + "/" + name;
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    store::WriteErrorLog("BusyMarks", file + ": " + std::strerror(errno));
+    return;
+  }
+  close(fd);
+}
+
+void BusyMarks::Unpublish(const std::string& name) const {
+  const std::string file = folder_ + "/" + name;
+  if (unlink(file.c_str()) != 0 && errno != ENOENT) {
+    store::WriteErrorLog("BusyMarks", file + ": " + std::strerror(errno));
+  }
+}
+
+}  // namespace vh::platform

@@ -1,0 +1,128 @@
+#include "platform/trash.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/user_folders.h"
+#include "store/error_log.h"
+
+namespace vh::platform {
+namespace {
+
+std::string DeletionDateNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  return text;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Renames without ever replacing what is already at `to`.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: check, then rename.
+  struct stat existing {};
+  if (lstat(to.c_str(), &existing) == 0) return EEXIST;
+  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+bool Fail(const std::string& path, const std::string& why) {
+  store::WriteErrorLog("MoveToTrash", path + ": " + why);
+  return false;
+}
+
+}  // namespace
+
+std::string HomeTrashDir() {
+  const std::string data_home = XdgDataHome();
+  return data_home.empty() ? std::string() : data_home + "/Trash";
+}
+
+std::string PercentEncodePath(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                       (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
+                       c == '~' || c == '/';
+    if (plain) {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0x0F];
+    }
+  }
+  return encoded;
+}
+
+bool MoveToTrash(const std::string& path) {
+  const std::string trash = HomeTrashDir();
+  if (trash.empty()) return Fail(path, "no home folder for the trash");
+  return MoveToTrash(path, trash);
+}
+
+bool MoveToTrash(const std::string& path, const std::string& trash_dir) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path item = fs::absolute(fs::path(path), error).lexically_normal();
+  if (!item.has_filename()) item = item.parent_path();  // "dir/" names the folder "dir"
+  const std::string base = item.filename().string();
+  if (error || base.empty() || base == "." || base == "..") {
+    return Fail(path, "not a path of a file or folder");
+  }
+  struct stat info {};
+  const std::string source = item.string();
+  if (lstat(source.c_str(), &info) != 0) return Fail(path, std::strerror(errno));
+
+  const std::string files = trash_dir + "/files";
+  const std::string infos = trash_dir + "/info";
+  fs::create_directories(fs::path(trash_dir).parent_path(), error);  // a new data home
+  for (const std::string& dir : {trash_dir, files, infos}) {
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Fail(dir, std::strerror(errno));
+  }
+
+  const std::string content = "[Trash Info]\nPath=" + PercentEncodePath(source) +
+                              "\nDeletionDate=" + DeletionDateNow() + "\n";
+  for (int attempt = 1;; ++attempt) {
+    const std::string name = attempt == 1 ? base : base + "." + std::to_string(attempt);
+    const std::string info_file = infos + "/" + name + ".trashinfo";
+    const int fd = open(info_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return Fail(info_file, std::strerror(errno));
+    }
+    const bool written = WriteAll(fd, content);
+    if (close(fd) != 0 || !written) {
+      unlink(info_file.c_str());
+      return Fail(info_file, "cannot write the trash info");
+    }
+    const int rename_error = RenameNoReplace(source, files + "/" + name);
+    if (rename_error == 0) return true;
+    unlink(info_file.c_str());
+    if (rename_error == EEXIST || rename_error == ENOTEMPTY) continue;  // a stray entry in files/
+    return Fail(path, std::strerror(rename_error));
+  }
+}
+
+}  // namespace vh::platform

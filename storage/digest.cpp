@@ -1,0 +1,106 @@
+#include "storage/digest.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "storage/base64.h"
+
+namespace vh::storage {
+namespace {
+
+// Large enough that system calls cost nothing next to hashing, small enough to stay in cache.
+constexpr std::size_t kReadChunk = 1 << 20;
+
+std::string Hex(std::string_view bytes, const char* digits) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    out += digits[byte >> 4];
+    out += digits[byte & 0x0F];
+  }
+  return out;
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() { ::close(fd); }
+};
+
+struct MdCtxFree {
+  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
+// Hashes the whole regular file behind `fd`; false on any read failure.
+bool HashFile(int fd, EVP_MD_CTX* ctx) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  std::vector<unsigned char> buffer(kReadChunk);
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (EVP_DigestUpdate(ctx, buffer.data(), static_cast<std::size_t>(got)) != 1) return false;
+  }
+}
+
+}  // namespace
+
+std::string HexLower(std::string_view bytes) { return Hex(bytes, "0123456789abcdef"); }
+
+std::string HexUpper(std::string_view bytes) { return Hex(bytes, "0123456789ABCDEF"); }
+
+std::string MD5Hex(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) {
+    throw std::runtime_error("MD5 unavailable");
+  }
+  return HexLower({reinterpret_cast<const char*>(digest), length});
+}
+
+std::string MD5Text(std::string_view utf8_text) { return MD5Hex(platform::Utf8ToAscii(utf8_text)); }
+
+std::string MD5File(const std::string& path) {
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused as not regular afterwards.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::string(kEmptyContentMD5);
+  const FdCloser closer{fd};
+  const std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1 || !HashFile(fd, ctx.get()) ||
+      EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) {
+    return std::string(kEmptyContentMD5);
+  }
+  return HexLower({reinterpret_cast<const char*>(digest), length});
+}
+
+std::string HmacSha1(std::string_view key, std::string_view data) {
+  unsigned char mac[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
+           reinterpret_cast<const unsigned char*>(data.data()), data.size(), mac, &length) == nullptr) {
+    throw std::runtime_error("HMAC-SHA1 unavailable");
+  }
+  return {reinterpret_cast<const char*>(mac), length};
+}
+
+std::string FileKeyOf(std::string_view account_name_utf8) {
+  return MD5Text(Base64Encode(platform::Utf8ToAnsi(account_name_utf8)));
+}
+
+}  // namespace vh::storage

@@ -1,0 +1,79 @@
+#include "store/config.h"
+
+#include "platform/codepage.h"
+#include "storage/base64.h"
+#include "storage/cipher.h"
+#include "storage/digest.h"
+#include "store/ini_file.h"
+
+namespace vh::store {
+namespace {
+
+using storage::KeyType;
+
+// Stored text is Windows-1252; decrypted values carry the zero padding of their last block.
+std::string DecryptSetting(std::string_view hex, std::string_view machine_key) {
+  return platform::AnsiToUtf8(
+      storage::TrimZeroPadding(storage::DecryptHex(hex, machine_key, KeyType::Aes128)));
+}
+
+std::string DecodeName(std::string_view base64) {
+  auto bytes = storage::Base64Decode(base64);
+  return bytes ? platform::AnsiToUtf8(*bytes) : std::string();
+}
+
+}  // namespace
+
+StartOptions ReadConfig(const std::string& ini_path) {
+  IniFile ini(ini_path);
+  StartOptions options;
+  options.automatically = ini.Read("Option", "Login Automatically", "1") == "1";
+  options.inform = ini.Read("Option", "Inform when it is done", "1") == "1";
+  options.language = ini.Read("Option", "language", "english");
+  return options;
+}
+
+std::optional<Credentials> LoadCredentials(const std::string& ini_path,
+                                           std::string_view machine_key) {
+  IniFile ini(ini_path);
+  std::string str3 = ini.Read("app", "str3");
+  if (str3.empty()) return std::nullopt;
+  Credentials c;
+  c.computer_name = DecodeName(ini.Read("app", "str1"));
+  c.user_name = DecodeName(ini.Read("app", "str2"));
+  c.password_digest = DecryptSetting(str3, machine_key);
+  return c;
+}
+
+bool SaveCredentials(const std::string& ini_path, std::string_view account,
+                     std::string_view password, std::string_view computer,
+                     std::string_view machine_key) {
+  IniFile ini(ini_path);
+  ini.Write("app", "str1", storage::Base64Encode(platform::Utf8ToAnsi(computer)));
+  ini.Write("app", "str2", storage::Base64Encode(platform::Utf8ToAnsi(account)));
+  ini.Write("app", "str3",
+            storage::EncryptHex(storage::MD5Text(password), machine_key, KeyType::Aes128));
+  return ini.Save();
+}
+
+std::optional<ProxySettings> ReadProxySettings(const std::string& ini_path,
+                                               std::string_view machine_key) {
+  IniFile ini(ini_path);
+  if (ini.Read("Proxy", "Type", "0") != "2") return std::nullopt;
+  ProxySettings p;
+  p.server = DecryptSetting(ini.Read("Proxy", "Server"), machine_key);
+  p.port = DecryptSetting(ini.Read("Proxy", "Port"), machine_key);
+  p.user = DecryptSetting(ini.Read("Proxy", "User"), machine_key);
+  p.password = DecryptSetting(ini.Read("Proxy", "Pass"), machine_key);
+  if (p.port.empty()) p.port = "8080";
+  return p;
+}
+
+ServiceSettings ReadServiceSettings(const std::string& ini_path) {
+  IniFile ini(ini_path);
+  return ServiceSettings{ini.Read("Service", "URL", kDefaultServiceUrl),
+                         ini.Read("Service", "S3", kDefaultS3Url),
+                         ini.Read("Service", "CAFile", "")};
+}
+
+}  // namespace vh::store

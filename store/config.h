@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vh::store {
+
+inline constexpr const char* kConfigFileName = "VHConfig.ini";
+
+// Start options of the section "Option". Every switch is on only when its value is "1".
+struct StartOptions {
+  bool automatically = true;  // "Login Automatically"
+  bool inform = true;         // "Inform when it is done"
+  std::string language = "english";
+};
+
+// The remembered account. The password is only ever kept as its digest.
+struct Credentials {
+  std::string user_name;
+  std::string password_digest;
+  std::string computer_name;
+};
+
+struct ProxySettings {
+  std::string server;
+  std::string port;
+  std::string user;
+  std::string password;
+};
+
+// Where the service and its object store are, and an extra certificate to trust (the
+// stand-in's self-signed one).
+struct ServiceSettings {
+  std::string url;
+  std::string s3;
+  std::string ca_file;
+};
+
+inline constexpr const char* kDefaultServiceUrl = "https://127.0.0.1:47080";
+inline constexpr const char* kDefaultS3Url = "https://127.0.0.1:47081";
+
+StartOptions ReadConfig(const std::string& ini_path);
+
+// False (and nothing decoded) when "str3" is empty or missing.
+std::optional<Credentials> LoadCredentials(const std::string& ini_path,
+                                           std::string_view machine_key);
+// Stores the computer and account names in Base64 and the password's digest encrypted with
+// the machine key; the password itself is never written.
+bool SaveCredentials(const std::string& ini_path, std::string_view account,
+                     std::string_view password, std::string_view computer,
+                     std::string_view machine_key);
+
+// Only "Type" = "2" configures a proxy; an empty port means 8080.
+std::optional<ProxySettings> ReadProxySettings(const std::string& ini_path,
+                                               std::string_view machine_key);
+
+ServiceSettings ReadServiceSettings(const std::string& ini_path);
+
+}  // namespace vh::store

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/busy_marks.h"
+
+namespace vh::sync {
+
+// Task records: plain values owned by whoever holds them (producer, list, then worker).
+// `InTime` is the queuing time (seconds since the epoch here); no decision reads it.
+
+struct TCreateFolderInfo {
+  std::string guid, FolderName, ParentDir;
+  double InTime = 0;
+  int InCount = 0;
+};
+
+struct TRenameFolderInfo {
+  std::string guid, OldFolderName, NewFolderName, ParentDir;
+  double InTime = 0;
+  int InCount = 0;
+};
+
+struct TDeleteFolderInfo {
+  std::string guid, FolderName, ParentDir;
+  double InTime = 0;
+  int InCount = 0;
+};
+
+struct TRenameFileInfo {
+  std::string guid, OldFileName, NewFileName, ParentDir;
+  double InTime = 0;
+  int InCount = 0;
+};
+
+struct TDeleteFileInfo {
+  std::string guid, FileName, ParentDir;
+  double InTime = 0;
+  int InCount = 0;
+};
+
+struct TUploadFileInfo {
+  std::string guid, FileName, ParentDir;
+  std::optional<platform::BusyMark> HMutex;  // the file's busy mark, held until the worker ends
+  double InTime = 0;
+  int InCount = 0;
+  std::string Status;
+};
+
+struct TDownloadFileInfo {
+  std::int64_t Userid = 0;
+  std::string UserName, s3fileid, LocalFileMD5, folderid, FileName, FullFilename;
+  std::int64_t version = 0;
+  std::string act;
+  std::int64_t filesize = 0;
+  std::string lastmodifiedtime;
+  std::string CheckSameMD5 = "N";
+  std::int64_t pcid = 0;
+  double InTime = 0;
+  int InCount = 0;
+};
+
+struct TSimpleFileSynchronizeInfo {
+  std::string folderid, s3fileid, LocalFileMD5, FileName, ParentDir;
+  std::int64_t version = 0;
+  std::string act;
+  std::int64_t filesize = 0;
+  std::string CheckSameMD5 = "N";
+  std::int64_t pcid = 0;
+  double InTime = 0;
+  int InCount = 0;
+};
+
+struct TCheckBothFileInfo : TSimpleFileSynchronizeInfo {};
+
+struct TReportFileInfo {
+  std::string s3fileid, folderid, FileName;
+  std::int64_t version = 0;
+  std::string act;
+  std::int64_t filesize = 0;
+  std::string lastmodifiedtime;
+  std::int64_t pcid = 0;
+  double InTime = 0;
+  int InCount = 0;
+};
+
+struct TReportFolderInfo {
+  std::string folderid, prefolderid, foldername, act, lastmodifiedtime;
+  std::int64_t pcid = 0;
+  double InTime = 0;
+  int InCount = 0;
+};
+
+}  // namespace vh::sync

@@ -1,0 +1,256 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "storage/cipher.h"
+#include "storage/digest.h"
+#include "tests/storage/temp_folder.h"
+
+namespace vh::storage {
+namespace {
+
+using testing::PseudoRandomBytes;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+const std::string kKey = "9e107d9d372bb6826bd81d3542a419d6";  // a file key: 32 characters
+
+class Fd {
+ public:
+  Fd(const std::string& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0600)) {
+    EXPECT_GE(fd_, 0) << path;
+  }
+  ~Fd() { ::close(fd_); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::uint64_t HeaderOf(const std::string& object) {
+  std::uint64_t length = 0;
+  for (int i = 7; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(object[i]);
+  return length;
+}
+
+std::string Header(std::uint64_t length) {
+  std::string header;
+  for (int i = 0; i < 8; ++i) header += static_cast<char>(length >> (8 * i));
+  return header;
+}
+
+// Runs `operation` and returns the CipherError text, or "" when nothing was raised.
+template <typename Operation>
+std::string ErrorOf(Operation operation) {
+  try {
+    operation();
+  } catch (const CipherError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(CipherStream, ObjectLayoutAndRoundTripForSizesAroundBlockAndChunkEdges) {
+  TempFolder folder;
+  const std::string prepared = PrepareKey(kKey, KeyType::Aes256);
+  for (const std::size_t size : {0u, 1u, 5u, 15u, 16u, 17u, 31u, 32u, (1u << 20) - 1, 1u << 20,
+                                 (1u << 20) + 1, (5u << 19) + 3}) {
+    SCOPED_TRACE(size);
+    const std::string content = PseudoRandomBytes(size, static_cast<unsigned>(size));
+    WriteBytes(folder.File("plain"), content);
+    {
+      Fd source(folder.File("plain"), O_RDONLY);
+      Fd dest(folder.File("object"), O_WRONLY | O_CREAT | O_TRUNC);
+      EncryptStream(source.get(), kKey, dest.get(), KeyType::Aes256);
+    }
+    const std::string object = ReadBytes(folder.File("object"));
+    ASSERT_EQ(object.size(), 8 + 16 * ((size + 15) / 16));
+    EXPECT_EQ(HeaderOf(object), size);
+    EXPECT_EQ(object.substr(8), EncryptBlocksEcb(prepared, content));
+    {
+      Fd source(folder.File("object"), O_RDONLY);
+      Fd dest(folder.File("back"), O_RDWR | O_CREAT | O_TRUNC);
+      DecryptStream(source.get(), kKey, dest.get(), KeyType::Aes256);
+      EXPECT_EQ(::lseek(dest.get(), 0, SEEK_CUR), 0);
+    }
+    EXPECT_EQ(ReadBytes(folder.File("back")), content);
+  }
+}
+
+TEST(CipherStream, SeventeenBytesGiveTwoBlocksAndComeBackExactly) {
+  TempFolder folder;
+  const std::string content = "seventeen bytes!!";
+  ASSERT_EQ(content.size(), 17u);
+  WriteBytes(folder.File("plain"), content);
+  EncryptFile(folder.File("plain"), kKey, folder.File("object"), KeyType::Aes256);
+  const std::string object = ReadBytes(folder.File("object"));
+  EXPECT_EQ(object.size(), 8u + 32u);
+  EXPECT_EQ(object.substr(0, 8), Header(17));
+  DecryptFile(folder.File("object"), kKey, folder.File("back"), KeyType::Aes256);
+  EXPECT_EQ(ReadBytes(folder.File("back")), content);
+}
+
+TEST(CipherStream, EncryptReadsTheWholeSourceAndWritesAtTheDestPosition) {
+  TempFolder folder;
+  WriteBytes(folder.File("plain"), "content read from offset zero");
+  WriteBytes(folder.File("object"), "LEAD");
+  Fd source(folder.File("plain"), O_RDONLY);
+  Fd dest(folder.File("object"), O_WRONLY);
+  ASSERT_GT(::lseek(source.get(), 0, SEEK_END), 0);  // a source left at its end
+  ASSERT_EQ(::lseek(dest.get(), 0, SEEK_END), 4);
+  EncryptStream(source.get(), kKey, dest.get(), KeyType::Aes128);
+  const std::string object = ReadBytes(folder.File("object"));
+  EXPECT_EQ(object.substr(0, 4), "LEAD");
+  EXPECT_EQ(object.substr(4, 8), Header(29));
+  EXPECT_EQ(object.substr(12),
+            EncryptBlocksEcb(PrepareKey(kKey, KeyType::Aes128), "content read from offset zero"));
+}
+
+TEST(CipherStream, DecryptKeepsBytesBeforeThePositionAndCutsTheRest) {
+  TempFolder folder;
+  WriteBytes(folder.File("plain"), "new tail");
+  EncryptFile(folder.File("plain"), kKey, folder.File("object"), KeyType::Aes192);
+  WriteBytes(folder.File("target"), "PREFIX and a long old tail that must disappear");
+  Fd source(folder.File("object"), O_RDONLY);
+  Fd dest(folder.File("target"), O_RDWR);
+  ASSERT_EQ(::lseek(dest.get(), 6, SEEK_SET), 6);
+  DecryptStream(source.get(), kKey, dest.get(), KeyType::Aes192);
+  EXPECT_EQ(::lseek(dest.get(), 0, SEEK_CUR), 6);
+  EXPECT_EQ(ReadBytes(folder.File("target")), "PREFIXnew tail");
+}
+
+TEST(CipherStream, MalformedObjectsFailBeforeAnythingIsWritten) {
+  const std::string blocks = EncryptBlocksEcb(PrepareKey(kKey, KeyType::Aes256), std::string(32, 'p'));
+  struct Case {
+    const char* what;
+    std::string object;
+  };
+  const Case cases[] = {
+      {"body of 20 bytes", Header(20) + std::string(20, 'b')},
+      {"header claims more than the body", Header(33) + blocks},
+      {"header claims far more", Header(UINT64_MAX) + blocks},
+      // Past the first chunk: without the size check the first chunk would already be written.
+      {"long body, header one byte over", Header((3u << 19) + 1) + std::string(3u << 19, 'b')},
+      {"shorter than a header", "short"},
+      {"empty", ""},
+  };
+  TempFolder folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(folder.File("object"), c.object);
+    WriteBytes(folder.File("target"), "existing");
+    Fd source(folder.File("object"), O_RDONLY);
+    Fd dest(folder.File("target"), O_WRONLY);
+    ASSERT_EQ(::lseek(dest.get(), 0, SEEK_END), 8);
+    EXPECT_EQ(ErrorOf([&] { DecryptStream(source.get(), kKey, dest.get(), KeyType::Aes256); }),
+              kDecryptStreamError);
+    EXPECT_EQ(ReadBytes(folder.File("target")), "existing");
+  }
+}
+
+TEST(CipherStream, AbsentDestIsReportedAsNotCreated) {
+  TempFolder folder;
+  WriteBytes(folder.File("plain"), "x");
+  Fd source(folder.File("plain"), O_RDONLY);
+  EXPECT_EQ(ErrorOf([&] { EncryptStream(source.get(), kKey, -1, KeyType::Aes256); }), kDestNotCreated);
+  EXPECT_EQ(ErrorOf([&] { DecryptStream(source.get(), kKey, -1, KeyType::Aes256); }), kDestNotCreated);
+}
+
+TEST(CipherStream, SourcesAndDestsThatCannotBeUsedAreStreamErrors) {
+  TempFolder folder;
+  WriteBytes(folder.File("plain"), "some content");
+  EncryptFile(folder.File("plain"), kKey, folder.File("object"), KeyType::Aes256);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ::close(pipe_fds[1]);
+  // A pipe has no size for the header; it must not pass as empty content.
+  Fd sink(folder.File("sink"), O_WRONLY | O_CREAT);
+  EXPECT_EQ(ErrorOf([&] { EncryptStream(pipe_fds[0], kKey, sink.get(), KeyType::Aes256); }),
+            kEncryptStreamError);
+  EXPECT_EQ(ErrorOf([&] { DecryptStream(pipe_fds[0], kKey, sink.get(), KeyType::Aes256); }),
+            kDecryptStreamError);
+  ::close(pipe_fds[0]);
+  EXPECT_EQ(ReadBytes(folder.File("sink")), "");
+  // A destination open for reading only cannot take the bytes.
+  Fd plain(folder.File("plain"), O_RDONLY);
+  Fd object(folder.File("object"), O_RDONLY);
+  Fd read_only(folder.File("sink"), O_RDONLY);
+  EXPECT_EQ(ErrorOf([&] { EncryptStream(plain.get(), kKey, read_only.get(), KeyType::Aes256); }),
+            kEncryptStreamError);
+  EXPECT_EQ(ErrorOf([&] { DecryptStream(object.get(), kKey, read_only.get(), KeyType::Aes256); }),
+            kDecryptStreamError);
+}
+
+TEST(CipherStream, FileWrappersCreatePrivateDestinations) {
+  TempFolder folder;
+  const std::string content = PseudoRandomBytes(100, 1);
+  WriteBytes(folder.File("plain"), content);
+  EncryptFile(folder.File("plain"), kKey, folder.File("object"), KeyType::Aes256);
+  DecryptFile(folder.File("object"), kKey, folder.File("back"), KeyType::Aes256);
+  EXPECT_EQ(ReadBytes(folder.File("back")), content);
+  for (const char* name : {"object", "back"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.File(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
+}
+
+TEST(CipherStream, FileWrappersRemoveTheDestinationWhenTheyFail) {
+  TempFolder folder;
+  WriteBytes(folder.File("broken"), Header(20) + std::string(20, 'b'));
+  EXPECT_EQ(ErrorOf([&] {
+              DecryptFile(folder.File("broken"), kKey, folder.File("out"), KeyType::Aes256);
+            }),
+            kDecryptStreamError);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("out")));
+  EXPECT_EQ(ErrorOf([&] {
+              EncryptFile(folder.File("missing"), kKey, folder.File("out"), KeyType::Aes256);
+            }),
+            kEncryptStreamError);
+  EXPECT_FALSE(std::filesystem::exists(folder.File("out")));
+  EXPECT_EQ(ErrorOf([&] {
+              EncryptFile(folder.File("broken"), kKey, folder.File("no/such/folder"), KeyType::Aes256);
+            }),
+            kDestNotCreated);
+}
+
+TEST(CipherStream, FileWrappersNeverWriteOverTheirSource) {
+  TempFolder folder;
+  const std::string content = "precious";
+  WriteBytes(folder.File("plain"), content);
+  ASSERT_EQ(::link(folder.File("plain").c_str(), folder.File("alias").c_str()), 0);
+  for (const char* dest : {"plain", "alias"}) {
+    EXPECT_EQ(ErrorOf([&] {
+                EncryptFile(folder.File("plain"), kKey, folder.File(dest), KeyType::Aes256);
+              }),
+              kDestNotCreated);
+    EXPECT_EQ(ErrorOf([&] {
+                DecryptFile(folder.File("plain"), kKey, folder.File(dest), KeyType::Aes256);
+              }),
+              kDestNotCreated);
+    EXPECT_EQ(ReadBytes(folder.File("plain")), content);
+  }
+}
+
+TEST(CipherStream, WrongKeyGivesOtherBytesNotTheContent) {
+  TempFolder folder;
+  const std::string content = PseudoRandomBytes(40, 2);
+  WriteBytes(folder.File("plain"), content);
+  EncryptFile(folder.File("plain"), kKey, folder.File("object"), KeyType::Aes256);
+  DecryptFile(folder.File("object"), FileKeyOf("someone else"), folder.File("back"), KeyType::Aes256);
+  const std::string back = ReadBytes(folder.File("back"));
+  EXPECT_EQ(back.size(), content.size());
+  EXPECT_NE(back, content);
+}
+
+}  // namespace
+}  // namespace vh::storage

@@ -1,0 +1,192 @@
+#include "watch/file_ops.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "store/ini_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace vh::watch {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A child process that holds `path` open until the object is destroyed.
+class ChildHoldingFile {
+ public:
+  explicit ChildHoldingFile(const std::string& path, int flags) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      const int fd = open(path.c_str(), flags);
+      const char status = fd >= 0 ? '1' : '0';
+      if (write(ready[1], &status, 1) != 1) _exit(1);
+      char ignored;
+      while (read(release[0], &ignored, 1) > 0) {}  // until the parent closes its end
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_fd_ = release[1];
+    char status = '0';
+    opened_ = read(ready[0], &status, 1) == 1 && status == '1';
+    close(ready[0]);
+  }
+  ~ChildHoldingFile() { Release(); }
+
+  bool Opened() const { return opened_; }
+  void Release() {
+    if (release_fd_ >= 0) close(release_fd_);
+    release_fd_ = -1;
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_fd_ = -1;
+  bool opened_ = false;
+};
+
+TEST(IsFileInUseTest, TrueWhileAnotherProcessHasTheFileOpen) {
+  test::TempDir dir;
+  const std::string file = dir.WriteFile("doc.txt", "content");
+  EXPECT_FALSE(IsFileInUse(file));
+  for (const int flags : {O_RDONLY, O_WRONLY}) {
+    ChildHoldingFile child(file, flags);
+    ASSERT_TRUE(child.Opened());
+    EXPECT_TRUE(IsFileInUse(file)) << "flags " << flags;
+    child.Release();
+    EXPECT_FALSE(IsFileInUse(file)) << "flags " << flags;
+  }
+}
+
+TEST(IsFileInUseTest, CountsDescriptorsOfThisProcess) {
+  test::TempDir dir;
+  const std::string file = dir.WriteFile("doc.txt", "content");
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(IsFileInUse(file));
+  close(fd);
+  EXPECT_FALSE(IsFileInUse(file));
+}
+
+TEST(IsFileInUseTest, MissingFilesAndLinksAreNotInUse) {
+  test::TempDir dir;
+  EXPECT_FALSE(IsFileInUse(dir.PathOf("missing.txt")));
+  const std::string target = dir.WriteFile("target.txt", "x");
+  const std::string link = dir.PathOf("link.txt");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ChildHoldingFile child(target, O_RDONLY);
+  ASSERT_TRUE(child.Opened());
+  EXPECT_FALSE(IsFileInUse(link));  // links are never followed
+}
+
+TEST(RenameOnDiskTest, RenamesButNeverReplaces) {
+  test::TempDir dir;
+  const std::string old_file = dir.WriteFile("old.txt", "old");
+  const std::string taken = dir.WriteFile("taken.txt", "taken");
+
+  EXPECT_FALSE(RenameOnDisk(old_file, taken));
+  EXPECT_EQ(test::TempDir::ReadFile(old_file), "old");
+  EXPECT_EQ(test::TempDir::ReadFile(taken), "taken");
+
+  const std::string fresh = dir.PathOf("fresh.txt");
+  EXPECT_TRUE(RenameOnDisk(old_file, fresh));
+  EXPECT_FALSE(fs::exists(old_file));
+  EXPECT_EQ(test::TempDir::ReadFile(fresh), "old");
+
+  const std::string folder = dir.WriteFile("folder/inner.txt", "in");
+  EXPECT_TRUE(RenameOnDisk(dir.PathOf("folder"), dir.PathOf("renamed")));
+  EXPECT_EQ(test::TempDir::ReadFile(dir.PathOf("renamed/inner.txt")), "in");
+
+  EXPECT_FALSE(RenameOnDisk(dir.PathOf("missing"), dir.PathOf("other")));
+}
+
+// Points $XDG_DATA_HOME at a folder for one test and puts the previous value back.
+class ScopedDataHome {
+ public:
+  explicit ScopedDataHome(const std::string& folder) {
+    if (const char* old = std::getenv("XDG_DATA_HOME")) saved_ = old;
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  }
+  ~ScopedDataHome() {
+    if (saved_) {
+      setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST(RecycleFolderTest, MovesTheFolderIntoTheTrash) {
+  test::TempDir dir;
+  ScopedDataHome data_home(dir.MakeDir("data"));
+  dir.WriteFile("Work/Old/notes.txt", "notes");
+
+  EXPECT_TRUE(RecycleFolder(dir.PathOf("Work/Old")));
+  EXPECT_FALSE(fs::exists(dir.PathOf("Work/Old")));
+  EXPECT_EQ(test::TempDir::ReadFile(dir.PathOf("data/Trash/files/Old/notes.txt")), "notes");
+  const std::string info = test::TempDir::ReadFile(dir.PathOf("data/Trash/info/Old.trashinfo"));
+  EXPECT_NE(info.find("Path=" + dir.PathOf("Work/Old")), std::string::npos) << info;
+
+  EXPECT_FALSE(RecycleFolder(dir.PathOf("Work/Missing")));
+}
+
+TEST(IsLocalFixedPathTest, AcceptsLocalFoldersOnly) {
+  test::TempDir dir;
+  EXPECT_TRUE(IsLocalFixedPath(dir.Path()));
+  EXPECT_TRUE(IsLocalFixedPath(dir.WriteFile("file.txt", "x")));
+  EXPECT_FALSE(IsLocalFixedPath(dir.PathOf("missing")));
+  EXPECT_FALSE(IsLocalFixedPath("relative/folder"));
+  EXPECT_FALSE(IsLocalFixedPath(""));
+}
+
+TEST(MarkBackupFolderTest, WritesDesktopIniInOrder) {
+  test::TempDir dir;
+  const std::string folder = dir.MakeDir("Work");
+  EXPECT_TRUE(MarkBackupFolder(folder, "/opt/vanehold/VHFolder.ico"));
+
+  const std::string path = folder + "/Desktop.ini";
+  const store::IniFile ini(path);
+  EXPECT_EQ(ini.Read(".ShellClassInfo", "ConfirmFileOp"), "0");
+  EXPECT_EQ(ini.Read(".ShellClassInfo", "InfoTip"), "This is folder with Vanehold");
+  EXPECT_EQ(ini.Read(".ShellClassInfo", "IconIndex"), "0");
+  EXPECT_EQ(ini.Read(".ShellClassInfo", "IconFile"), "/opt/vanehold/VHFolder.ico");
+
+  const std::string text = test::TempDir::ReadFile(path);
+  const auto header = text.find("[.ShellClassInfo]");
+  const auto confirm = text.find("ConfirmFileOp=0");
+  const auto tip = text.find("InfoTip=This is folder with Vanehold");
+  const auto index = text.find("IconIndex=0");
+  const auto icon = text.find("IconFile=/opt/vanehold/VHFolder.ico");
+  ASSERT_NE(icon, std::string::npos) << text;
+  EXPECT_LT(header, confirm);
+  EXPECT_LT(confirm, tip);
+  EXPECT_LT(tip, index);
+  EXPECT_LT(index, icon);
+
+  EXPECT_TRUE(MarkBackupFolder(dir.PathOf("missing"), "icon.ico"));  // always true
+}
+
+TEST(GetFreeDiskSpaceTest, ReportsAvailableBytesOrMinusOne) {
+  test::TempDir dir;
+  EXPECT_GT(GetFreeDiskSpace(dir.Path()), 0);
+  EXPECT_EQ(GetFreeDiskSpace(dir.PathOf("missing")), -1);
+}
+
+}  // namespace
+}  // namespace vh::watch

@@ -1,0 +1,96 @@
+#include "watch/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace vh::watch {
+namespace {
+
+TEST(SplitPathTest, SplitsAtTheLastSlash) {
+  struct Case {
+    std::string path;
+    bool found;
+    std::string dir, name, parent;
+  };
+  const Case cases[] = {
+      {"/home/ann/Work/report.doc", true, "/home/ann/Work/", "report.doc", "/home/ann/Work"},
+      {"/home/ann/Work", true, "/home/ann/", "Work", "/home/ann"},
+      {"/top", true, "/", "top", ""},
+      {"report.doc", false, "", "", ""},
+      {"", false, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto split = SplitPath(c.path);
+    EXPECT_EQ(split.found, c.found);
+    EXPECT_EQ(split.dir, c.dir);
+    EXPECT_EQ(split.name, c.name);
+    EXPECT_EQ(NameOf(c.path), c.name);
+    EXPECT_EQ(ParentOf(c.path), c.parent);
+  }
+}
+
+TEST(JoinPathTest, AddsExactlyOneSlash) {
+  EXPECT_EQ(JoinPath("/home/ann", "a.txt"), "/home/ann/a.txt");
+  EXPECT_EQ(JoinPath("/home/ann/", "a.txt"), "/home/ann/a.txt");
+  EXPECT_EQ(JoinPath("", "a.txt"), "a.txt");
+}
+
+TEST(NewGuidTextTest, IsAVersion4GuidInUpperCaseHex) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    const std::string guid = NewGuidText();
+    ASSERT_EQ(guid.size(), 32u);
+    for (const char c : guid) {
+      EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << guid;
+    }
+    EXPECT_EQ(guid[12], '4') << guid;
+    EXPECT_NE(std::string("89AB").find(guid[16]), std::string::npos) << guid;
+    seen.insert(guid);
+  }
+  EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(IsSafeEntryNameTest, RefusesNamesThatLeaveTheirFolder) {
+  struct Case {
+    std::string name;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"report.doc", true},     {".hidden", true},          {"...", true},
+      {"O'Brien", true},        {"", false},                {".", false},
+      {"..", false},            {"../etc/passwd", false},   {"a/b", false},
+      {"/abs", false},          {std::string("a\0b", 3), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsSafeEntryName(c.name), c.safe) << c.name;
+  }
+}
+
+TEST(IsValidUtf8Test, AcceptsWellFormedTextOnly) {
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"plain.txt", true},
+      {"Gr\xC3\xBC\xC3\x9F" "e", true},              // Grüße
+      {"\xE6\x96\x87\xE4\xBB\xB6", true},             // 文件
+      {"\xF0\x9F\x98\x80", true},                     // U+1F600
+      {"bad\xFF.txt", false},
+      {"\xC3", false},                                // cut short
+      {"\xE6\x96", false},                            // cut short
+      {"\xC0\xAF", false},                            // overlong "/"
+      {"\xED\xA0\x80", false},                        // surrogate
+      {"\xF4\x90\x80\x80", false},                    // past U+10FFFF
+      {"\x80", false},                                // stray continuation
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
+  }
+}
+
+}  // namespace
+}  // namespace vh::watch

@@ -1,0 +1,105 @@
+#include "watch/index_lookup.h"
+
+#include <exception>
+#include <optional>
+
+#include "store/error_log.h"
+#include "watch/file_ops.h"
+#include "watch/paths.h"
+
+namespace vh::watch {
+namespace {
+
+std::string LocalTimeStamp(std::time_t when) {
+  std::tm local{};
+  localtime_r(&when, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
+  return text;
+}
+
+// The local path of a folder, built from its own name (`path`) up the chain of parents starting
+// at `parent`; nullopt when the chain takes more steps than the table has rows, which only a
+// loop can do.
+std::optional<std::string> PathFromParentChain(store::Database& db, std::string path,
+                                               std::string parent, int max_steps) {
+  for (int step = 0; step <= max_steps; ++step) {
+    auto root = db.Query("select * from localwatcherfolderlist where folderid = ?", {parent});
+    if (root.Count() > 0) return root.AsString("folderpath") + "/" + path;
+    auto folder = db.Query("select * from folderlist where folderid = ?", {parent});
+    if (folder.Count() == 0) return path;
+    path = folder.AsString("foldername") + "/" + path;
+    parent = folder.AsString("prefolderid");
+    if (parent.empty()) return path;  // a root that is not bound here
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string GetFolderIdByPath(store::Database& db, const std::string& path) {
+  try {
+    auto folder = db.Query("select folderid from folderlist where Local_Path = ?", {path});
+    if (folder.Count() > 0) return folder.AsString("folderid");
+    auto root =
+        db.Query("select folderid from localwatcherfolderlist where folderpath = ?", {path});
+    if (root.Count() > 0) return root.AsString("folderid");
+  } catch (const std::exception& error) {
+    store::WriteErrorLog("GetFolderIdByPath", error.what());
+  }
+  return {};
+}
+
+bool IsActiveFolderPath(store::Database& db, const std::string& path) {
+  try {
+    return db.Query("select * from folderlist where act <> 'D' and local_path = ?", {path})
+               .Count() > 0;
+  } catch (const std::exception& error) {
+    store::WriteErrorLog("IsActiveFolderPath", error.what());
+    return false;
+  }
+}
+
+void RebuildFolderPaths(store::Database& db) {
+  try {
+    auto rows = db.Query("select *,ifnull(prefolderid,'') as prefolderid1 from folderlist");
+    // Every step of a chain visits a different row, so a longer chain has a loop.
+    const int max_steps = rows.Count();
+    for (; !rows.Eof(); rows.Next()) {
+      const std::string parent = rows.AsString("prefolderid1");
+      if (parent.empty()) continue;  // a backup-folder root
+      const std::string folder_id = rows.AsString("folderid");
+      const auto path = PathFromParentChain(db, rows.AsString("foldername"), parent, max_steps);
+      if (!path) {
+        store::WriteErrorLog("RebuildFolderPaths", "Parent chain loops at folder " + folder_id);
+        continue;
+      }
+      db.Execute("update folderlist set local_path = ? where folderid = ?", {*path, folder_id});
+    }
+  } catch (const std::exception& error) {
+    store::WriteErrorLog("RebuildFolderPaths", error.what());
+  }
+}
+
+std::string RenameConflictFile(store::Database& db, const std::string& path,
+                               const std::string& computer_name, std::time_t now) {
+  const auto split = SplitPath(path);
+  if (!split.found) return {};
+  const std::string new_name = computer_name + "_" + LocalTimeStamp(now) + "_" + split.name;
+  if (!IsSafeEntryName(new_name)) return {};  // a computer name must not lead out of the folder
+  const std::string new_path = split.dir + new_name;
+  db.Execute("insert into cannotrenamelist(old_localpath,new_localpath)values(?,?)",
+             {path, new_path});
+  if (!RenameOnDisk(path, new_path)) {
+    store::WriteErrorLog("RenameConflictFile", "Cannot move " + path + " to " + new_path);
+    return {};
+  }
+  return new_path;
+}
+
+std::string RenameConflictFile(store::Database& db, const std::string& path,
+                               const std::string& computer_name) {
+  return RenameConflictFile(db, path, computer_name, std::time(nullptr));
+}
+
+}  // namespace vh::watch

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vh::watch {
+
+// Paths are absolute, "/"-separated UTF-8 texts without a trailing "/".
+struct SplitResult {
+  bool found = false;  // false when the path holds no "/"; dir and name are then empty
+  std::string dir;     // up to and including the last "/"
+  std::string name;    // the text after the last "/"
+};
+
+SplitResult SplitPath(std::string_view path);
+// The folder holding `path` without its trailing "/"; empty when the path has no "/".
+std::string ParentOf(std::string_view path);
+// The last component; empty when the path has no "/".
+std::string NameOf(std::string_view path);
+// dir + "/" + name, without doubling a "/" that dir already ends with.
+std::string JoinPath(std::string_view dir, std::string_view name);
+
+// A random (version 4) GUID as 32 upper-case hexadecimal digits.
+std::string NewGuidText();
+
+// A name received from outside may be used as one entry of a folder only when this holds, so
+// that nothing it names can lie outside that folder.
+bool IsSafeEntryName(std::string_view name);
+bool IsValidUtf8(std::string_view text);
+
+}  // namespace vh::watch
