@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/storage/temp_folder.h"
+#include "tests/storage/test_bytes.h"
 
 namespace vh::storage {
 namespace {

@@ -10,14 +10,12 @@
 
 #include "storage/cipher.h"
 #include "storage/digest.h"
-#include "tests/storage/temp_folder.h"
+#include "tests/storage/test_bytes.h"
 
 namespace vh::storage {
 namespace {
 
 using testing::PseudoRandomBytes;
-using testing::ReadBytes;
-using testing::TempFolder;
 using testing::WriteBytes;
 
 const std::string kKey = "9e107d9d372bb6826bd81d3542a419d6";  // a file key: 32 characters
@@ -60,55 +58,55 @@ std::string ErrorOf(Operation operation) {
 }
 
 TEST(CipherStream, ObjectLayoutAndRoundTripForSizesAroundBlockAndChunkEdges) {
-  TempFolder folder;
+  test::TempDir folder;
   const std::string prepared = PrepareKey(kKey, KeyType::Aes256);
   for (const std::size_t size : {0u, 1u, 5u, 15u, 16u, 17u, 31u, 32u, (1u << 20) - 1, 1u << 20,
                                  (1u << 20) + 1, (5u << 19) + 3}) {
     SCOPED_TRACE(size);
     const std::string content = PseudoRandomBytes(size, static_cast<unsigned>(size));
-    WriteBytes(folder.File("plain"), content);
+    WriteBytes(folder.PathOf("plain"), content);
     {
-      Fd source(folder.File("plain"), O_RDONLY);
-      Fd dest(folder.File("object"), O_WRONLY | O_CREAT | O_TRUNC);
+      Fd source(folder.PathOf("plain"), O_RDONLY);
+      Fd dest(folder.PathOf("object"), O_WRONLY | O_CREAT | O_TRUNC);
       EncryptStream(source.get(), kKey, dest.get(), KeyType::Aes256);
     }
-    const std::string object = ReadBytes(folder.File("object"));
+    const std::string object = test::TempDir::ReadFile(folder.PathOf("object"));
     ASSERT_EQ(object.size(), 8 + 16 * ((size + 15) / 16));
     EXPECT_EQ(HeaderOf(object), size);
     EXPECT_EQ(object.substr(8), EncryptBlocksEcb(prepared, content));
     {
-      Fd source(folder.File("object"), O_RDONLY);
-      Fd dest(folder.File("back"), O_RDWR | O_CREAT | O_TRUNC);
+      Fd source(folder.PathOf("object"), O_RDONLY);
+      Fd dest(folder.PathOf("back"), O_RDWR | O_CREAT | O_TRUNC);
       DecryptStream(source.get(), kKey, dest.get(), KeyType::Aes256);
       EXPECT_EQ(::lseek(dest.get(), 0, SEEK_CUR), 0);
     }
-    EXPECT_EQ(ReadBytes(folder.File("back")), content);
+    EXPECT_EQ(test::TempDir::ReadFile(folder.PathOf("back")), content);
   }
 }
 
 TEST(CipherStream, SeventeenBytesGiveTwoBlocksAndComeBackExactly) {
-  TempFolder folder;
+  test::TempDir folder;
   const std::string content = "seventeen bytes!!";
   ASSERT_EQ(content.size(), 17u);
-  WriteBytes(folder.File("plain"), content);
-  EncryptFile(folder.File("plain"), kKey, folder.File("object"), KeyType::Aes256);
-  const std::string object = ReadBytes(folder.File("object"));
+  WriteBytes(folder.PathOf("plain"), content);
+  EncryptFile(folder.PathOf("plain"), kKey, folder.PathOf("object"), KeyType::Aes256);
+  const std::string object = test::TempDir::ReadFile(folder.PathOf("object"));
   EXPECT_EQ(object.size(), 8u + 32u);
   EXPECT_EQ(object.substr(0, 8), Header(17));
-  DecryptFile(folder.File("object"), kKey, folder.File("back"), KeyType::Aes256);
-  EXPECT_EQ(ReadBytes(folder.File("back")), content);
+  DecryptFile(folder.PathOf("object"), kKey, folder.PathOf("back"), KeyType::Aes256);
+  EXPECT_EQ(test::TempDir::ReadFile(folder.PathOf("back")), content);
 }
 
 TEST(CipherStream, EncryptReadsTheWholeSourceAndWritesAtTheDestPosition) {
-  TempFolder folder;
-  WriteBytes(folder.File("plain"), "content read from offset zero");
-  WriteBytes(folder.File("object"), "LEAD");
-  Fd source(folder.File("plain"), O_RDONLY);
-  Fd dest(folder.File("object"), O_WRONLY);
+  test::TempDir folder;
+  WriteBytes(folder.PathOf("plain"), "content read from offset zero");
+  WriteBytes(folder.PathOf("object"), "LEAD");
+  Fd source(folder.PathOf("plain"), O_RDONLY);
+  Fd dest(folder.PathOf("object"), O_WRONLY);
   ASSERT_GT(::lseek(source.get(), 0, SEEK_END), 0);  // a source left at its end
   ASSERT_EQ(::lseek(dest.get(), 0, SEEK_END), 4);
   EncryptStream(source.get(), kKey, dest.get(), KeyType::Aes128);
-  const std::string object = ReadBytes(folder.File("object"));
+  const std::string object = test::TempDir::ReadFile(folder.PathOf("object"));
   EXPECT_EQ(object.substr(0, 4), "LEAD");
   EXPECT_EQ(object.substr(4, 8), Header(29));
   EXPECT_EQ(object.substr(12),
@@ -116,16 +114,16 @@ TEST(CipherStream, EncryptReadsTheWholeSourceAndWritesAtTheDestPosition) {
 }
 
 TEST(CipherStream, DecryptKeepsBytesBeforeThePositionAndCutsTheRest) {
-  TempFolder folder;
-  WriteBytes(folder.File("plain"), "new tail");
-  EncryptFile(folder.File("plain"), kKey, folder.File("object"), KeyType::Aes192);
-  WriteBytes(folder.File("target"), "PREFIX and a long old tail that must disappear");
-  Fd source(folder.File("object"), O_RDONLY);
-  Fd dest(folder.File("target"), O_RDWR);
+  test::TempDir folder;
+  WriteBytes(folder.PathOf("plain"), "new tail");
+  EncryptFile(folder.PathOf("plain"), kKey, folder.PathOf("object"), KeyType::Aes192);
+  WriteBytes(folder.PathOf("target"), "PREFIX and a long old tail that must disappear");
+  Fd source(folder.PathOf("object"), O_RDONLY);
+  Fd dest(folder.PathOf("target"), O_RDWR);
   ASSERT_EQ(::lseek(dest.get(), 6, SEEK_SET), 6);
   DecryptStream(source.get(), kKey, dest.get(), KeyType::Aes192);
   EXPECT_EQ(::lseek(dest.get(), 0, SEEK_CUR), 6);
-  EXPECT_EQ(ReadBytes(folder.File("target")), "PREFIXnew tail");
+  EXPECT_EQ(test::TempDir::ReadFile(folder.PathOf("target")), "PREFIXnew tail");
 }
 
 TEST(CipherStream, MalformedObjectsFailBeforeAnythingIsWritten) {
@@ -143,47 +141,47 @@ TEST(CipherStream, MalformedObjectsFailBeforeAnythingIsWritten) {
       {"shorter than a header", "short"},
       {"empty", ""},
   };
-  TempFolder folder;
+  test::TempDir folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteBytes(folder.File("object"), c.object);
-    WriteBytes(folder.File("target"), "existing");
-    Fd source(folder.File("object"), O_RDONLY);
-    Fd dest(folder.File("target"), O_WRONLY);
+    WriteBytes(folder.PathOf("object"), c.object);
+    WriteBytes(folder.PathOf("target"), "existing");
+    Fd source(folder.PathOf("object"), O_RDONLY);
+    Fd dest(folder.PathOf("target"), O_WRONLY);
     ASSERT_EQ(::lseek(dest.get(), 0, SEEK_END), 8);
     EXPECT_EQ(ErrorOf([&] { DecryptStream(source.get(), kKey, dest.get(), KeyType::Aes256); }),
               kDecryptStreamError);
-    EXPECT_EQ(ReadBytes(folder.File("target")), "existing");
+    EXPECT_EQ(test::TempDir::ReadFile(folder.PathOf("target")), "existing");
   }
 }
 
 TEST(CipherStream, AbsentDestIsReportedAsNotCreated) {
-  TempFolder folder;
-  WriteBytes(folder.File("plain"), "x");
-  Fd source(folder.File("plain"), O_RDONLY);
+  test::TempDir folder;
+  WriteBytes(folder.PathOf("plain"), "x");
+  Fd source(folder.PathOf("plain"), O_RDONLY);
   EXPECT_EQ(ErrorOf([&] { EncryptStream(source.get(), kKey, -1, KeyType::Aes256); }), kDestNotCreated);
   EXPECT_EQ(ErrorOf([&] { DecryptStream(source.get(), kKey, -1, KeyType::Aes256); }), kDestNotCreated);
 }
 
 TEST(CipherStream, SourcesAndDestsThatCannotBeUsedAreStreamErrors) {
-  TempFolder folder;
-  WriteBytes(folder.File("plain"), "some content");
-  EncryptFile(folder.File("plain"), kKey, folder.File("object"), KeyType::Aes256);
+  test::TempDir folder;
+  WriteBytes(folder.PathOf("plain"), "some content");
+  EncryptFile(folder.PathOf("plain"), kKey, folder.PathOf("object"), KeyType::Aes256);
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
   ::close(pipe_fds[1]);
   // A pipe has no size for the header; it must not pass as empty content.
-  Fd sink(folder.File("sink"), O_WRONLY | O_CREAT);
+  Fd sink(folder.PathOf("sink"), O_WRONLY | O_CREAT);
   EXPECT_EQ(ErrorOf([&] { EncryptStream(pipe_fds[0], kKey, sink.get(), KeyType::Aes256); }),
             kEncryptStreamError);
   EXPECT_EQ(ErrorOf([&] { DecryptStream(pipe_fds[0], kKey, sink.get(), KeyType::Aes256); }),
             kDecryptStreamError);
   ::close(pipe_fds[0]);
-  EXPECT_EQ(ReadBytes(folder.File("sink")), "");
+  EXPECT_EQ(test::TempDir::ReadFile(folder.PathOf("sink")), "");
   // A destination open for reading only cannot take the bytes.
-  Fd plain(folder.File("plain"), O_RDONLY);
-  Fd object(folder.File("object"), O_RDONLY);
-  Fd read_only(folder.File("sink"), O_RDONLY);
+  Fd plain(folder.PathOf("plain"), O_RDONLY);
+  Fd object(folder.PathOf("object"), O_RDONLY);
+  Fd read_only(folder.PathOf("sink"), O_RDONLY);
   EXPECT_EQ(ErrorOf([&] { EncryptStream(plain.get(), kKey, read_only.get(), KeyType::Aes256); }),
             kEncryptStreamError);
   EXPECT_EQ(ErrorOf([&] { DecryptStream(object.get(), kKey, read_only.get(), KeyType::Aes256); }),
@@ -191,63 +189,63 @@ TEST(CipherStream, SourcesAndDestsThatCannotBeUsedAreStreamErrors) {
 }
 
 TEST(CipherStream, FileWrappersCreatePrivateDestinations) {
-  TempFolder folder;
+  test::TempDir folder;
   const std::string content = PseudoRandomBytes(100, 1);
-  WriteBytes(folder.File("plain"), content);
-  EncryptFile(folder.File("plain"), kKey, folder.File("object"), KeyType::Aes256);
-  DecryptFile(folder.File("object"), kKey, folder.File("back"), KeyType::Aes256);
-  EXPECT_EQ(ReadBytes(folder.File("back")), content);
+  WriteBytes(folder.PathOf("plain"), content);
+  EncryptFile(folder.PathOf("plain"), kKey, folder.PathOf("object"), KeyType::Aes256);
+  DecryptFile(folder.PathOf("object"), kKey, folder.PathOf("back"), KeyType::Aes256);
+  EXPECT_EQ(test::TempDir::ReadFile(folder.PathOf("back")), content);
   for (const char* name : {"object", "back"}) {
     struct stat st {};
-    ASSERT_EQ(::stat(folder.File(name).c_str(), &st), 0);
+    ASSERT_EQ(::stat(folder.PathOf(name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
   }
 }
 
 TEST(CipherStream, FileWrappersRemoveTheDestinationWhenTheyFail) {
-  TempFolder folder;
-  WriteBytes(folder.File("broken"), Header(20) + std::string(20, 'b'));
+  test::TempDir folder;
+  WriteBytes(folder.PathOf("broken"), Header(20) + std::string(20, 'b'));
   EXPECT_EQ(ErrorOf([&] {
-              DecryptFile(folder.File("broken"), kKey, folder.File("out"), KeyType::Aes256);
+              DecryptFile(folder.PathOf("broken"), kKey, folder.PathOf("out"), KeyType::Aes256);
             }),
             kDecryptStreamError);
-  EXPECT_FALSE(std::filesystem::exists(folder.File("out")));
+  EXPECT_FALSE(std::filesystem::exists(folder.PathOf("out")));
   EXPECT_EQ(ErrorOf([&] {
-              EncryptFile(folder.File("missing"), kKey, folder.File("out"), KeyType::Aes256);
+              EncryptFile(folder.PathOf("missing"), kKey, folder.PathOf("out"), KeyType::Aes256);
             }),
             kEncryptStreamError);
-  EXPECT_FALSE(std::filesystem::exists(folder.File("out")));
+  EXPECT_FALSE(std::filesystem::exists(folder.PathOf("out")));
   EXPECT_EQ(ErrorOf([&] {
-              EncryptFile(folder.File("broken"), kKey, folder.File("no/such/folder"), KeyType::Aes256);
+              EncryptFile(folder.PathOf("broken"), kKey, folder.PathOf("no/such/folder"), KeyType::Aes256);
             }),
             kDestNotCreated);
 }
 
 TEST(CipherStream, FileWrappersNeverWriteOverTheirSource) {
-  TempFolder folder;
+  test::TempDir folder;
   const std::string content = "precious";
-  WriteBytes(folder.File("plain"), content);
-  ASSERT_EQ(::link(folder.File("plain").c_str(), folder.File("alias").c_str()), 0);
+  WriteBytes(folder.PathOf("plain"), content);
+  ASSERT_EQ(::link(folder.PathOf("plain").c_str(), folder.PathOf("alias").c_str()), 0);
   for (const char* dest : {"plain", "alias"}) {
     EXPECT_EQ(ErrorOf([&] {
-                EncryptFile(folder.File("plain"), kKey, folder.File(dest), KeyType::Aes256);
+                EncryptFile(folder.PathOf("plain"), kKey, folder.PathOf(dest), KeyType::Aes256);
               }),
               kDestNotCreated);
     EXPECT_EQ(ErrorOf([&] {
-                DecryptFile(folder.File("plain"), kKey, folder.File(dest), KeyType::Aes256);
+                DecryptFile(folder.PathOf("plain"), kKey, folder.PathOf(dest), KeyType::Aes256);
               }),
               kDestNotCreated);
-    EXPECT_EQ(ReadBytes(folder.File("plain")), content);
+    EXPECT_EQ(test::TempDir::ReadFile(folder.PathOf("plain")), content);
   }
 }
 
 TEST(CipherStream, WrongKeyGivesOtherBytesNotTheContent) {
-  TempFolder folder;
+  test::TempDir folder;
   const std::string content = PseudoRandomBytes(40, 2);
-  WriteBytes(folder.File("plain"), content);
-  EncryptFile(folder.File("plain"), kKey, folder.File("object"), KeyType::Aes256);
-  DecryptFile(folder.File("object"), FileKeyOf("someone else"), folder.File("back"), KeyType::Aes256);
-  const std::string back = ReadBytes(folder.File("back"));
+  WriteBytes(folder.PathOf("plain"), content);
+  EncryptFile(folder.PathOf("plain"), kKey, folder.PathOf("object"), KeyType::Aes256);
+  DecryptFile(folder.PathOf("object"), FileKeyOf("someone else"), folder.PathOf("back"), KeyType::Aes256);
+  const std::string back = test::TempDir::ReadFile(folder.PathOf("back"));
   EXPECT_EQ(back.size(), content.size());
   EXPECT_NE(back, content);
 }

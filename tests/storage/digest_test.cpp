@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/storage/temp_folder.h"
+#include "tests/storage/test_bytes.h"
 
 namespace vh::storage {
 namespace {
@@ -30,10 +30,10 @@ const DigestVector kRfc1321[] = {
 };
 
 TEST(Digest, Md5OfRfc1321SuiteFromBytesTextAndFile) {
-  testing::TempFolder folder;
+  test::TempDir folder;
   int index = 0;
   for (const auto& v : kRfc1321) {
-    const std::string path = folder.File("suite" + std::to_string(index++));
+    const std::string path = folder.PathOf("suite" + std::to_string(index++));
     testing::WriteBytes(path, v.input);
     EXPECT_EQ(MD5Hex(v.input), v.md5) << v.input;
     EXPECT_EQ(MD5Text(v.input), v.md5) << v.input;
@@ -54,26 +54,26 @@ TEST(Digest, Md5TextCountsEachNonAsciiCharacterAsOneQuestionMark) {
 }
 
 TEST(Digest, Md5TextEqualsMd5FileOfTheSameAsciiBytes) {
-  testing::TempFolder folder;
+  test::TempDir folder;
   const std::string text = "L3hvbWUvdXNlci9Eb2N1bWVudHMvcmVwb3J0LnR4dA==";
-  testing::WriteBytes(folder.File("text"), text);
-  EXPECT_EQ(MD5Text(text), MD5File(folder.File("text")));
+  testing::WriteBytes(folder.PathOf("text"), text);
+  EXPECT_EQ(MD5Text(text), MD5File(folder.PathOf("text")));
 }
 
 TEST(Digest, Md5FileStreamsAcrossReadChunks) {
-  testing::TempFolder folder;
+  test::TempDir folder;
   // Past several 1 MiB reads, ending in a partial one.
   const std::string content = testing::PseudoRandomBytes((3 << 20) + 5, 7);
-  testing::WriteBytes(folder.File("big"), content);
-  EXPECT_EQ(MD5File(folder.File("big")), MD5Hex(content));
+  testing::WriteBytes(folder.PathOf("big"), content);
+  EXPECT_EQ(MD5File(folder.PathOf("big")), MD5Hex(content));
 }
 
 TEST(Digest, Md5FileOfWhatCannotBeReadIsTheEmptyContentDigest) {
-  testing::TempFolder folder;
-  ASSERT_EQ(::mkfifo(folder.File("fifo").c_str(), 0600), 0);
-  ASSERT_EQ(::mkdir(folder.File("dir").c_str(), 0700), 0);
+  test::TempDir folder;
+  ASSERT_EQ(::mkfifo(folder.PathOf("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(folder.PathOf("dir").c_str(), 0700), 0);
   // A FIFO must neither block the open nor be hashed as content.
-  for (const std::string& path : {folder.File("missing"), folder.File("dir"), folder.File("fifo")}) {
+  for (const std::string& path : {folder.PathOf("missing"), folder.PathOf("dir"), folder.PathOf("fifo")}) {
     EXPECT_EQ(MD5File(path), kEmptyContentMD5) << path;
   }
   EXPECT_EQ(kEmptyContentMD5, MD5Hex(""));
