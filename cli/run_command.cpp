@@ -51,7 +51,7 @@ int RunHeadless(const std::string& app_dir) {
   auto instance = platform::SingleInstance::Acquire(runtime_dir);
   if (!instance) return kExitAlreadyRunning;  // another client owns this data folder
 
-  store::ConfigureLog(app_dir + "/vanehold.log", true);
+  store::ConfigureLog(app_dir + "/vanehold.log", false);
   platform::EventLoop loop;
   SignalWatcher signals(loop);
   app::HeadlessShell shell;

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/shell.h"
+
+namespace vh::test {
+
+// Remembers what the controller showed, for tests to assert on.
+class RecordingShell : public app::Shell {
+ public:
+  void SetTrayIcon(app::TrayIcon icon) override {
+    std::lock_guard lock(mutex_);
+    icons.push_back(icon);
+  }
+  void SetTrayHint(const std::string& hint) override {
+    std::lock_guard lock(mutex_);
+    hints.push_back(hint);
+  }
+  void ShowBalloon(const std::string& title, const std::string& text) override {
+    std::lock_guard lock(mutex_);
+    balloons.push_back(title + "|" + text);
+  }
+  void HideBalloon() override {
+    std::lock_guard lock(mutex_);
+    ++balloons_hidden;
+  }
+  void SetMenuEnabled(app::MenuItem item, bool enabled) override {
+    std::lock_guard lock(mutex_);
+    menu[item] = enabled;
+  }
+  void ShowMessage(app::MessageKind, const std::string& caption,
+                   const std::string& text) override {
+    std::lock_guard lock(mutex_);
+    messages.push_back(caption + "|" + text);
+  }
+  bool AskYesNo(const std::string& caption, const std::string& text) override {
+    std::lock_guard lock(mutex_);
+    questions.push_back(caption + "|" + text);
+    return answer_yes;
+  }
+
+  std::string LastHint() {
+    std::lock_guard lock(mutex_);
+    return hints.empty() ? std::string() : hints.back();
+  }
+
+  std::vector<app::TrayIcon> icons;
+  std::vector<std::string> hints, balloons, messages, questions;
+  std::map<app::MenuItem, bool> menu;
+  int balloons_hidden = 0;
+  bool answer_yes = false;
+
+ private:
+  std::mutex mutex_;
+};
+
+}  // namespace vh::test
