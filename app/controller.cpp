@@ -72,6 +72,7 @@ StartDecision Controller::FormCreate() {
   WatcherPathSytle = 1;
   bGetFileVersion = false;
   ReadConfig();
+  Web = web::FromConfig(ConfigPath(), env_.machine_key);
 
   try {
     SqliteDB = store::OpenMainDatabase(sAppPath);

@@ -18,6 +18,8 @@
 #include "store/database.h"
 #include "sync/task_list.h"
 #include "sync/task_records.h"
+#include "web/account.h"
+#include "web/web_context.h"
 
 namespace vh::app {
 
@@ -58,6 +60,16 @@ class Controller {
   void OnMessage(const platform::Message& message);
   void OnTimer(int timer_id);
 
+  // Ends the run from any thread: requests on the main thread give up, the loop quits.
+  void RequestShutdown(int exit_code);
+
+  // The connectivity check of start-up: posts WMUserConnected or WMUserDisConnected.
+  void StartCheckConnectThread();
+  // One probe of the running client: sets bDisconnect, then posts WMUserInternetQuery.
+  void StartInternetQueryThread();
+  // Copies what sign-in or registration learnt into the controller's fields.
+  void ApplyAccountInfo(const web::AccountInfo& info);
+
   std::string ConfigPath() const;
   std::string CachePath() const;
   std::string MachineKey() const { return env_.machine_key ? env_.machine_key() : std::string(); }
@@ -76,11 +88,16 @@ class Controller {
   std::string sPublicKey, sPrivateKey;
   std::string sBucketName;
   TUserInfo UserInfo;
+  // Program-file targets named at sign-in, for the self-update check.
+  std::string sAppFileVersion, sAppFileMD5, sUpdateFileVersion, sUpdateFileMD5;
+  std::string slanguageFileVersion, slanguageFileMD5, sdllFileVersion, sdllFileMD5;
+  std::string sdllContexFileVersion, sdllContexMD5, sdbFileMD5, sdb2FileMD5;
   std::string sLanguage = "english";
 
   // Connections.
   std::unique_ptr<store::Database> SqliteDB;
   std::unique_ptr<store::Database> SqliteDBEx;
+  web::WebContext Web;  // where the service is; read from the configuration at start
 
   // Task lists, their limits and semaphores.
   sync::TaskList<sync::TUploadFileInfo> UploadFileList;
@@ -132,6 +149,8 @@ class Controller {
   std::atomic<int> nWatcherDirCount{0}, nSynWatcherDirCount{0};
   std::atomic<int> WatcherPathSytle{1};
   int nRepeatTime = 3000;
+  // The pause between two probes of the running client, so that the chain never spins.
+  std::chrono::milliseconds ProbePause{3000};
 
   // Process-wide locks.
   std::mutex TaskCountLock, ReconcileLock, IntakeLock, IndexLock;
@@ -158,8 +177,10 @@ class Controller {
   void DisconnectedAnimationTick();
   void ConnectionStateTick();
   void NotifyBoundFolders();
+  void HandleUserConnected();
 
   Environment env_;
+  std::stop_source shutdown_;
   bool created_ = false;
   bool destroyed_ = false;
 };

@@ -42,4 +42,11 @@ bool HeadlessShell::AskYesNo(const std::string& caption, const std::string& text
   return answer_yes_;
 }
 
+bool HeadlessShell::SignInAgain(const std::string& account_name) {
+  ShowMessage(MessageKind::Warning, "Vanehold - login",
+              "The service refused the stored account " + account_name +
+                  ". Sign in again with \"vanehold signin\".");
+  return false;
+}
+
 }  // namespace vh::app

@@ -21,6 +21,7 @@ class HeadlessShell : public Shell {
   void SetMenuEnabled(MenuItem, bool) override {}
   void ShowMessage(MessageKind kind, const std::string& caption, const std::string& text) override;
   bool AskYesNo(const std::string& caption, const std::string& text) override;
+  bool SignInAgain(const std::string& account_name) override;
 
  private:
   bool answer_yes_;

@@ -36,6 +36,9 @@ class Shell {
                            const std::string& text) = 0;
   // A Yes/No question with No as the default answer.
   virtual bool AskYesNo(const std::string& caption, const std::string& text) = 0;
+  // The stored account was refused: the user signs in again (the wizard's login page, or the
+  // command line when there is no display). True when the user did sign in.
+  virtual bool SignInAgain(const std::string& account_name) = 0;
 };
 
 }  // namespace vh::app

@@ -48,15 +48,4 @@ void Controller::ConnectionStateTick() {
     for (MenuItem item : kSessionItems) shell().SetMenuEnabled(item, true);
 }
 
-void Controller::OnMessage(const platform::Message& message) {
-  switch (message.id) {
-    case WMUserExits:
-      loop().Quit(0);
-      break;
-    default:
-      // The start-up chain beyond this point arrives with sign-in and the engine.
-      break;
-  }
-}
-
 }  // namespace vh::app

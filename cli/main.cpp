@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/account_commands.h"
 #include "cli/app_dir.h"
 #include "cli/run_command.h"
 
@@ -16,6 +17,26 @@ int main(int argc, char** argv) {
   bool headless = false;
   run->add_flag("--headless", headless, "Run without a display (the tray comes later)");
 
+  vh::cli::AccountOptions account;
+  auto add_account_options = [&account](CLI::App* command, bool with_name) {
+    command->add_option("--email", account.email, "Account name (e-mail address)")->required();
+    if (with_name) command->add_option("--name", account.name, "Your display name")->required();
+    auto* password = command->add_option("--password", account.password, "Password");
+    auto* from_stdin = command->add_flag("--password-stdin", account.password_stdin,
+                                         "Read the password from the first line of standard input");
+    password->excludes(from_stdin);
+    command->add_option("--pc-name", account.pc_name, "Name of this computer in the account")
+        ->required();
+    command->add_option("--service-url", account.service_url,
+                        "Service address to store in the configuration (https://host:port)");
+    command->add_option("--ca-file", account.ca_file,
+                        "Extra trusted certificate to store in the configuration");
+  };
+  CLI::App* reg = app.add_subcommand("register", "Create an account and sign in");
+  add_account_options(reg, true);
+  CLI::App* signin = app.add_subcommand("signin", "Sign in to an existing account");
+  add_account_options(signin, false);
+
   CLI11_PARSE(app, argc, argv);
 
   std::string app_dir = vh::cli::ResolveAppDir(app_dir_option);
@@ -24,5 +45,7 @@ int main(int argc, char** argv) {
     return vh::cli::kExitFailure;
   }
   if (run->parsed()) return vh::cli::RunHeadless(app_dir);
+  if (reg->parsed()) return vh::cli::RegisterAccount(app_dir, account);
+  if (signin->parsed()) return vh::cli::SignInAccount(app_dir, account);
   return vh::cli::kExitFailure;
 }

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "app/controller.h"
@@ -20,17 +21,17 @@ namespace {
 // SIGTERM and SIGINT end the loop; SIGUSR1 only wakes the waiting thread at shut-down.
 class SignalWatcher {
  public:
-  explicit SignalWatcher(platform::EventLoop& loop) {
+  explicit SignalWatcher(std::function<void()> on_signal) {
     sigemptyset(&set_);
     sigaddset(&set_, SIGTERM);
     sigaddset(&set_, SIGINT);
     sigaddset(&set_, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &set_, nullptr);
-    thread_ = std::thread([this, &loop] {
+    thread_ = std::thread([this, on_signal = std::move(on_signal)] {
       int signal = 0;
       while (sigwait(&set_, &signal) == 0) {
         if (signal == SIGUSR1) return;
-        loop.Quit(kExitOk);
+        on_signal();
       }
     });
   }
@@ -53,13 +54,13 @@ int RunHeadless(const std::string& app_dir) {
 
   store::ConfigureLog(app_dir + "/vanehold.log", false);
   platform::EventLoop loop;
-  SignalWatcher signals(loop);
   app::HeadlessShell shell;
   platform::NoopShellNotifier notifier;
   app::Controller controller({app_dir, &shell, &loop, &notifier, runtime_dir + "/busy",
                               [] { return platform::MachineKey(); }});
   loop.SetMessageHandler([&](const platform::Message& m) { controller.OnMessage(m); });
   loop.SetTimerHandler([&](int id) { controller.OnTimer(id); });
+  SignalWatcher signals([&controller] { controller.RequestShutdown(kExitOk); });
 
   app::StartDecision decision;
   try {
@@ -78,6 +79,7 @@ int RunHeadless(const std::string& app_dir) {
                             "to start.");
     return kExitNoAccount;
   }
+  controller.StartCheckConnectThread();
   int code = loop.Run();
   controller.FormDestroy();
   return code;

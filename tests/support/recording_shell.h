@@ -43,13 +43,19 @@ class RecordingShell : public app::Shell {
     return answer_yes;
   }
 
+  bool SignInAgain(const std::string& account_name) override {
+    std::lock_guard lock(mutex_);
+    sign_in_requests.push_back(account_name);
+    return false;
+  }
+
   std::string LastHint() {
     std::lock_guard lock(mutex_);
     return hints.empty() ? std::string() : hints.back();
   }
 
   std::vector<app::TrayIcon> icons;
-  std::vector<std::string> hints, balloons, messages, questions;
+  std::vector<std::string> hints, balloons, messages, questions, sign_in_requests;
   std::map<app::MenuItem, bool> menu;
   int balloons_hidden = 0;
   bool answer_yes = false;

@@ -1,0 +1,110 @@
+#include "app/controller.h"
+#include "app/messages.h"
+#include "store/error_log.h"
+#include "web/connectivity.h"
+
+namespace vh::app {
+
+void Controller::OnMessage(const platform::Message& message) {
+  switch (message.id) {
+    case WMUserExits:
+      loop().Quit(0);
+      break;
+    case WMUserConnected:
+      HandleUserConnected();
+      break;
+    case WMUserDisConnected:
+      StartCheckConnectThread();
+      break;
+    case WMUserInternetQuery:
+      StartInternetQueryThread();
+      break;
+    default:
+      // Index download, reconciliation and change reports arrive with the engine.
+      break;
+  }
+}
+
+void Controller::HandleUserConnected() {
+  if (!bCheckUserInfo) {
+    web::AccountInfo info;
+    int result = web::CheckUser(
+        Web, sUserName, sUserPwd, sComputerName, info,
+        [this](const std::string& caption, const std::string& text) {
+          shell().ShowMessage(MessageKind::Warning, caption, text);
+        },
+        shutdown_.get_token());
+    if (shutdown_.stop_requested()) return;
+    ApplyAccountInfo(info);
+    if (result != web::kAccountSignedIn) {
+      // The service could not be asked: check the connection again rather than the password.
+      if (!info.delivered) {
+        loop().Post({WMUserDisConnected});
+        return;
+      }
+      if (!shell().SignInAgain(sUserName)) {
+        loop().Quit(2);
+        return;
+      }
+    }
+  }
+  sBucketName = "vadire";
+  store::WriteInfoLog("SignIn", "signed in as account " + std::to_string(nUserid) +
+                                    ", computer " + std::to_string(nPcid));
+  // The storage client and the index download follow sign-in; they arrive with the engine.
+}
+
+void Controller::RequestShutdown(int exit_code) {
+  shutdown_.request_stop();
+  loop().Quit(exit_code);
+}
+
+void Controller::ApplyAccountInfo(const web::AccountInfo& info) {
+  nUserid = info.account_number;
+  nPcid = info.computer_number;
+  sPublicKey = info.public_key;
+  sPrivateKey = info.private_key;
+  UserInfo.User_type = info.user_type;
+  UserInfo.Regtime = info.registration_time;
+  if (!info.user_space.empty()) UserInfo.User_space = info.user_space;
+  UserInfo.CreateType = info.setup_code;
+  UserInfo.nTotalUseSize = info.total_use_size;
+  sUpdateFileVersion = info.updater_version;
+  sAppFileVersion = info.app_version;
+  sUpdateFileMD5 = info.updater_md5;
+  sAppFileMD5 = info.app_md5;
+  slanguageFileVersion = info.language_version;
+  slanguageFileMD5 = info.language_md5;
+  sdllFileVersion = info.shell_extension_version;
+  sdllFileMD5 = info.shell_extension_md5;
+  sdbFileMD5 = info.main_db_md5;
+  sdb2FileMD5 = info.shell_db_md5;
+  sdllContexFileVersion = info.context_menu_version;
+  sdllContexMD5 = info.context_menu_md5;
+  sSurname = info.display_name;
+  if (!info.user_name.empty()) sUserName = info.user_name;
+  if (!info.computer_name.empty()) sComputerName = info.computer_name;
+  if (!info.password_digest.empty()) sUserPwd = info.password_digest;
+}
+
+void Controller::StartCheckConnectThread() {
+  Threads.Start([this, web = Web](std::stop_token stop) {
+    bool answered = web::CheckConnectRun(web, stop);
+    if (stop.stop_requested()) return;
+    loop().Post({answered ? WMUserConnected : WMUserDisConnected});
+  });
+}
+
+void Controller::StartInternetQueryThread() {
+  Threads.Start([this, web = Web, pause = ProbePause](std::stop_token stop) {
+    bool reachable = web::CheckUrl(web.base_url + web::kTestConnectPath,
+                                   std::chrono::milliseconds(5000), web.ca_file, stop);
+    if (stop.stop_requested()) return;
+    bDisconnect = !reachable;
+    // A reachable service answers at once; without a pause the chain would never rest.
+    if (!platform::SleepFor(stop, pause)) return;
+    loop().Post({WMUserInternetQuery});
+  });
+}
+
+}  // namespace vh::app

@@ -1,0 +1,10 @@
+#include "service/endpoints.h"
+
+namespace vh::service {
+
+void AddConnectivityEndpoints(httplib::Server& server, ServiceContext&) {
+  // The client's probes send no fields and no signature; any answer "1" means "up".
+  AddProbeEndpoint(server, "/interface/win/testconnect_d.php", "1");
+}
+
+}  // namespace vh::service

@@ -1,0 +1,109 @@
+#include "service/endpoint.h"
+
+#include <exception>
+#include <string_view>
+
+#include "store/error_log.h"
+
+namespace vh::service {
+namespace {
+
+constexpr const char* kTextType = "text/plain; charset=utf-8";
+
+// cpp-httplib matches paths as regular expressions; ours are literal.
+std::string ExactPattern(std::string_view path) {
+  std::string pattern;
+  for (char c : path) {
+    if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+// Reads the whole body, at most kMaxFormBodyBytes; false (status 413 set) when it is larger.
+bool ReadBody(const httplib::Request& req, httplib::Response& res,
+              const httplib::ContentReader& reader, std::string& body) {
+  bool too_large = false;
+  if (req.has_header("Content-Length")) {
+    // A declared size over the limit is refused without reading a byte.
+    const std::string declared = req.get_header_value("Content-Length");
+    too_large = declared.size() > 9 || std::stoull("0" + declared) > kMaxFormBodyBytes;
+  }
+  if (!too_large) {
+    reader([&](const char* data, std::size_t length) {
+      if (body.size() + length > kMaxFormBodyBytes) {
+        too_large = true;
+        return false;
+      }
+      body.append(data, length);
+      return true;
+    });
+  }
+  if (too_large) {
+    res.status = 413;
+    res.set_header("Connection", "close");
+  }
+  return !too_large;
+}
+
+void LogReply(const httplib::Request& req, const EndpointReply& reply) {
+  std::string line = req.method + " " + req.path + " account=" +
+                     (reply.account ? std::to_string(*reply.account) : std::string("-")) +
+                     " result=" + (reply.lines.empty() ? std::string() : reply.lines.front());
+  if (!reply.note.empty()) line += " (" + reply.note + ")";
+  store::WriteInfoLog("Request", line);
+}
+
+void Send(const httplib::Request& req, httplib::Response& res, const EndpointReply& reply) {
+  res.status = 200;
+  res.set_content(ReplyBody(reply.lines), kTextType);
+  LogReply(req, reply);
+}
+
+}  // namespace
+
+void AddFormEndpoint(httplib::Server& server, const std::string& path, FormHandler handler) {
+  server.Post(ExactPattern(path), [handler = std::move(handler)](const httplib::Request& req,
+                                                                 httplib::Response& res,
+                                                                 const httplib::ContentReader& reader) {
+    std::string body;
+    if (!ReadBody(req, res, reader, body)) return;
+    auto form = RequestForm::Parse(body);
+    if (!form) {
+      Send(req, res, {FailureReply("malformed form"), std::nullopt, "malformed form"});
+      return;
+    }
+    EndpointReply reply;
+    try {
+      reply = handler(req, *form);
+    } catch (const std::exception&) {  // the database could not be read or written in time
+      reply = {FailureReply("service error"), std::nullopt, "service error"};
+    }
+    Send(req, res, reply);
+  });
+}
+
+void AddProbeEndpoint(httplib::Server& server, const std::string& path, const std::string& answer) {
+  const std::string pattern = ExactPattern(path);
+  auto send = [answer](const httplib::Request& req, httplib::Response& res) {
+    res.status = 200;
+    res.set_content(answer, kTextType);
+    LogReply(req, {{answer}, std::nullopt, ""});
+  };
+  server.Get(pattern, send);
+  server.Post(pattern, [send](const httplib::Request& req, httplib::Response& res,
+                              const httplib::ContentReader& reader) {
+    std::string ignored;
+    if (ReadBody(req, res, reader, ignored)) send(req, res);
+  });
+}
+
+void LogUnansweredRequests(httplib::Server& server) {
+  server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    if (res.status == 200) return;  // answered and logged by its endpoint
+    store::WriteInfoLog("Request",
+                        req.method + " " + req.path + " status=" + std::to_string(res.status));
+  });
+}
+
+}  // namespace vh::service

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "service/manifest.h"
+#include "service/reply.h"
+#include "service/request_form.h"
+#include "store/database.h"
+
+namespace vh::service {
+
+// What every endpoint may use; lives as long as the server.
+struct ServiceContext {
+  store::Database& db;
+  Manifest manifest;
+  std::int64_t quota_gib = 10;
+};
+
+// A request body larger than this is refused (413) before it is read.
+inline constexpr std::size_t kMaxFormBodyBytes = 1 << 20;
+
+struct EndpointReply {
+  ReplyLines lines;
+  std::optional<std::int64_t> account;  // the account the request acted for, for the request log
+  std::string note;  // why it was refused, for the request log; never a value from the request
+};
+
+using FormHandler = std::function<EndpointReply(const httplib::Request&, const RequestForm&)>;
+
+// A POST endpoint at exactly `path`. The raw body is read here (cpp-httplib's own form parser
+// refuses bodies over 8 KiB) and decoded; a malformed body is answered "0" without calling the
+// handler. The reply goes out as text and one line is written to the request log.
+void AddFormEndpoint(httplib::Server& server, const std::string& path, FormHandler handler);
+
+// A GET and POST endpoint at exactly `path` that ignores any body and answers `answer` as the
+// whole body (no line end: probes compare the text itself).
+void AddProbeEndpoint(httplib::Server& server, const std::string& path, const std::string& answer);
+
+// Logs the requests no endpoint answered (unknown paths, refused bodies): method, path, status.
+void LogUnansweredRequests(httplib::Server& server);
+
+}  // namespace vh::service

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <httplib.h>
+
+#include "service/endpoint.h"
+
+namespace vh::service {
+
+// One function per endpoint family, each in its own file; the server calls every one of them.
+// A new family is a new file and one line here and in the server's list.
+void AddConnectivityEndpoints(httplib::Server& server, ServiceContext& context);
+void AddRegistrationEndpoints(httplib::Server& server, ServiceContext& context);
+void AddSignInEndpoints(httplib::Server& server, ServiceContext& context);
+
+}  // namespace vh::service

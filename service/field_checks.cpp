@@ -1,0 +1,33 @@
+#include "service/field_checks.h"
+
+#include <algorithm>
+
+#include "storage/base64.h"
+#include "watch/paths.h"
+
+namespace vh::service {
+
+bool IsEmailAddress(std::string_view text) {
+  if (text.empty() || text.size() > 254) return false;
+  const auto at = text.find('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 == text.size()) return false;
+  if (text.find('@', at + 1) != std::string_view::npos) return false;
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 32 || byte == 127;
+  });
+}
+
+bool IsFolderIdText(std::string_view text) {
+  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+         });
+}
+
+std::optional<std::string> DecodeTextField(std::string_view base64) {
+  auto decoded = storage::Base64Decode(base64);
+  if (!decoded || !watch::IsValidUtf8(*decoded)) return std::nullopt;
+  return decoded;
+}
+
+}  // namespace vh::service

@@ -1,0 +1,63 @@
+// vanehold-service: the stand-in for the service's web interface, on one machine.
+#include <pthread.h>
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <iostream>
+#include <thread>
+
+#include "service/service_server.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Vanehold stand-in service"};
+  vh::service::ServiceOptions options;
+  // The client's default service URL names this port.
+  std::string listen = "127.0.0.1:47080";
+  app.add_option("--data-dir", options.data_dir, "Folder of the service's state")->required();
+  app.add_option("--listen", listen, "HOST:PORT to listen on (PORT 0: any free port)");
+  app.add_option("--manifest", options.manifest_path, "Versions and MD5s of the program files")
+      ->check(CLI::ExistingFile);
+  app.add_option("--quota-gib", options.quota_gib, "Quota of new accounts in GiB")
+      ->check(CLI::Range(1, 1 << 20));
+  CLI11_PARSE(app, argc, argv);
+  if (!vh::service::ParseListenAddress(listen, options.host, options.port)) {
+    std::cerr << "--listen takes HOST:PORT, not " << listen << std::endl;
+    return 2;
+  }
+
+  // Signals are taken by one waiting thread, never by a handler: every thread started from here
+  // on inherits the blocked mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the service
+
+  std::string error;
+  auto service = vh::service::Service::Create(options, error);
+  if (!service) {
+    std::cerr << error << std::endl;
+    return 1;
+  }
+  std::cout << "Certificate: " << service->CertificatePath() << std::endl;
+  const int port = service->Bind(error);
+  if (port < 0) {
+    std::cerr << error << std::endl;
+    return 1;
+  }
+
+  std::atomic<bool> signalled{false};
+  std::thread waiter([&] {
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    signalled = true;
+    service->Stop();
+  });
+  std::cout << "Serving https://" << options.host << ":" << port << std::endl;
+  const bool served = service->Serve();
+  if (!signalled) pthread_kill(waiter.native_handle(), SIGTERM);  // wake the waiter
+  waiter.join();
+  return served ? 0 : 1;
+}

@@ -1,0 +1,39 @@
+#include "service/request_form.h"
+
+#include <set>
+
+namespace vh::service {
+
+std::optional<RequestForm> RequestForm::Parse(std::string_view body) {
+  RequestForm form;
+  if (!web::DecodeFormBody(body, form.fields_)) return std::nullopt;
+  return form;
+}
+
+std::optional<std::string> RequestForm::Single(std::string_view name) const {
+  const web::FormField* found = nullptr;
+  for (const auto& field : fields_) {
+    if (field.name != name) continue;
+    if (found != nullptr) return std::nullopt;
+    found = &field;
+  }
+  if (found == nullptr) return std::nullopt;
+  return found->value;
+}
+
+bool RequestForm::Has(std::string_view name) const {
+  for (const auto& field : fields_) {
+    if (field.name == name) return true;
+  }
+  return false;
+}
+
+bool RequestForm::HasRepeatedField() const {
+  std::set<std::string_view> names;
+  for (const auto& field : fields_) {
+    if (!names.insert(field.name).second) return true;
+  }
+  return false;
+}
+
+}  // namespace vh::service

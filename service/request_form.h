@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "web/form_encoding.h"
+
+namespace vh::service {
+
+// The decoded fields of one request body, in the order they came.
+class RequestForm {
+ public:
+  // Nothing when the body holds a malformed "%" escape.
+  static std::optional<RequestForm> Parse(std::string_view body);
+
+  // The value of a field given exactly once; nothing when it is missing or repeated, so a
+  // second value can never override the one that was checked.
+  std::optional<std::string> Single(std::string_view name) const;
+  bool Has(std::string_view name) const;
+  // True when any field name occurs more than once.
+  bool HasRepeatedField() const;
+
+ private:
+  std::vector<web::FormField> fields_;
+};
+
+}  // namespace vh::service

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string_view>
+
+#include "service/accounts.h"
+#include "service/request_form.h"
+#include "store/database.h"
+
+namespace vh::service {
+
+// How far the "date" header may be from the service clock, either way.
+inline constexpr std::time_t kAllowedClockSkewSeconds = 15 * 60;
+
+enum class Verdict {
+  Accepted,
+  BadDate,          // missing, malformed or outside the allowed skew
+  UnknownAccount,   // no such account, or the form names none
+  BadSignature,     // "Authorization" is not the signature under the account's digest
+  AccountMismatch,  // "userid" and "username" name different accounts
+};
+
+struct Verification {
+  Verdict verdict = Verdict::BadDate;
+  std::optional<Account> signer;  // set only when accepted
+};
+
+// Checks a signed request. The account is the one the form names by "userid" (its number) or,
+// failing that, "username"; when both are given they must name the same account. The date must
+// parse and lie within kAllowedClockSkewSeconds of `now`; the signature must equal
+// RequestSignature(signed_fields, date, the account's password digest), compared in constant
+// time. The date is checked first and an unknown account costs the same signature work as a known
+// one, so a refusal tells nothing about which accounts exist.
+Verification VerifySignedRequest(store::Database& db, const RequestForm& form,
+                                 std::string_view date_header, std::string_view authorization,
+                                 std::string_view signed_fields, std::time_t now);
+
+}  // namespace vh::service

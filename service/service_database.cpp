@@ -1,0 +1,66 @@
+#include "service/service_database.h"
+
+namespace vh::service {
+
+std::string_view ServiceSchema() {
+  return R"sql(
+-- One row per account. Written by registration; read by sign-in and by the verification of every
+-- signed request (the password digest is the signing key). The password itself is never kept.
+-- Names are unique without regard to ASCII case, so no two accounts differ only in case; sign-in
+-- compares them exactly, because the client derives its file key from the name as typed.
+CREATE TABLE IF NOT EXISTS accounts (
+  account_id      INTEGER PRIMARY KEY AUTOINCREMENT,  -- the account number the client keeps
+  username        TEXT NOT NULL UNIQUE COLLATE NOCASE, -- the e-mail address
+  password_digest TEXT NOT NULL,                       -- MD5Text of the password
+  display_name    TEXT NOT NULL DEFAULT '',
+  registered_at   TEXT NOT NULL,                       -- "yyyy-mm-dd hh:nn:ss", service clock
+  quota_gib       INTEGER NOT NULL,
+  used_bytes      INTEGER NOT NULL DEFAULT 0,
+  account_type    TEXT NOT NULL DEFAULT '1',
+  setup_code      TEXT NOT NULL DEFAULT '1',
+  public_key      TEXT NOT NULL UNIQUE,                -- storage access key (object store)
+  private_key     TEXT NOT NULL                        -- storage secret key
+);
+
+-- One row per computer of an account, found by its name. Written by registration and by the first
+-- sign-in from a computer; read by sign-in and by endpoints that check a computer belongs to the
+-- signer. Numbers are never reused.
+CREATE TABLE IF NOT EXISTS computers (
+  computer_id   INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id    INTEGER NOT NULL REFERENCES accounts(account_id),
+  computer_name TEXT NOT NULL,
+  mac           TEXT NOT NULL DEFAULT '',  -- as last reported
+  language      TEXT NOT NULL DEFAULT '',  -- as last reported
+  first_seen    TEXT NOT NULL,
+  UNIQUE (account_id, computer_name)
+);
+
+-- One row per backup folder of an account; a folder belongs to the account, not to a computer.
+-- Written by registration, by sign-in (when the default folder is missing) and by the folder
+-- endpoints; read by sign-in and the folder and index endpoints.
+CREATE TABLE IF NOT EXISTS folders (
+  folder_id   TEXT PRIMARY KEY,        -- 32 upper-case hexadecimal digits, chosen by the client
+  account_id  INTEGER NOT NULL REFERENCES accounts(account_id),
+  folder_name TEXT NOT NULL,
+  is_default  INTEGER NOT NULL DEFAULT 0,  -- 1 for the account's "My Vanehold"
+  created_at  TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS folders_by_account ON folders(account_id);
+
+-- Where a folder lives on one computer: one row per (folder, computer) binding. Written by
+-- registration, by a computer's first sign-in and by the folder endpoints; read by the index.
+CREATE TABLE IF NOT EXISTS folder_bindings (
+  folder_id   TEXT NOT NULL REFERENCES folders(folder_id),
+  computer_id INTEGER NOT NULL REFERENCES computers(computer_id),
+  local_path  TEXT NOT NULL,           -- as the client sent it (decoded), never used as a path here
+  bound_at    TEXT NOT NULL,
+  PRIMARY KEY (folder_id, computer_id)
+);
+)sql";
+}
+
+std::unique_ptr<store::Database> OpenServiceDatabase(const std::string& data_dir) {
+  return store::Database::Open(data_dir + "/service.db", ServiceSchema());
+}
+
+}  // namespace vh::service

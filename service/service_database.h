@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "store/database.h"
+
+namespace vh::service {
+
+// The creation statements of the service's own state; idempotent, so an existing file only gains
+// what is missing.
+std::string_view ServiceSchema();
+
+// Opens (creating when missing) `data_dir`/service.db. Throws store::DatabaseError.
+std::unique_ptr<store::Database> OpenServiceDatabase(const std::string& data_dir);
+
+}  // namespace vh::service

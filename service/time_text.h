@@ -1,0 +1,12 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace vh::service {
+
+// "yyyy-mm-dd hh:nn:ss" in the service's local time: the form every stored and replied time takes.
+std::string ServiceTimeText(std::time_t when);
+std::string ServiceTimeNow();
+
+}  // namespace vh::service
