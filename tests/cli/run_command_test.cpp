@@ -6,26 +6,16 @@
 
 #include "platform/machine_identity.h"
 #include "store/config.h"
-#include "tests/support/process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace vh::cli {
 namespace {
 
-const std::string kProgram = std::string(VH_BINARY_DIR) + "/cli/vanehold";
-
-// Each test has its own data folder and run-time folder, so nothing touches the user's.
-class RunCommandTest : public ::testing::Test {
+class RunCommandTest : public CliTest {
  protected:
   std::unique_ptr<test::ChildProcess> Start(const std::string& app_dir) {
-    return std::make_unique<test::ChildProcess>(
-        std::vector<std::string>{kProgram, "--app-dir", app_dir, "run", "--headless"},
-        std::map<std::string, std::string>{{"XDG_RUNTIME_DIR", runtime.Path()},
-                                           {"HOME", home.Path()}});
+    return Vanehold(app_dir, {"run", "--headless"});
   }
-  std::string AppDir() const { return data.PathOf("app"); }
-
-  test::TempDir data, runtime, home;
 };
 
 TEST_F(RunCommandTest, EmptyDataFolderSaysNoAccountIsStored) {

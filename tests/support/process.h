@@ -22,8 +22,11 @@ namespace vh::test {
 // A child process with its output in files; ended (SIGKILL) if still running when destroyed.
 class ChildProcess {
  public:
-  ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env)
+  // `stdin_text` is what the child reads on its standard input (nothing when empty).
+  ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+               const std::string& stdin_text = {})
       : out_(output_.PathOf("stdout")), err_(output_.PathOf("stderr")) {
+    std::string in = stdin_text.empty() ? std::string("/dev/null") : output_.WriteFile("stdin", stdin_text);
     std::map<std::string, std::string> merged;
     for (char** e = environ; *e; ++e) {
       std::string entry(*e);
@@ -42,7 +45,7 @@ class ChildProcess {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int rc = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data());

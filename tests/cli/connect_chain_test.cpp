@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "platform/machine_identity.h"
+#include "store/config.h"
+#include "tests/cli/cli_fixture.h"
+
+namespace vh::cli {
+namespace {
+
+class ConnectChainTest : public CliTest {
+ protected:
+  void RegisterAccount() {
+    auto reg = Vanehold(AppDir(), {"register", "--email", "cy@example.com", "--name", "Cy",
+                                   "--password", "pw1", "--pc-name", "PC", "--service-url",
+                                   service.Url(), "--ca-file", service.CertPath()});
+    ASSERT_EQ(reg->Wait(), 0) << reg->Stderr();
+  }
+  std::string Log() { return test::TempDir::ReadFile(AppDir() + "/vanehold.log"); }
+
+  test::ServiceProcess service;
+};
+
+TEST_F(ConnectChainTest, ServiceDownAtStartIsWaitedForAndSignInFollows) {
+  RegisterAccount();
+  service.Stop();
+  auto client = Vanehold(AppDir(), {"run", "--headless"});
+  ASSERT_TRUE(test::WaitUntil([&] { return Log().find("Status:Connecting...") != std::string::npos; }));
+  // Let a few attempts of the check find nobody there.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(Log().find("signed in as account"), std::string::npos);
+
+  service.Restart();
+  EXPECT_TRUE(test::WaitUntil([&] { return Log().find("signed in as account 1, computer 1") != std::string::npos; }))
+      << Log();
+  client->Signal(SIGTERM);
+  EXPECT_EQ(client->Wait(), 0);
+}
+
+TEST_F(ConnectChainTest, RefusedStoredAccountEndsTheRunWithAMessage) {
+  RegisterAccount();
+  // The stored password no longer matches the account.
+  ASSERT_TRUE(store::SaveCredentials(AppDir() + "/VHConfig.ini", "cy@example.com", "changed",
+                                     "PC", platform::MachineKey()));
+  auto client = Vanehold(AppDir(), {"run", "--headless"});
+  EXPECT_EQ(client->Wait(), 2);
+  EXPECT_NE(client->Stderr().find("Sign in again with \"vanehold signin\""), std::string::npos)
+      << client->Stderr();
+}
+
+}  // namespace
+}  // namespace vh::cli

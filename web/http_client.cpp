@@ -1,0 +1,223 @@
+#include "web/http_client.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <mutex>
+
+#include "web/http_transfer.h"
+
+namespace vh::web {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr long kMaxRedirects = 10;
+// The longest a transfer waits inside libcurl before it looks at its stop token and idle clock
+// again (a stop request also wakes it at once).
+constexpr std::chrono::milliseconds kLongestPoll{1000};
+
+void GlobalInitOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Adds the certificates of a PEM file to the trust store libcurl set up from the system's
+// set. A file that cannot be read adds nothing, which only trusts less.
+CURLcode AddTrustedFile(CURL*, void* ssl_ctx, void* user) {
+  const auto* path = static_cast<const std::string*>(user);
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+  if (store == nullptr || X509_STORE_load_file(store, path->c_str()) != 1) ERR_clear_error();
+  return CURLE_OK;
+}
+
+curl_slist* BuildHeaders(const HttpRequest& r) {
+  curl_slist* list = nullptr;
+  for (const auto& [name, value] : r.headers) {
+    // libcurl drops "Name:" with nothing after it; "Name;" sends the header empty.
+    const std::string line = value.empty() ? name + ";" : name + ": " + value;
+    list = curl_slist_append(list, line.c_str());
+  }
+  // No content type the caller did not ask for (it is part of an object store's signature).
+  if (HeaderValue(r.headers, "Content-Type").empty()) list = curl_slist_append(list, "Content-Type:");
+  // No waiting for "100 Continue" before a body: not every server sends it.
+  return curl_slist_append(list, "Expect:");
+}
+
+void SetMethod(CURL* easy, const HttpRequest& r, curl_off_t body_length) {
+  if (r.method == "GET") {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    return;
+  }
+  if (r.method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    return;
+  }
+  if (r.method == "PUT") {
+    curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, body_length);
+    return;
+  }
+  if (r.method == "POST" || body_length > 0) {
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, body_length);
+  }
+  if (r.method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+}
+
+void SetProxy(CURL* easy, const HttpRequest& r) {
+  if (r.use_system_proxy) return;  // libcurl reads the proxy environment variables itself
+  if (!r.proxy) {
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");  // "" also ignores the environment
+    return;
+  }
+  curl_easy_setopt(easy, CURLOPT_PROXY, r.proxy->host.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROXYPORT, r.proxy->port);
+  curl_easy_setopt(easy, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+  if (!r.proxy->user.empty()) {
+    curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, r.proxy->user.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, r.proxy->password.c_str());
+  }
+}
+
+TransportFailure FailureOf(CURLcode code) {
+  switch (code) {
+    case CURLE_OK:
+      return TransportFailure::kNone;
+    case CURLE_OPERATION_TIMEDOUT:
+      return TransportFailure::kTimedOut;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_GOT_NOTHING:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return TransportFailure::kBadReply;
+    default:
+      return TransportFailure::kOther;
+  }
+}
+
+struct EasyDeleter {
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// Drives the transfer with the multi interface so that a stop request can wake it at once and
+// the idle clock is checked to the millisecond (libcurl's own low-speed check counts whole
+// seconds over a sliding average). Returns the transfer's result code; a stop sets t.stopped.
+CURLcode Drive(CURLM* multi, Transfer& t) {
+  const HttpRequest& r = *t.request;
+  std::stop_callback wake(r.stop, [multi] { curl_multi_wakeup(multi); });
+  t.last_activity = Clock::now();
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_FAILED_INIT;
+    if (running == 0) break;
+    if (r.stop.stop_requested()) {
+      t.stopped = true;
+      return CURLE_ABORTED_BY_CALLBACK;
+    }
+    auto wait = kLongestPoll;
+    if (r.read_timeout.count() > 0) {
+      const auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t.last_activity);
+      if (idle >= r.read_timeout) return CURLE_OPERATION_TIMEDOUT;
+      wait = std::min(wait, r.read_timeout - idle);
+    }
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::max<long>(wait.count(), 1)), nullptr);
+  }
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    if (message->msg == CURLMSG_DONE) return message->data.result;
+  }
+  return CURLE_FAILED_INIT;
+}
+
+}  // namespace
+
+HttpResponse PerformRequest(const HttpRequest& request) {
+  HttpResponse response;
+  if (request.stop.stop_requested()) {
+    response.failure = TransportFailure::kStopped;
+    response.error = "stopped";
+    return response;
+  }
+  GlobalInitOnce();
+  // Declared before the handles, so they outlive them.
+  char error_text[CURL_ERROR_SIZE] = {};
+  std::unique_ptr<curl_slist, ListDeleter> headers(BuildHeaders(request));
+  Transfer t;
+  t.request = &request;
+  t.response = &response;
+  t.body_length = request.body_fd >= 0 ? request.body_length : static_cast<std::int64_t>(request.body.size());
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!easy || !multi) {
+    response.failure = TransportFailure::kOther;
+    response.error = "cannot set up the HTTP client";
+    return response;
+  }
+  CURL* e = easy.get();
+  t.easy = e;
+  curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(e, CURLOPT_USERAGENT, "Vanehold");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!request.ca_file.empty()) {
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, AddTrustedFile);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &request.ca_file);
+  }
+  if (request.connect_timeout.count() > 0)
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+  InstallTransferCallbacks(e, t);
+  SetMethod(e, request, t.body_length);
+  SetProxy(e, request);
+
+  curl_multi_add_handle(multi.get(), e);
+  const CURLcode code = Drive(multi.get(), t);
+  curl_multi_remove_handle(multi.get(), e);
+
+  if (code != CURLE_OK) {
+    response.failure = t.stopped ? TransportFailure::kStopped : FailureOf(code);
+    response.error = t.stopped               ? "stopped"
+                     : t.sink_refused        ? "the body sink refused the reply"
+                     : t.body_file_short     ? "the body file ended early"
+                     : error_text[0] != '\0' ? error_text
+                                             : curl_easy_strerror(code);
+    response.body.clear();
+    return response;
+  }
+  response.delivered = true;
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response.status);
+  const char* type = nullptr;
+  if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
+    response.content_type = type;
+  return response;
+}
+
+std::string HeaderValue(const HeaderList& headers, std::string_view name) {
+  for (const auto& [key, value] : headers) {
+    if (key.size() == name.size() &&
+        std::equal(key.begin(), key.end(), name.begin(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                               std::tolower(static_cast<unsigned char>(b)); }))
+      return value;
+  }
+  return {};
+}
+
+}  // namespace vh::web
