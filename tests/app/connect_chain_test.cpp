@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "app/messages.h"
+#include "storage/digest.h"
+#include "store/config.h"
+#include "store/ini_file.h"
+#include "tests/app/controller_test_fixture.h"
+#include "tests/support/process.h"
+#include "tests/support/service_fixture.h"
+#include "web/account.h"
+
+namespace vh::app {
+namespace {
+
+// A controller whose configuration names a running stand-in service and a registered account.
+class ConnectChainTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    store::IniFile ini(ConfigPath());
+    ini.Write("Service", "URL", service.Url());
+    ini.Write("Service", "CAFile", service.CertPath());
+    ASSERT_TRUE(ini.Save());
+    web::AccountInfo info;
+    ASSERT_EQ(web::CreateUser(web::FromConfig(ConfigPath(), {}), "eve@example.com", "Eve",
+                              "pw1", "DESK", info, {}),
+              web::kAccountSignedIn);
+    ASSERT_TRUE(store::SaveCredentials(ConfigPath(), "eve@example.com", "pw1", "DESK",
+                                       kTestMachineKey));
+  }
+
+  // Delivers what the controller's threads post until `condition` holds.
+  template <typename Condition>
+  bool PumpUntil(Condition condition) {
+    return test::WaitUntil([&] {
+      loop.ProcessPosted();
+      return condition();
+    });
+  }
+
+  test::ServiceProcess service;
+};
+
+TEST_F(ConnectChainTest, CheckThreadLeadsToSignInWithTheStoredAccount) {
+  Controller& c = Make();
+  ASSERT_EQ(c.FormCreate(), StartDecision::Connect);
+  c.StartCheckConnectThread();
+  ASSERT_TRUE(PumpUntil([&] { return c.nUserid != 0; }));
+  EXPECT_EQ(c.nPcid, 1);
+  EXPECT_EQ(c.sBucketName, "vadire");
+  EXPECT_EQ(c.sPublicKey.size(), 20u);
+  EXPECT_EQ(c.sPrivateKey.size(), 40u);
+  EXPECT_EQ(c.UserInfo.User_space, "10");
+  EXPECT_EQ(c.sSurname, "Eve");
+  EXPECT_EQ(c.sAppFileVersion, "1.0.2.1");
+  EXPECT_TRUE(shell.sign_in_requests.empty());
+}
+
+TEST_F(ConnectChainTest, RefusedAccountAsksTheUserToSignInAgain) {
+  ASSERT_TRUE(store::SaveCredentials(ConfigPath(), "eve@example.com", "not-it", "DESK",
+                                     kTestMachineKey));
+  Controller& c = Make();
+  c.FormCreate();
+  loop.Post({WMUserConnected});
+  loop.ProcessPosted();
+  EXPECT_EQ(shell.sign_in_requests, std::vector<std::string>{"eve@example.com"});
+  EXPECT_EQ(c.nUserid, 0);
+}
+
+TEST_F(ConnectChainTest, ProbeFollowsTheServiceAndChainsItself) {
+  Controller& c = Make();
+  c.FormCreate();
+  c.ProbePause = std::chrono::milliseconds(0);
+  int probes = 0;
+  loop.SetMessageHandler([&](const platform::Message& m) {
+    if (m.id == WMUserInternetQuery) ++probes;
+  });
+  c.bDisconnect = true;
+  c.StartInternetQueryThread();
+  ASSERT_TRUE(PumpUntil([&] { return probes == 1; }));
+  EXPECT_FALSE(c.bDisconnect);
+
+  service.Stop();
+  c.StartInternetQueryThread();
+  ASSERT_TRUE(PumpUntil([&] { return probes == 2; }));
+  EXPECT_TRUE(c.bDisconnect);
+}
+
+}  // namespace
+}  // namespace vh::app
