@@ -29,20 +29,6 @@ void Controller::ReadConfig() {
   sLanguage = options.language;
 }
 
-void Controller::SetDefaultLimits() {
-  nUploadFileThreadCount = 30;
-  nCreateFolderThreadCount = 1;
-  nDownloadFileThreadCount = 30;
-  nDeleteFolderThreadCount = 1;
-  nDeleteFileThreadCount = 3;
-  nRenameFolderThreadCount = 3;
-  nRenameFileThreadCount = 3;
-  nSimpleFileSynchronizeThreadCount = 3;
-  nCheckBothFileThreadCount = 2;
-  nReportFileThreadCount = 30;
-  nReportFolderThreadCount = 1;
-}
-
 void Controller::SetStartupMenuState() {
   for (MenuItem item : {MenuItem::BrowseOnVanehold, MenuItem::OpenVaneholdFolder,
                         MenuItem::ViewPreviousVersions, MenuItem::ServiceState,
@@ -120,17 +106,7 @@ void Controller::FormDestroy() {
   Threads.RequestStopAll();
   Threads.JoinAll();
 
-  UploadFileList.Clear();
-  CreateFolderList.Clear();
-  DownloadFileList.Clear();
-  DeleteFolderList.Clear();
-  DeleteFileList.Clear();
-  RenameFolderList.Clear();
-  RenameFileList.Clear();
-  SimpleFileSynchronizeList.Clear();
-  CheckBothFileList.Clear();
-  ReportFileList.Clear();
-  ReportFolderList.Clear();
+  ClearLists();
 
   NotifyBoundFolders();
   for (int timer : {kTimerProgressMonitor, kTimerChangeIntake, kTimerConnectionState})
@@ -139,12 +115,6 @@ void Controller::FormDestroy() {
   BusyMarks.reset();
   SqliteDB.reset();
   SqliteDBEx.reset();
-}
-
-int Controller::CountPendingTasks() const {
-  return CreateFolderList.Count() + RenameFolderList.Count() + DeleteFolderList.Count() +
-         RenameFileList.Count() + DeleteFileList.Count() + UploadFileList.Count() +
-         DownloadFileList.Count();
 }
 
 }  // namespace vh::app

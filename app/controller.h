@@ -16,8 +16,7 @@
 #include "platform/shell_notifier.h"
 #include "platform/stoppable_thread.h"
 #include "store/database.h"
-#include "sync/task_list.h"
-#include "sync/task_records.h"
+#include "sync/task_engine.h"
 #include "web/account.h"
 #include "web/web_context.h"
 
@@ -32,10 +31,10 @@ class StartupError : public std::runtime_error {
 // What FormCreate decided: connect with the stored account, or ask the user first.
 enum class StartDecision { Connect, WizardLogin, WizardWelcome };
 
-// The one long-lived object of the process: identity, connections, task machinery, counters,
-// locks and flags that threads and windows share. Identity fields are written before the engine
+// The one long-lived object of the process: identity, connections, task machinery (inherited
+// from the engine), locks and flags that threads and windows share. Identity fields are written before the engine
 // starts and only read afterwards; counters and flags are atomics.
-class Controller {
+class Controller : public sync::TaskEngine {
  public:
   struct Environment {
     std::string app_path;  // data folder: configuration, both databases, cache/
@@ -54,7 +53,6 @@ class Controller {
   StartDecision FormCreate();
   void FormDestroy();
   void ReadConfig();
-  int CountPendingTasks() const;
 
   // Handlers of the event loop.
   void OnMessage(const platform::Message& message);
@@ -99,61 +97,14 @@ class Controller {
   std::unique_ptr<store::Database> SqliteDBEx;
   web::WebContext Web;  // where the service is; read from the configuration at start
 
-  // Task lists, their limits and semaphores.
-  sync::TaskList<sync::TUploadFileInfo> UploadFileList;
-  sync::TaskList<sync::TCreateFolderInfo> CreateFolderList;
-  sync::TaskList<sync::TDownloadFileInfo> DownloadFileList;
-  sync::TaskList<sync::TDeleteFolderInfo> DeleteFolderList;
-  sync::TaskList<sync::TDeleteFileInfo> DeleteFileList;
-  sync::TaskList<sync::TRenameFolderInfo> RenameFolderList;
-  sync::TaskList<sync::TRenameFileInfo> RenameFileList;
-  sync::TaskList<sync::TSimpleFileSynchronizeInfo> SimpleFileSynchronizeList;
-  sync::TaskList<sync::TCheckBothFileInfo> CheckBothFileList;
-  sync::TaskList<sync::TReportFileInfo> ReportFileList;
-  sync::TaskList<sync::TReportFolderInfo> ReportFolderList;
-
-  int nUploadFileThreadCount = 0;
-  int nCreateFolderThreadCount = 0;
-  int nDownloadFileThreadCount = 0;
-  int nDeleteFolderThreadCount = 0;
-  int nDeleteFileThreadCount = 0;
-  int nRenameFolderThreadCount = 0;
-  int nRenameFileThreadCount = 0;
-  int nSimpleFileSynchronizeThreadCount = 0;
-  int nCheckBothFileThreadCount = 0;
-  int nReportFileThreadCount = 0;
-  int nReportFolderThreadCount = 0;
-
-  platform::BoundedSemaphore UploadFileSemaphore{0, 30};
-  platform::BoundedSemaphore CreateFolderSemaphore{0, 20};
-  platform::BoundedSemaphore DownloadFileSemaphore{0, 30};
-  platform::BoundedSemaphore DeleteFolderSemaphore{0, 20};
-  platform::BoundedSemaphore DeleteFileSemaphore{0, 20};
-  platform::BoundedSemaphore RenameFolderSemaphore{0, 20};
-  platform::BoundedSemaphore RenameFileSemaphore{0, 20};
-  platform::BoundedSemaphore SimpleFileSynchronizeSemaphore{0, 20};
-  platform::BoundedSemaphore CheckBothFileSemaphore{0, 30};
-  platform::BoundedSemaphore ReportFileSemaphore{0, 30};
-  platform::BoundedSemaphore ReportFolderSemaphore{0, 30};
-
   // Busy marks of paths and of backup-folder roots.
   std::unique_ptr<platform::BusyMarks> BusyMarks;
 
-  // Counters: workers change them, the progress monitor reads and resets them.
-  std::atomic<int> nTastCount{0}, nUpdateTastCount{0}, nDownloadTastCount{0};
-  std::atomic<int> nUploadingCount{0}, nCopyCount{0}, nCheckFileMD5Count{0};
-  std::atomic<std::int64_t> nSumUploadingSize{0};
-  std::atomic<int> nCreateFolderCount{0}, nRenameFolderCount{0}, nDeleteFolderCount{0};
-  std::atomic<int> nRenameFileCount{0}, nDeleteFileCount{0}, nUploadFileCount{0};
-  std::atomic<int> nDownloadFileCount{0};
-  std::atomic<int> nWatcherDirCount{0}, nSynWatcherDirCount{0};
-  std::atomic<int> WatcherPathSytle{1};
-  int nRepeatTime = 3000;
   // The pause between two probes of the running client, so that the chain never spins.
   std::chrono::milliseconds ProbePause{3000};
 
-  // Process-wide locks.
-  std::mutex TaskCountLock, ReconcileLock, IntakeLock, IndexLock;
+  // Process-wide locks (the fourth, TaskCountLock, belongs to the engine).
+  std::mutex ReconcileLock, IntakeLock, IndexLock;
 
   // Flags.
   std::atomic<bool> bAutomatically{true}, bInform{true};
@@ -167,11 +118,7 @@ class Controller {
   int nImageCount = 0;
   int nBalloonHintCount = 0;
 
-  // Every background thread the controller starts; shut-down stops and joins them all.
-  platform::ThreadGroup Threads;
-
  private:
-  void SetDefaultLimits();
   void SetStartupMenuState();
   std::string HintHead() const;
   void DisconnectedAnimationTick();

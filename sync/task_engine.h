@@ -1,0 +1,76 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/bounded_semaphore.h"
+#include "platform/stoppable_thread.h"
+#include "sync/task_list.h"
+#include "sync/task_records.h"
+
+namespace vh::sync {
+
+// The task machinery the controller owns: eleven lists with their limits and semaphores, the
+// counters workers change and the progress monitor reads, and the threads that serve them.
+struct TaskEngine {
+  void SetDefaultLimits();
+  // Entries of the seven lists of local and downloaded work (not the report and check lists).
+  int CountPendingTasks() const;
+  void ClearLists();
+
+  TaskList<TUploadFileInfo> UploadFileList;
+  TaskList<TCreateFolderInfo> CreateFolderList;
+  TaskList<TDownloadFileInfo> DownloadFileList;
+  TaskList<TDeleteFolderInfo> DeleteFolderList;
+  TaskList<TDeleteFileInfo> DeleteFileList;
+  TaskList<TRenameFolderInfo> RenameFolderList;
+  TaskList<TRenameFileInfo> RenameFileList;
+  TaskList<TSimpleFileSynchronizeInfo> SimpleFileSynchronizeList;
+  TaskList<TCheckBothFileInfo> CheckBothFileList;
+  TaskList<TReportFileInfo> ReportFileList;
+  TaskList<TReportFolderInfo> ReportFolderList;
+
+  int nUploadFileThreadCount = 0;
+  int nCreateFolderThreadCount = 0;
+  int nDownloadFileThreadCount = 0;
+  int nDeleteFolderThreadCount = 0;
+  int nDeleteFileThreadCount = 0;
+  int nRenameFolderThreadCount = 0;
+  int nRenameFileThreadCount = 0;
+  int nSimpleFileSynchronizeThreadCount = 0;
+  int nCheckBothFileThreadCount = 0;
+  int nReportFileThreadCount = 0;
+  int nReportFolderThreadCount = 0;
+
+  platform::BoundedSemaphore UploadFileSemaphore{0, 30};
+  platform::BoundedSemaphore CreateFolderSemaphore{0, 20};
+  platform::BoundedSemaphore DownloadFileSemaphore{0, 30};
+  platform::BoundedSemaphore DeleteFolderSemaphore{0, 20};
+  platform::BoundedSemaphore DeleteFileSemaphore{0, 20};
+  platform::BoundedSemaphore RenameFolderSemaphore{0, 20};
+  platform::BoundedSemaphore RenameFileSemaphore{0, 20};
+  platform::BoundedSemaphore SimpleFileSynchronizeSemaphore{0, 20};
+  platform::BoundedSemaphore CheckBothFileSemaphore{0, 30};
+  platform::BoundedSemaphore ReportFileSemaphore{0, 30};
+  platform::BoundedSemaphore ReportFolderSemaphore{0, 30};
+
+  // Counters: workers change them, the progress monitor reads and resets them.
+  std::atomic<int> nTastCount{0}, nUpdateTastCount{0}, nDownloadTastCount{0};
+  std::atomic<int> nUploadingCount{0}, nCopyCount{0}, nCheckFileMD5Count{0};
+  std::atomic<std::int64_t> nSumUploadingSize{0};
+  std::atomic<int> nCreateFolderCount{0}, nRenameFolderCount{0}, nDeleteFolderCount{0};
+  std::atomic<int> nRenameFileCount{0}, nDeleteFileCount{0}, nUploadFileCount{0};
+  std::atomic<int> nDownloadFileCount{0};
+  std::atomic<int> nWatcherDirCount{0}, nSynWatcherDirCount{0};
+  std::atomic<int> WatcherPathSytle{1};
+  int nRepeatTime = 3000;
+
+  // Start and end bookkeeping of the workers.
+  std::mutex TaskCountLock;
+
+  // Every background thread; shut-down stops and joins them all.
+  platform::ThreadGroup Threads;
+};
+
+}  // namespace vh::sync
