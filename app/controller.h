@@ -110,6 +110,7 @@ class Controller : public sync::TaskEngine {
   std::atomic<bool> bAutomatically{true}, bInform{true};
   std::atomic<bool> bCheckUserInfo{false}, bSettimeOnOff{true};
   std::atomic<bool> bDisconnect{false}, bFinishSync{false}, bGetFileVersion{false};
+  std::atomic<bool> bFinish_GetXml{false};
   std::atomic<bool> bShowMessageLowSpace{true};
   std::atomic<bool> bShowMessageLocalFreeSpace_upload{true};
   std::atomic<bool> bShowMessageLocalFreeSpace_download{true};
@@ -125,6 +126,8 @@ class Controller : public sync::TaskEngine {
   void ConnectionStateTick();
   void NotifyBoundFolders();
   void HandleUserConnected();
+  void StartIndexDownloadThread();
+  void HandleGetXml();
 
   Environment env_;
   std::stop_source shutdown_;

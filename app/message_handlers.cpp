@@ -1,6 +1,7 @@
 #include "app/controller.h"
 #include "app/messages.h"
 #include "store/error_log.h"
+#include "index/index_download.h"
 #include "web/connectivity.h"
 
 namespace vh::app {
@@ -18,6 +19,9 @@ void Controller::OnMessage(const platform::Message& message) {
       break;
     case WMUserInternetQuery:
       StartInternetQueryThread();
+      break;
+    case WMUserGetXml:
+      HandleGetXml();
       break;
     default:
       // Index download, reconciliation and change reports arrive with the engine.
@@ -51,7 +55,36 @@ void Controller::HandleUserConnected() {
   sBucketName = "vadire";
   store::WriteInfoLog("SignIn", "signed in as account " + std::to_string(nUserid) +
                                     ", computer " + std::to_string(nPcid));
-  // The storage client and the index download follow sign-in; they arrive with the engine.
+  // The storage client arrives with the engine.
+  StartIndexDownloadThread();
+}
+
+void Controller::StartIndexDownloadThread() {
+  bFinish_GetXml = false;
+  index::IndexAccount account{nUserid, nPcid, sUserName, sUserPwd};
+  Threads.Start([this, web = Web, account](std::stop_token stop) {
+    bool stored = index::RunIndexDownload(
+        web, *SqliteDB, account, IndexLock,
+        [this](const std::string& hint) { shell().SetTrayHint(hint); }, stop);
+    if (!stored) return;
+    loop().Post({WMUserGetXml});
+    bFinish_GetXml = true;
+  });
+}
+
+void Controller::HandleGetXml() {
+  // The shell sees the folders bound here from now on.
+  store::ResultTable bound = SqliteDB->Query("select folderid, folderpath from localwatcherfolderlist");
+  nWatcherDirCount = bound.Count();
+  nSynWatcherDirCount = 0;
+  for (; !bound.Eof(); bound.Next()) {
+    SqliteDBEx->Execute("insert into watcherpath(folderid,local_path) values(?,?)",
+                        {bound.AsString("folderid"), bound.AsString("folderpath")});
+    notifier().ItemUpdated(bound.AsString("folderpath"));
+  }
+  store::WriteInfoLog("Index", "index stored; " + std::to_string(nWatcherDirCount.load()) +
+                                   " backup folder(s) bound on this computer");
+  // Start-up reconciliation of each folder arrives with the engine.
 }
 
 void Controller::RequestShutdown(int exit_code) {
