@@ -103,6 +103,7 @@ void Controller::FormDestroy() {
   if (!created_ || destroyed_) return;
   destroyed_ = true;
   // Threads use everything below, so they end first.
+  shutdown_.request_stop();
   Threads.RequestStopAll();
   Threads.JoinAll();
 
@@ -113,6 +114,7 @@ void Controller::FormDestroy() {
     loop().KillTimer(timer);
 
   BusyMarks.reset();
+  FS3Storage.reset();
   SqliteDB.reset();
   SqliteDBEx.reset();
 }

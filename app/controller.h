@@ -15,6 +15,7 @@
 #include "platform/event_loop.h"
 #include "platform/shell_notifier.h"
 #include "platform/stoppable_thread.h"
+#include "storage/s3_storage.h"
 #include "store/database.h"
 #include "sync/task_engine.h"
 #include "web/account.h"
@@ -96,6 +97,7 @@ class Controller : public sync::TaskEngine {
   std::unique_ptr<store::Database> SqliteDB;
   std::unique_ptr<store::Database> SqliteDBEx;
   web::WebContext Web;  // where the service is; read from the configuration at start
+  std::unique_ptr<storage::TS3Storage> FS3Storage;  // from sign-in until shut-down
 
   // Busy marks of paths and of backup-folder roots.
   std::unique_ptr<platform::BusyMarks> BusyMarks;
@@ -127,6 +129,7 @@ class Controller : public sync::TaskEngine {
   void NotifyBoundFolders();
   void HandleUserConnected();
   void StartIndexDownloadThread();
+  void CreateStorageClient();
   void HandleGetXml();
 
   Environment env_;

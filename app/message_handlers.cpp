@@ -2,6 +2,7 @@
 #include "app/messages.h"
 #include "store/error_log.h"
 #include "index/index_download.h"
+#include "store/config.h"
 #include "web/connectivity.h"
 
 namespace vh::app {
@@ -55,8 +56,24 @@ void Controller::HandleUserConnected() {
   sBucketName = "vadire";
   store::WriteInfoLog("SignIn", "signed in as account " + std::to_string(nUserid) +
                                     ", computer " + std::to_string(nPcid));
-  // The storage client arrives with the engine.
+  CreateStorageClient();
   StartIndexDownloadThread();
+}
+
+void Controller::CreateStorageClient() {
+  storage::S3Environment env;
+  env.endpoint = store::ReadServiceSettings(ConfigPath()).s3;
+  env.ca_file = Web.ca_file;
+  env.config_path = ConfigPath();
+  env.machine_key = env_.machine_key;
+  env.service_reachable = [web = Web](std::stop_token stop) { return web::TestConnect(web, stop); };
+  env.low_disk_warning_due = &bShowMessageLocalFreeSpace_download;
+  env.warn = [this](const std::string& caption, const std::string& text) {
+    shell().ShowMessage(MessageKind::Warning, caption, text);
+  };
+  env.folder_not_created = [this] { --nDownloadFileCount; };
+  env.stop = shutdown_.get_token();
+  FS3Storage = std::make_unique<storage::TS3Storage>(sPublicKey, sPrivateKey, std::move(env));
 }
 
 void Controller::StartIndexDownloadThread() {

@@ -1,4 +1,4 @@
-// vanehold-service: the stand-in for the service's web interface, on one machine.
+// vanehold-service: the stand-in for the service's web interface and object store, on one machine.
 #include <pthread.h>
 #include <signal.h>
 
@@ -14,8 +14,11 @@ int main(int argc, char** argv) {
   vh::service::ServiceOptions options;
   // The client's default service URL names this port.
   std::string listen = "127.0.0.1:47080";
+  // ... and its default object store URL this one.
+  std::string s3_listen = "127.0.0.1:47081";
   app.add_option("--data-dir", options.data_dir, "Folder of the service's state")->required();
   app.add_option("--listen", listen, "HOST:PORT to listen on (PORT 0: any free port)");
+  app.add_option("--s3-listen", s3_listen, "HOST:PORT of the object store (PORT 0: any free port)");
   app.add_option("--manifest", options.manifest_path, "Versions and MD5s of the program files")
       ->check(CLI::ExistingFile);
   app.add_option("--quota-gib", options.quota_gib, "Quota of new accounts in GiB")
@@ -23,6 +26,10 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   if (!vh::service::ParseListenAddress(listen, options.host, options.port)) {
     std::cerr << "--listen takes HOST:PORT, not " << listen << std::endl;
+    return 2;
+  }
+  if (!vh::service::ParseListenAddress(s3_listen, options.s3_host, options.s3_port)) {
+    std::cerr << "--s3-listen takes HOST:PORT, not " << s3_listen << std::endl;
     return 2;
   }
 
@@ -43,7 +50,8 @@ int main(int argc, char** argv) {
   }
   std::cout << "Certificate: " << service->CertificatePath() << std::endl;
   const int port = service->Bind(error);
-  if (port < 0) {
+  const int s3_port = port < 0 ? -1 : service->BindS3(error);
+  if (s3_port < 0) {
     std::cerr << error << std::endl;
     return 1;
   }
@@ -56,6 +64,7 @@ int main(int argc, char** argv) {
     service->Stop();
   });
   std::cout << "Serving https://" << options.host << ":" << port << std::endl;
+  std::cout << "Serving S3 https://" << options.s3_host << ":" << s3_port << std::endl;
   const bool served = service->Serve();
   if (!signalled) pthread_kill(waiter.native_handle(), SIGTERM);  // wake the waiter
   waiter.join();

@@ -56,11 +56,43 @@ CREATE TABLE IF NOT EXISTS folder_bindings (
   bound_at    TEXT NOT NULL,
   PRIMARY KEY (folder_id, computer_id)
 );
+
+-- One row per bucket of the object store. "vadire" is made at the first start, has no owner and
+-- is shared by every account (each touches only keys named "<its account number>_..."); any other
+-- bucket belongs to the account that made it. Written by bucket creation and deletion; read by
+-- every object-store request. The bucket's files are in s3/<name>/ under the data folder.
+CREATE TABLE IF NOT EXISTS s3_buckets (
+  name          TEXT PRIMARY KEY,                       -- checked: a plain folder name
+  owner_account INTEGER REFERENCES accounts(account_id),  -- NULL: the shared bucket
+  created_at    INTEGER NOT NULL                         -- seconds since 1970, UTC
+);
+
+-- One row per stored object. The key never becomes part of a path: the bytes are in a file of a
+-- random name (`file`) in the bucket's folder, which a new upload never overwrites (it gets a new
+-- file and the row is pointed at it). Written by uploads, copies and deletions; read by
+-- downloads and listings.
+CREATE TABLE IF NOT EXISTS s3_objects (
+  bucket       TEXT NOT NULL REFERENCES s3_buckets(name),
+  key_hex      TEXT NOT NULL,     -- the key's bytes in lower-case hex: sorts as the bytes do
+  file         TEXT NOT NULL,     -- 32 hexadecimal digits, the file's name in the bucket's folder
+  size         INTEGER NOT NULL,
+  md5          TEXT NOT NULL,     -- 32 lower-case hex digits: the ETag without its quotes
+  content_type TEXT NOT NULL,
+  modified_at  INTEGER NOT NULL,  -- seconds since 1970, UTC
+  PRIMARY KEY (bucket, key_hex)
+);
 )sql";
 }
 
 std::unique_ptr<store::Database> OpenServiceDatabase(const std::string& data_dir) {
   return store::Database::Open(data_dir + "/service.db", ServiceSchema());
+}
+
+std::optional<Account> FindAccountByStorageKey(store::Database& db, std::string_view public_key) {
+  auto rows = db.Query("SELECT account_id FROM accounts WHERE public_key = ?",
+                       {std::string(public_key)});
+  if (rows.Eof()) return std::nullopt;
+  return FindAccountById(db, rows.AsInt("account_id"));
 }
 
 }  // namespace vh::service

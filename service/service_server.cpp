@@ -5,8 +5,11 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <limits>
+#include <thread>
 
 #include "service/endpoints.h"
+#include "service/s3_server.h"
 #include "service/service_database.h"
 #include "service/tls_certificate.h"
 #include "store/error_log.h"
@@ -24,6 +27,27 @@ constexpr AddEndpoints kEndpointFamilies[] = {
     &AddRegistrationEndpoints,
     &AddSignInEndpoints,
 };
+
+std::unique_ptr<httplib::SSLServer> NewServer(const CertificateFiles& tls, std::string& error) {
+  auto server = std::make_unique<httplib::SSLServer>(tls.cert_path.c_str(), tls.key_path.c_str());
+  if (!server->is_valid()) {
+    error = "cannot load the TLS certificate " + tls.cert_path;
+    return nullptr;
+  }
+  server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+  server->set_keep_alive_timeout(kKeepAliveSeconds);
+  return server;
+}
+
+int BindServer(httplib::Server& server, const std::string& host, int port, std::string& error) {
+  const int bound = port == 0 ? server.bind_to_any_port(host)
+                              : (server.bind_to_port(host, port) ? port : -1);
+  if (bound <= 0) {
+    error = "cannot listen on " + host + ":" + std::to_string(port);
+    return -1;
+  }
+  return bound;
+}
 
 }  // namespace
 
@@ -66,60 +90,84 @@ std::unique_ptr<Service> Service::Create(const ServiceOptions& options, std::str
   if (!EnsureCertificate(options.data_dir + "/tls", tls, error)) return nullptr;
   service->cert_path_ = tls.cert_path;
 
-  service->server_ = std::make_unique<httplib::SSLServer>(tls.cert_path.c_str(), tls.key_path.c_str());
-  if (!service->server_->is_valid()) {
-    error = "cannot load the TLS certificate " + tls.cert_path;
-    return nullptr;
-  }
-  httplib::SSLServer& server = *service->server_;
-  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
-  server.set_keep_alive_timeout(kKeepAliveSeconds);
-  LogUnansweredRequests(server);
+  service->server_ = NewServer(tls, error);
+  service->s3_server_ = NewServer(tls, error);
+  if (!service->server_ || !service->s3_server_) return nullptr;
 
+  service->objects_ = ObjectStore::Open(*service->db_, options.data_dir + "/s3", error);
+  if (!service->objects_) return nullptr;
+
+  httplib::SSLServer& server = *service->server_;
+  LogUnansweredRequests(server);
   service->context_.reset(new ServiceContext{*service->db_, std::move(manifest), options.quota_gib});
   for (AddEndpoints add : kEndpointFamilies) add(server, *service->context_);
+
+  // Object bodies stream to and from files, so their size is bounded by the disk alone.
+  service->s3_server_->set_payload_max_length(std::numeric_limits<std::size_t>::max());
+  service->s3_context_.reset(new S3Context{*service->db_, *service->objects_});
+  AddS3Endpoints(*service->s3_server_, *service->s3_context_);
   return service;
 }
 
 Service::~Service() = default;
 
 int Service::Bind(std::string& error) {
-  const int port = options_.port == 0 ? server_->bind_to_any_port(options_.host)
-                                      : (server_->bind_to_port(options_.host, options_.port)
-                                             ? options_.port
-                                             : -1);
-  if (port <= 0) {
-    error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
-    return -1;
-  }
-  store::WriteInfoLog("Service", "listening on " + options_.host + ":" + std::to_string(port));
+  const int port = BindServer(*server_, options_.host, options_.port, error);
+  if (port > 0)
+    store::WriteInfoLog("Service", "listening on " + options_.host + ":" + std::to_string(port));
+  return port;
+}
+
+int Service::BindS3(std::string& error) {
+  const int port = BindServer(*s3_server_, options_.s3_host, options_.s3_port, error);
+  if (port > 0)
+    store::WriteInfoLog("Service", "object store listening on " + options_.s3_host + ":" +
+                                       std::to_string(port));
   return port;
 }
 
 bool Service::Serve() {
-  {
-    std::lock_guard lock(mutex_);
-    if (stop_requested_) return true;
-    serving_ = true;
+  std::unique_lock lock(mutex_);
+  if (stop_requested_) return true;
+  serving_ = true;
+  listening_ = 2;
+  bool ok = true;
+  auto listen = [&](httplib::Server& server) {
+    const bool listened = server.listen_after_bind();
+    std::lock_guard guard(mutex_);
+    ok = ok && listened;
+    --listening_;
+    changed_.notify_all();
+  };
+  lock.unlock();
+  std::thread web(listen, std::ref(*server_));
+  std::thread s3(listen, std::ref(*s3_server_));
+  lock.lock();
+  // One listener ending (failed) ends the service as Stop() does.
+  changed_.wait(lock, [&] { return stop_requested_ || listening_ < 2; });
+  // cpp-httplib ignores stop() until its loop has begun, so it is repeated until both ended.
+  while (listening_ > 0) {
+    lock.unlock();
+    server_->stop();
+    s3_server_->stop();
+    lock.lock();
+    changed_.wait_for(lock, std::chrono::milliseconds(50), [&] { return listening_ == 0; });
   }
-  const bool ok = server_->listen_after_bind();
-  {
-    std::lock_guard lock(mutex_);
-    serving_ = false;
-  }
-  serve_ended_.notify_all();
+  lock.unlock();
+  web.join();
+  s3.join();
   store::WriteInfoLog("Service", ok ? "stopped" : "listener failed");
+  lock.lock();
+  serving_ = false;
+  changed_.notify_all();
   return ok;
 }
 
 void Service::Stop() {
   std::unique_lock lock(mutex_);
   stop_requested_ = true;
-  // cpp-httplib ignores stop() until its loop has begun, so it is repeated until Serve() ends.
-  while (serving_) {
-    server_->stop();
-    serve_ended_.wait_for(lock, std::chrono::milliseconds(50));
-  }
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return !serving_; });
 }
 
 }  // namespace vh::service

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "service/endpoint.h"
+#include "service/s3_objects.h"
+#include "service/s3_requests.h"
 #include "store/database.h"
 
 namespace vh::service {
@@ -15,11 +17,14 @@ struct ServiceOptions {
   std::string data_dir;
   std::string host = "127.0.0.1";
   int port = 0;                // 0: any free port
+  std::string s3_host = "127.0.0.1";  // the object store's listener
+  int s3_port = 0;                     // 0: any free port
   std::string manifest_path;   // empty: DefaultManifest()
   std::int64_t quota_gib = 10;  // given to every new account
 };
 
-// The stand-in service: its state under the data folder, a TLS listener and every endpoint.
+// The stand-in service: its state under the data folder, two TLS listeners with one certificate
+// (the web interface and the S3 object store) and every endpoint.
 class Service {
  public:
   // Prepares everything that can fail before a socket is opened: the data folder, the request
@@ -31,10 +36,12 @@ class Service {
 
   const std::string& CertificatePath() const { return cert_path_; }
 
-  // Opens the listening socket; connections wait in its queue until Serve(). The port bound, or
-  // -1 with `error` set.
+  // Open the listening sockets of the web interface and of the object store; connections wait
+  // in their queues until Serve(). The port bound, or -1 with `error` set.
   int Bind(std::string& error);
-  // Answers requests until Stop(); false when the listener failed.
+  int BindS3(std::string& error);
+  // Answers requests on both listeners until Stop(); false when a listener failed (the other is
+  // then stopped too).
   bool Serve();
   // From any thread, before or during Serve(); returns once Serve() has ended or will not start.
   void Stop();
@@ -47,11 +54,15 @@ class Service {
   std::unique_ptr<store::Database> db_;
   std::unique_ptr<ServiceContext> context_;
   std::unique_ptr<httplib::SSLServer> server_;
+  std::unique_ptr<ObjectStore> objects_;
+  std::unique_ptr<S3Context> s3_context_;
+  std::unique_ptr<httplib::SSLServer> s3_server_;
 
   std::mutex mutex_;
-  std::condition_variable serve_ended_;
+  std::condition_variable changed_;
   bool stop_requested_ = false;
   bool serving_ = false;
+  int listening_ = 0;  // listeners whose loop has not ended
 };
 
 // "HOST:PORT" with PORT 0 to 65535; false when malformed.

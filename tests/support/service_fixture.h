@@ -20,8 +20,9 @@ extern char** environ;
 
 namespace vh::test {
 
-// The real stand-in service, started on a fresh data folder and a free port of 127.0.0.1. It is
-// ready when constructed (the "Serving" line was read) and stopped when destroyed.
+// The real stand-in service, started on a fresh data folder and free ports of 127.0.0.1 (web
+// interface and object store). It is ready when constructed (both "Serving" lines were read) and
+// stopped when destroyed.
 class ServiceProcess {
  public:
   static constexpr std::chrono::seconds kStartLimit{20};
@@ -30,7 +31,7 @@ class ServiceProcess {
   // `extra_args` go after the data folder and address, e.g. {"--quota-gib", "5"}.
   explicit ServiceProcess(std::vector<std::string> extra_args = {})
       : extra_args_(std::move(extra_args)) {
-    Start(0);
+    Start(0, 0);
   }
   ~ServiceProcess() {
     try {
@@ -45,6 +46,10 @@ class ServiceProcess {
 
   std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_); }
   int Port() const { return port_; }
+  // The object store (S3, path style).
+  std::string S3Url() const { return "https://127.0.0.1:" + std::to_string(s3_port_); }
+  int S3Port() const { return s3_port_; }
+  pid_t Pid() const { return pid_; }
   const std::string& CertPath() const { return cert_path_; }
   const std::string& DataDir() const { return data_.Path(); }
   std::string Stderr() const { return TempDir::ReadFile(stderr_path_); }
@@ -61,20 +66,21 @@ class ServiceProcess {
     return code;
   }
 
-  // Stops and starts again on the same data folder and port ("the service comes back").
+  // Stops and starts again on the same data folder and ports ("the service comes back").
   void Restart() {
     Stop();
-    Start(port_);
+    Start(port_, s3_port_);
   }
 
  private:
-  void Start(int port) {
+  void Start(int port, int s3_port) {
     if (access(BinaryPath().c_str(), X_OK) != 0)
       throw std::runtime_error(BinaryPath() + " is missing: build the vanehold-service target");
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     std::vector<std::string> argv = {BinaryPath(), "--data-dir", data_.Path(), "--listen",
-                                     "127.0.0.1:" + std::to_string(port)};
+                                     "127.0.0.1:" + std::to_string(port), "--s3-listen",
+                                     "127.0.0.1:" + std::to_string(s3_port)};
     argv.insert(argv.end(), extra_args_.begin(), extra_args_.end());
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
@@ -98,7 +104,8 @@ class ServiceProcess {
     ReadUntilServing();
   }
 
-  // Reads stdout line by line until "Serving https://127.0.0.1:PORT", at most kStartLimit.
+  // Reads stdout line by line until "Serving https://127.0.0.1:PORT" and
+  // "Serving S3 https://127.0.0.1:PORT", at most kStartLimit.
   void ReadUntilServing() {
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     std::string pending;
@@ -118,9 +125,14 @@ class ServiceProcess {
         pending.erase(0, end + 1);
         if (line.rfind("Certificate: ", 0) == 0) cert_path_ = line.substr(13);
         const std::string serving = "Serving https://127.0.0.1:";
+        const std::string serving_s3 = "Serving S3 https://127.0.0.1:";
         if (line.rfind(serving, 0) == 0) {
           port_ = std::stoi(line.substr(serving.size()));
           if (cert_path_.empty()) Fail("served before naming its certificate");
+        }
+        if (line.rfind(serving_s3, 0) == 0) {
+          s3_port_ = std::stoi(line.substr(serving_s3.size()));
+          if (port_ == 0) Fail("named its object store before its web interface");
           return;
         }
       }
@@ -165,6 +177,7 @@ class ServiceProcess {
   pid_t pid_ = -1;
   int stdout_fd_ = -1;
   int port_ = 0;
+  int s3_port_ = 0;
   std::string cert_path_;
 };
 

@@ -1,0 +1,38 @@
+#include "service/s3_access.h"
+
+namespace vh::service {
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::string SharedKeyPrefix(std::int64_t account) { return std::to_string(account) + "_"; }
+
+bool MayReadSharedObject(std::int64_t reader, std::string_view key) {
+  return StartsWith(key, SharedKeyPrefix(reader));
+}
+
+bool MayAccessObject(std::optional<std::int64_t> owner, std::int64_t account, std::string_view key,
+                     ObjectAccess access) {
+  if (owner) return *owner == account;
+  if (access == ObjectAccess::Read) return MayReadSharedObject(account, key);
+  return StartsWith(key, SharedKeyPrefix(account));
+}
+
+bool MayUseBucket(std::optional<std::int64_t> owner, std::int64_t account) {
+  return !owner || *owner == account;
+}
+
+std::optional<std::string> VisibleListPrefix(std::optional<std::int64_t> owner,
+                                             std::int64_t account, std::string_view requested) {
+  if (owner) return std::string(requested);
+  const std::string own = SharedKeyPrefix(account);
+  if (StartsWith(requested, own)) return std::string(requested);
+  if (StartsWith(own, requested)) return own;
+  return std::nullopt;
+}
+
+}  // namespace vh::service

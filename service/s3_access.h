@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vh::service {
+
+// Who may touch what in the object store. The shared bucket holds every account's contents, each
+// object named "<account number>_<content MD5>"; any other bucket belongs to the account that
+// made it, alone.
+
+inline constexpr std::string_view kSharedBucket = "vadire";
+
+enum class ObjectAccess {
+  Read,   // GET, HEAD, the source of a copy
+  Write,  // PUT, DELETE, the destination of a copy
+};
+
+// "<account>_": the start of every key of `account` in the shared bucket.
+std::string SharedKeyPrefix(std::int64_t account);
+
+// Whether `reader` may read the object `key` of the shared bucket. An account sharing a folder
+// with the reader will make its objects readable here; today an account reads its own only.
+bool MayReadSharedObject(std::int64_t reader, std::string_view key);
+
+// `owner` is the bucket's owner, nothing for the shared bucket.
+bool MayAccessObject(std::optional<std::int64_t> owner, std::int64_t account, std::string_view key,
+                     ObjectAccess access);
+
+// Listing, deleting: the owner of a bucket; everyone for the shared bucket (a listing there
+// shows the caller's own objects, see VisibleListPrefix, and it is never deleted).
+bool MayUseBucket(std::optional<std::int64_t> owner, std::int64_t account);
+
+// The prefix a listing asked for `requested` really covers: in the shared bucket it is narrowed
+// to the caller's own keys; nothing when the two cannot both hold (the listing is empty).
+std::optional<std::string> VisibleListPrefix(std::optional<std::int64_t> owner,
+                                             std::int64_t account, std::string_view requested);
+
+}  // namespace vh::service

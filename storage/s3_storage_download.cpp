@@ -1,0 +1,186 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/stoppable_thread.h"
+#include "storage/cipher.h"
+#include "storage/digest.h"
+#include "storage/s3_storage.h"
+#include "storage/s3_storage_names.h"
+#include "store/error_log.h"
+#include "watch/paths.h"
+#include "watch/text_helpers.h"
+
+namespace vh::storage {
+namespace {
+
+constexpr std::string_view kTag = "GetS3Object";
+constexpr int kTempNameAttempts = 8;
+
+// A file beside the download's target, named so that the directory watcher and start-up
+// reconciliation ignore it ("~" ... ".tmp"). Removed when it goes out of scope unless kept.
+class TempFile {
+ public:
+  TempFile() = default;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!path_.empty()) unlink(path_.c_str());
+  }
+
+  bool Create(const std::string& folder, std::string_view kind) {
+    for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+      std::string path = watch::JoinPath(folder, "~vh" + std::string(kind) + "-" +
+                                                     watch::NewGuidText() + ".tmp");
+      fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ >= 0) {
+        path_ = std::move(path);
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+
+  // Moves the file onto `target` (replacing it); the file is no longer removed then.
+  bool RenameOnto(const std::string& target) {
+    const bool synced = fsync(fd_) == 0;
+    const bool closed = close(fd_) == 0;
+    fd_ = -1;
+    if (!synced || !closed) return false;
+    if (rename(path_.c_str(), target.c_str()) != 0) return false;
+    path_.clear();
+    return true;
+  }
+
+  bool Append(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t written = write(fd_, bytes.data(), bytes.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+  }
+
+  bool IsOpen() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+bool MakeFolders(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return std::filesystem::is_directory(folder, error);
+}
+
+// The mount point of the file system holding `folder`; the folder itself when unknown.
+std::string MountPointOf(const std::string& folder) {
+  struct stat info{};
+  if (stat(folder.c_str(), &info) != 0) return folder;
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::canonical(folder, error);
+  if (error) return folder;
+  while (path.has_relative_path()) {
+    struct stat parent{};
+    if (stat(path.parent_path().c_str(), &parent) != 0 || parent.st_dev != info.st_dev) break;
+    path = path.parent_path();
+  }
+  return path.string();
+}
+
+std::string LowDiskText(const std::string& folder, std::int64_t free_bytes,
+                        const std::string& out_file) {
+  return "Free Space(" + MountPointOf(folder) + "):" + watch::FormatSizeText(free_bytes) + "\n" +
+         "There is not enough space to download this option:" + "\n" + out_file + "\n" +
+         "please free up some disk space.";
+}
+
+}  // namespace
+
+long TS3Storage::GetS3Object(const std::string& bucket, const std::string& object,
+                             const std::string& user_name, const std::string& out_file) const {
+  std::string folder = watch::ParentOf(out_file);
+  if (folder.empty()) folder = out_file.starts_with('/') ? "/" : ".";
+
+  // The folder and the file that receives the body are made only once a 2xx reply's body
+  // arrives, so a refused or missing object leaves no trace in the target folder.
+  TempFile received;
+  std::int64_t received_size = 0;
+  bool folder_failed = false;
+  bool temp_failed = false;
+  auto open_received = [&] {
+    if (received.IsOpen()) return true;
+    if (!MakeFolders(folder)) {
+      folder_failed = true;
+    } else if (!received.Create(folder, "download")) {
+      temp_failed = true;
+    }
+    return received.IsOpen();
+  };
+  Call call{.method = "GET", .path = S3ObjectPath(bucket, object)};
+  call.sink = [&](std::string_view chunk) {
+    if (!open_received() || !received.Append(chunk)) return false;
+    received_size += static_cast<std::int64_t>(chunk.size());
+    return true;
+  };
+  const web::HttpResponse response = Perform(call);
+
+  const long status = response.delivered ? response.status : 0;
+  // An empty body never reached the sink: its file is made now.
+  if (status == 200 && !folder_failed) open_received();
+  // The folder could not be made once a 2xx reply (a GET's 200) had arrived.
+  if (folder_failed) {
+    store::WriteErrorLog(kTag, "Cannot create the folder " + folder);
+    if (env_.folder_not_created) env_.folder_not_created();
+    return 200;
+  }
+  if (temp_failed) {
+    store::WriteErrorLog(kTag, "Cannot create a temporary file in " + folder);
+    return 0;
+  }
+  if (status != 200) return status;
+  return PlaceDownload(received.Fd(), received_size, folder, user_name, out_file);
+}
+
+long TS3Storage::PlaceDownload(int received_fd, std::int64_t received_size,
+                               const std::string& folder, const std::string& user_name,
+                               const std::string& out_file) const {
+  if (env_.service_reachable) {
+    while (!env_.service_reachable(env_.stop)) {
+      if (!platform::SleepFor(env_.stop, env_.reachable_pause)) return 0;
+    }
+  }
+  for (;;) {
+    const std::int64_t free_bytes = env_.free_space(folder);
+    // A file system that gives no figure is not waited on: a full disk still fails the write.
+    if (free_bytes < 0 || free_bytes > received_size) break;
+    if (env_.low_disk_warning_due != nullptr && env_.low_disk_warning_due->exchange(false) &&
+        env_.warn)
+      env_.warn(kLowDiskCaption, LowDiskText(folder, free_bytes, out_file));
+    if (!platform::SleepFor(env_.stop, env_.free_space_pause)) return 0;
+  }
+  if (env_.stop.stop_requested()) return 0;
+
+  TempFile plain;
+  try {
+    if (!plain.Create(folder, "plain")) throw CipherError(kDestNotCreated);
+    DecryptStream(received_fd, FileKeyOf(user_name), plain.Fd(), KeyType::Aes256);
+    if (!plain.RenameOnto(out_file)) throw CipherError(kDecryptStreamError);
+  } catch (const std::exception& failure) {
+    // As for a body that cannot be decrypted: nothing is written and the fetch counts as done.
+    store::WriteErrorLog(kTag, std::string(failure.what()) + " " + out_file);
+  }
+  return 200;
+}
+
+}  // namespace vh::storage
