@@ -9,6 +9,7 @@ namespace vh::service {
 namespace {
 
 constexpr const char* kTextType = "text/plain; charset=utf-8";
+constexpr const char* kXmlType = "text/xml; charset=utf-8";
 
 // cpp-httplib matches paths as regular expressions; ours are literal.
 std::string ExactPattern(std::string_view path) {
@@ -49,14 +50,17 @@ bool ReadBody(const httplib::Request& req, httplib::Response& res,
 void LogReply(const httplib::Request& req, const EndpointReply& reply) {
   std::string line = req.method + " " + req.path + " account=" +
                      (reply.account ? std::to_string(*reply.account) : std::string("-")) +
-                     " result=" + (reply.lines.empty() ? std::string() : reply.lines.front());
+                     " result=" + (!reply.document.empty() ? std::string("document")
+                                   : reply.lines.empty() ? std::string()
+                                                         : reply.lines.front());
   if (!reply.note.empty()) line += " (" + reply.note + ")";
   store::WriteInfoLog("Request", line);
 }
 
 void Send(const httplib::Request& req, httplib::Response& res, const EndpointReply& reply) {
   res.status = 200;
-  res.set_content(ReplyBody(reply.lines), kTextType);
+  if (!reply.document.empty()) res.set_content(reply.document, kXmlType);
+  else res.set_content(ReplyBody(reply.lines), kTextType);
   LogReply(req, reply);
 }
 

@@ -28,6 +28,7 @@ struct EndpointReply {
   ReplyLines lines;
   std::optional<std::int64_t> account;  // the account the request acted for, for the request log
   std::string note;  // why it was refused, for the request log; never a value from the request
+  std::string document;  // when set, the reply is this XML document instead of the lines
 };
 
 using FormHandler = std::function<EndpointReply(const httplib::Request&, const RequestForm&)>;

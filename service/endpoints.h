@@ -11,5 +11,6 @@ namespace vh::service {
 void AddConnectivityEndpoints(httplib::Server& server, ServiceContext& context);
 void AddRegistrationEndpoints(httplib::Server& server, ServiceContext& context);
 void AddSignInEndpoints(httplib::Server& server, ServiceContext& context);
+void AddIndexEndpoints(httplib::Server& server, ServiceContext& context);
 
 }  // namespace vh::service

@@ -26,6 +26,7 @@ constexpr AddEndpoints kEndpointFamilies[] = {
     &AddConnectivityEndpoints,
     &AddRegistrationEndpoints,
     &AddSignInEndpoints,
+    &AddIndexEndpoints,
 };
 
 std::unique_ptr<httplib::SSLServer> NewServer(const CertificateFiles& tls, std::string& error) {

@@ -3,8 +3,10 @@
 namespace vh::service {
 
 std::string ServiceTimeText(std::time_t when) {
+  constexpr std::time_t kServiceZoneSeconds = -240 * 60;
+  const std::time_t shifted = when + kServiceZoneSeconds;
   std::tm local{};
-  localtime_r(&when, &local);
+  gmtime_r(&shifted, &local);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;

@@ -5,7 +5,8 @@
 
 namespace vh::service {
 
-// "yyyy-mm-dd hh:nn:ss" in the service's local time: the form every stored and replied time takes.
+// "yyyy-mm-dd hh:nn:ss" in the service's zone, fixed at 240 minutes behind UTC (clients convert
+// from it): the form every stored and replied time takes.
 std::string ServiceTimeText(std::time_t when);
 std::string ServiceTimeNow();
 

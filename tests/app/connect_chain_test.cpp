@@ -53,6 +53,15 @@ TEST_F(ConnectChainTest, CheckThreadLeadsToSignInWithTheStoredAccount) {
   EXPECT_EQ(c.sSurname, "Eve");
   EXPECT_EQ(c.sAppFileVersion, "1.0.2.1");
   EXPECT_TRUE(shell.sign_in_requests.empty());
+
+  // The index download follows and fills the local tables and the shell's folder list.
+  ASSERT_TRUE(PumpUntil([&] { return c.bFinish_GetXml.load(); }));
+  loop.ProcessPosted();
+  EXPECT_EQ(c.SqliteDB->QueryText("select foldername from watcherfolderlist"), "My Vanehold");
+  EXPECT_EQ(c.SqliteDB->QueryText("select pcname from userpclist"), "DESK");
+  EXPECT_EQ(c.SqliteDBEx->Query("select * from watcherpath").Count(), 1);
+  EXPECT_EQ(c.nWatcherDirCount, 1);
+  EXPECT_FALSE(c.SqliteDB->QueryText("select lastupdatetime from userlastupdate").empty());
 }
 
 TEST_F(ConnectChainTest, RefusedAccountAsksTheUserToSignInAgain) {

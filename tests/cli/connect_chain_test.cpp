@@ -35,6 +35,10 @@ TEST_F(ConnectChainTest, ServiceDownAtStartIsWaitedForAndSignInFollows) {
   service.Restart();
   EXPECT_TRUE(test::WaitUntil([&] { return Log().find("signed in as account 1, computer 1") != std::string::npos; }))
       << Log();
+  // The index follows sign-in: the default folder registered with the account is bound here.
+  EXPECT_TRUE(test::WaitUntil([&] {
+    return Log().find("index stored; 1 backup folder(s) bound on this computer") != std::string::npos;
+  })) << Log();
   client->Signal(SIGTERM);
   EXPECT_EQ(client->Wait(), 0);
 }
