@@ -10,6 +10,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/percent_encoding.h"
+
 #include "platform/user_folders.h"
 #include "store/error_log.h"
 
@@ -57,24 +59,7 @@ std::string HomeTrashDir() {
   return data_home.empty() ? std::string() : data_home + "/Trash";
 }
 
-std::string PercentEncodePath(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                       (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
-                       c == '~' || c == '/';
-    if (plain) {
-      encoded += c;
-    } else {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0x0F];
-    }
-  }
-  return encoded;
-}
+std::string PercentEncodePath(std::string_view path) { return PercentEncodeUnreserved(path, true); }
 
 bool MoveToTrash(const std::string& path) {
   const std::string trash = HomeTrashDir();

@@ -1,5 +1,7 @@
 #include "service/s3_names.h"
 
+#include "platform/percent_encoding.h"
+
 namespace vh::service {
 namespace {
 
@@ -72,20 +74,7 @@ std::optional<S3ObjectName> ParseCopySource(std::string_view decoded_header) {
 }
 
 std::string S3UriEncode(std::string_view text, bool keep_slashes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-        c == '_' || c == '.' || c == '~' || (c == '/' && keep_slashes)) {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0x0F];
-    }
-  }
-  return out;
+  return platform::PercentEncodeUnreserved(text, keep_slashes);
 }
 
 std::string LoggableKey(std::string_view key) {

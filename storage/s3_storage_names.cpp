@@ -3,30 +3,20 @@
 #include <algorithm>
 
 #include "platform/codepage.h"
+#include "platform/percent_encoding.h"
 #include "storage/s3_storage.h"
 #include "web/reply_text.h"
 
 namespace vh::storage {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void AppendEscaped(std::string& out, unsigned char byte) {
-  out += '%';
-  out += kHexDigits[byte >> 4];
-  out += kHexDigits[byte & 0x0F];
-}
-
-bool IsUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
-}
-
-// The bytes EncodeString writes as "%XX" besides control bytes and bytes above 0x7E.
-bool IsEncodedPunctuation(unsigned char c) {
+// EncodeString writes control bytes, bytes above 0x7E and this punctuation as "%XX".
+bool KeptByEncodeString(unsigned char c) {
   constexpr std::string_view kPunctuation = "\"#%&+/:;<=>?@[\\]^_`{|}~";
-  return kPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
+  return c > 0x20 && c < 0x7F && kPunctuation.find(static_cast<char>(c)) == std::string_view::npos;
 }
+
+bool KeepNothing(unsigned char) { return false; }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -49,14 +39,9 @@ std::string S3PercentEncode(std::string_view text, bool keep_slash) {
     const bool boundary = i == text.size() || (keep_slash && text[i] == '/');
     if (!boundary) continue;
     const std::string_view segment = text.substr(segment_start, i - segment_start);
-    const bool dots = IsDotSegment(segment);
-    for (char ch : segment) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (IsUnreserved(c) && !dots)
-        out += ch;
-      else
-        AppendEscaped(out, c);
-    }
+    // A segment of dots is escaped whole, so no one can fold it into a different path.
+    out += platform::PercentEncode(segment, IsDotSegment(segment) ? KeepNothing
+                                                                  : platform::IsUnreservedByte);
     if (i < text.size()) out += '/';
     segment_start = i + 1;
   }
@@ -70,17 +55,7 @@ std::string S3ObjectPath(std::string_view bucket, std::string_view object, bool 
 }
 
 std::string TS3Storage::EncodeString(std::string_view text) {
-  const std::string bytes = platform::Utf8ToAnsi(web::TrimBlanks(text));
-  std::string out;
-  out.reserve(bytes.size() * 3);
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c >= 0x7F || IsEncodedPunctuation(c))
-      AppendEscaped(out, c);
-    else
-      out += ch;
-  }
-  return out;
+  return platform::PercentEncode(platform::Utf8ToAnsi(web::TrimBlanks(text)), KeptByEncodeString);
 }
 
 std::string TS3Storage::DecodeString(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/codepage.h"
+#include "platform/percent_encoding.h"
 
 namespace vh::web {
 namespace {
@@ -31,21 +32,7 @@ int HexValue(char c) {
 
 }  // namespace
 
-std::string EncodeFormValue(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size());
-  for (unsigned char c : value) {
-    if (KeptAsIs(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string EncodeFormValue(std::string_view value) { return platform::PercentEncode(value, KeptAsIs); }
 
 std::string EncodeFormBody(const FormFields& fields) {
   std::string joined;
