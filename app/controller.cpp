@@ -113,6 +113,7 @@ void Controller::FormDestroy() {
   for (int timer : {kTimerProgressMonitor, kTimerChangeIntake, kTimerConnectionState})
     loop().KillTimer(timer);
 
+  WatcherPathMutexList.clear();
   BusyMarks.reset();
   FS3Storage.reset();
   SqliteDB.reset();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/shell.h"
 #include "app/user_info.h"
@@ -101,6 +102,12 @@ class Controller : public sync::TaskEngine {
 
   // Busy marks of paths and of backup-folder roots.
   std::unique_ptr<platform::BusyMarks> BusyMarks;
+  std::vector<platform::BusyMark> WatcherPathMutexList;  // roots marked while work is pending
+
+  // The progress monitor (timer 1003): tray icon and hint, root marks, completion summary.
+  void TaskMonitorTimer();
+  // The completion lines since the last idle tick; the counters are reset as they are read.
+  std::string CompletionSummary();
 
   // The pause between two probes of the running client, so that the chain never spins.
   std::chrono::milliseconds ProbePause{3000};

@@ -19,6 +19,9 @@ void Controller::OnTimer(int timer_id) {
     case kTimerConnectionState:
       ConnectionStateTick();
       break;
+    case kTimerProgressMonitor:
+      TaskMonitorTimer();
+      break;
     case kTimerBalloonEnd:
       if (++nBalloonHintCount % 3 == 0) {
         shell().HideBalloon();
