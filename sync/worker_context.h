@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+#include <string>
+
+#include "platform/busy_marks.h"
+#include "platform/shell_notifier.h"
+#include "storage/s3_storage.h"
+#include "store/database.h"
+#include "sync/task_engine.h"
+#include "web/web_context.h"
+
+namespace vh::sync {
+
+// What every worker reaches of the controller. The controller fills it after sign-in; the
+// references stay valid until shut-down has joined the workers.
+struct WorkerContext {
+  TaskEngine& engine;
+  store::Database& db;  // the main database
+  storage::TS3Storage& s3;
+  web::WebContext web;
+  platform::BusyMarks& marks;
+  platform::ShellNotifier& notifier;
+
+  std::int64_t userid = 0;
+  std::int64_t pcid = 0;
+  std::string user_name;
+  std::string password_digest;  // signs requests; never logged
+  std::string computer_name;
+  std::string cache_dir;  // the data folder's "cache"
+  std::string bucket = "vadire";
+
+  // Account figures and the once-per-run message flags.
+  std::function<std::string()> user_space;  // quota in GiB as text
+  std::atomic<std::int64_t>& total_use_size;
+  std::atomic<bool>& show_low_space;
+  std::atomic<bool>& show_local_free_space_upload;
+  std::atomic<bool>& show_local_free_space_download;
+  // A warning box (caption, text), shown from the calling thread.
+  std::function<void(const std::string&, const std::string&)> warn;
+
+  std::chrono::milliseconds repeat_time{3000};  // nRepeatTime
+  std::stop_token stop;                         // shut-down
+};
+
+}  // namespace vh::sync
