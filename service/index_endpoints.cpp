@@ -2,6 +2,7 @@
 
 #include "service/endpoints.h"
 #include "service/request_verification.h"
+#include "service/signed_form.h"
 #include "service/time_text.h"
 #include "storage/base64.h"
 
@@ -57,22 +58,35 @@ EndpointReply GetNewData(ServiceContext& context, const httplib::Request& req, c
   if (v.verdict != Verdict::Accepted) return {StatusReply("0"), std::nullopt, "refused"};
   const std::int64_t account = v.signer->id;
   store::Database& db = context.db;
-  if (db.QueryText("select computer_id from computers where computer_id = ? and account_id = ?",
-                   {std::stoll("0" + *pcid), account})
-          .empty())
-    return {StatusReply("0"), account, "computer of another account"};
-  const std::int64_t computer = std::stoll(*pcid);
+  // Digits only: "7x" must not pass as computer 7.
+  const auto own_computer = ComputerOfAccount(db, account, *pcid);
+  if (!own_computer) return {StatusReply("0"), account, "computer of another account"};
+  const std::int64_t computer = *own_computer;
 
   IndexWriter index;
-  // Backup-folder roots; the folders inside them arrive with the file index.
+  // Roots first, then the folders inside them in the order they were made (a parent before its
+  // children).
+  // Every row is sent, so `lastlogindate` is not needed to choose them: the index is whole.
   index.Table("folderlist",
-              db.Query("select f.folder_id as folderid, '' as prefolderid, f.folder_name as foldername,"
+              db.Query("select folder_id as folderid, prefolderid, foldername, act, lastmodifiedtime, pcid from ("
+                       " select f.folder_id, '' as prefolderid, f.folder_name as foldername,"
                        " 'A' as act, f.created_at as lastmodifiedtime,"
-                       " ifnull((select min(computer_id) from folder_bindings b where b.folder_id = f.folder_id), 0) as pcid"
-                       " from folders f where f.account_id = ? order by f.created_at",
-                       {account}),
+                       " ifnull((select min(computer_id) from folder_bindings b where b.folder_id = f.folder_id), 0) as pcid,"
+                       " 0 as level, f.rowid as seq from folders f where f.account_id = ?"
+                       " union all"
+                       " select s.folder_id, s.parent_id, s.folder_name, s.act, s.modified_at, s.computer_id,"
+                       " 1, s.rowid from subfolders s where s.account_id = ?)"
+                       " order by level, seq",
+                       {account, account}),
               {"folderid", "prefolderid", "foldername", "act", "lastmodifiedtime", "pcid"}, {"foldername"});
-  index.EmptyTable("s3synchronize");
+  // Every file name's current row, deleted ones included (the recycle bin).
+  index.Table("s3synchronize",
+              db.Query("select file_id as id, content_id as s3fileid, folder_id as folderid, act,"
+                       " file_name as filename, version, size, computer_id as pcid,"
+                       " modified_at as lastmodifiedtime from files where account_id = ? order by file_id",
+                       {account}),
+              {"id", "s3fileid", "folderid", "act", "filename", "version", "size", "pcid", "lastmodifiedtime"},
+              {"filename"});
   index.Table("lastlogintime", db.Query("select ? as lastlogintime", {ServiceTimeNow()}),
               {"lastlogintime"}, {});
   index.Table("userpclist",

@@ -47,6 +47,22 @@ CREATE TABLE IF NOT EXISTS folders (
 );
 CREATE INDEX IF NOT EXISTS folders_by_account ON folders(account_id);
 
+-- One row per folder inside a backup folder (the backup folders themselves, the roots, are in
+-- `folders`). Ids are chosen by the client and unique across both tables. A deleted folder keeps
+-- its row, marked 'D', with everything below it, so its files stay in the recycle bin. Written by
+-- the folder endpoints; read by the file endpoints (a file's folder) and the index.
+CREATE TABLE IF NOT EXISTS subfolders (
+  folder_id   TEXT PRIMARY KEY,       -- 32 upper-case hexadecimal digits
+  account_id  INTEGER NOT NULL REFERENCES accounts(account_id),
+  parent_id   TEXT NOT NULL,          -- a root's or another sub-folder's id
+  folder_name TEXT NOT NULL,          -- one safe entry name
+  act         TEXT NOT NULL,          -- 'A' live, 'D' deleted
+  modified_at TEXT NOT NULL,          -- service time of the last change
+  computer_id INTEGER NOT NULL REFERENCES computers(computer_id)  -- the computer that changed it
+);
+CREATE INDEX IF NOT EXISTS subfolders_by_parent ON subfolders(parent_id);
+CREATE INDEX IF NOT EXISTS subfolders_by_account ON subfolders(account_id);
+
 -- Where a folder lives on one computer: one row per (folder, computer) binding. Written by
 -- registration, by a computer's first sign-in and by the folder endpoints; read by the index.
 CREATE TABLE IF NOT EXISTS folder_bindings (
@@ -56,6 +72,39 @@ CREATE TABLE IF NOT EXISTS folder_bindings (
   bound_at    TEXT NOT NULL,
   PRIMARY KEY (folder_id, computer_id)
 );
+
+-- One row per file name in a folder (root or sub-folder), describing its current version; its
+-- `file_id` is the index's row id. A deleted file keeps its row, marked 'D' (the recycle bin).
+-- Written by upload reports and folder deletion; read by the file endpoints and the index.
+CREATE TABLE IF NOT EXISTS files (
+  file_id     INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id  INTEGER NOT NULL REFERENCES accounts(account_id),
+  folder_id   TEXT NOT NULL,
+  file_name   TEXT NOT NULL,          -- one safe entry name
+  version     INTEGER NOT NULL,       -- the current version's number
+  content_id  TEXT NOT NULL,          -- s3fileid: MD5 of the plain content, 32 lower-case hex
+  size        INTEGER NOT NULL,
+  act         TEXT NOT NULL,          -- 'A' added, 'E' edited, 'D' deleted, 'R' restored
+  computer_id INTEGER NOT NULL REFERENCES computers(computer_id),
+  modified_at TEXT NOT NULL,          -- service time of the current version or of the deletion
+  UNIQUE (folder_id, file_name)
+);
+CREATE INDEX IF NOT EXISTS files_by_account ON files(account_id);
+
+-- Every version ever stored of every file; nothing here is deleted, so a content a version names
+-- stays the account's (its object is "<account>_<content_id>" in the bucket "vadire"). Written by
+-- upload reports; read by the content checks (checkwebsamedile, checklocalfileisupload).
+CREATE TABLE IF NOT EXISTS file_versions (
+  file_id     INTEGER NOT NULL REFERENCES files(file_id),
+  version     INTEGER NOT NULL,       -- 1, 2, ... per file
+  content_id  TEXT NOT NULL,
+  size        INTEGER NOT NULL,
+  computer_id INTEGER NOT NULL REFERENCES computers(computer_id),
+  stored_at   TEXT NOT NULL,          -- service time
+  act         TEXT NOT NULL,          -- the change code it was stored with
+  PRIMARY KEY (file_id, version)
+);
+CREATE INDEX IF NOT EXISTS file_versions_by_content ON file_versions(content_id);
 
 -- One row per bucket of the object store. "vadire" is made at the first start, has no owner and
 -- is shared by every account (each touches only keys named "<its account number>_..."); any other

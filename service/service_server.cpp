@@ -27,6 +27,8 @@ constexpr AddEndpoints kEndpointFamilies[] = {
     &AddRegistrationEndpoints,
     &AddSignInEndpoints,
     &AddIndexEndpoints,
+    &AddFileEndpoints,
+    &AddFolderEndpoints,
 };
 
 std::unique_ptr<httplib::SSLServer> NewServer(const CertificateFiles& tls, std::string& error) {

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/database.h"
+
+namespace vh::service {
+
+// A file name's current version in a folder.
+struct FileRow {
+  std::int64_t id = 0;
+  std::string folder_id;
+  std::string name;
+  std::int64_t version = 0;
+  std::string content_id;
+  std::int64_t size = 0;
+  std::string act;  // "A", "E", "D" or "R"
+  std::int64_t computer_id = 0;
+  std::string modified_at;
+};
+
+// What a client reports after storing (or finding stored) a content for a file.
+struct UploadReport {
+  std::int64_t account_id = 0;
+  std::string folder_id;
+  bool folder_deleted = false;
+  std::string name;
+  std::string content_id;
+  std::int64_t known_version = 0;  // the version the client holds as current; 0: none
+  std::int64_t size = 0;
+  std::int64_t computer_id = 0;
+};
+
+// The answer codes of an upload report; every one is final for the client.
+enum class UploadCode {
+  NewName = 1,         // first version of a name in the folder ("A")
+  Restored = 2,        // the name was in the recycle bin and is live again ("R")
+  SameContent = 3,     // the current version already has this content: nothing stored
+  InDeletedFolder = 4, // the folder is deleted: the content is kept, deleted ("D")
+  NewVersion = 5,      // a new version of the live file the client named ("E")
+  Conflict = 6,        // another computer stored a newer version: kept under a new name
+};
+
+struct UploadOutcome {
+  UploadCode code = UploadCode::NewName;
+  FileRow current;           // the name's current row afterwards (Conflict: the kept version's)
+  std::string conflict_name; // Conflict: the name the client's content was stored under
+  std::string stored_at;     // Conflict: the time of that new file
+};
+
+// Records the report, keeping every version; the caller holds the transaction. Nothing when a
+// row could not be written. `computer_name` builds the name of a conflict copy.
+std::optional<UploadOutcome> RecordUpload(store::Database& db, const UploadReport& report,
+                                          std::string_view computer_name, const std::string& now);
+
+// The name's row in the folder, live or deleted.
+std::optional<FileRow> FindFile(store::Database& db, std::string_view folder_id,
+                                std::string_view name);
+// Whether some version of some file of the account names the content.
+bool AccountStoresContent(store::Database& db, std::int64_t account_id,
+                          std::string_view content_id);
+// Whether some version of the name in the folder has the content.
+bool FileHadContent(store::Database& db, std::string_view folder_id, std::string_view name,
+                    std::string_view content_id);
+
+// The conflict copy's name: computer name ("/" and NUL made "_") + "_" + the time as
+// "yyyymmddhhnnss" + "_" + the name; "-2", "-3", … after the time while the name is taken.
+std::string ConflictName(store::Database& db, std::string_view folder_id,
+                         std::string_view computer_name, const std::string& now,
+                         std::string_view name);
+
+}  // namespace vh::service

@@ -1,0 +1,105 @@
+#include <string>
+
+#include "service/endpoints.h"
+#include "service/field_checks.h"
+#include "service/folder_tree.h"
+#include "service/signed_form.h"
+#include "service/time_text.h"
+
+namespace vh::service {
+namespace {
+
+EndpointReply Refuse(std::string note, std::optional<std::int64_t> account = std::nullopt) {
+  return {StatusReply("0"), account, std::move(note)};
+}
+
+EndpointReply Accept(std::int64_t account) { return {StatusReply("1"), account, ""}; }
+
+EndpointReply CreateFolderEndpoint(ServiceContext& context, const httplib::Request& req,
+                                   const RequestForm& form) {
+  std::string note;
+  auto f = ReadSignedForm(context.db, req, form,
+                          {"userid", "folderid", "prefolderid", "foldername", "pcid"},
+                          {"userid", "folderid", "prefolderid", "pcid"}, note);
+  if (!f) return Refuse(note);
+  store::Database& db = context.db;
+  const std::int64_t account = f->signer.id;
+  auto name = DecodeEntryName((*f)["foldername"]);
+  if (!name) return Refuse("bad foldername", account);
+  if (!IsFolderIdText((*f)["folderid"])) return Refuse("bad folderid", account);
+
+  store::Transaction transaction(db);
+  auto computer = ComputerOfAccount(db, account, (*f)["pcid"]);
+  if (!computer) return Refuse("computer of another account", account);
+  auto parent = FindAccountFolder(db, account, (*f)["prefolderid"]);
+  if (!parent) return Refuse("parent of another account", account);
+  const FolderNode folder{(*f)["folderid"], parent->id, *name, false};
+  if (auto existing = FindAccountFolder(db, account, folder.id)) {
+    // A retry of a creation the client did not hear answered.
+    if (existing->parent_id == folder.parent_id && existing->name == folder.name) return Accept(account);
+    return Refuse("folderid taken", account);
+  }
+  if (AnyFolderHasId(db, folder.id)) return Refuse("folderid taken", account);
+  if (!CreateSubFolder(db, account, folder, *computer, ServiceTimeNow()))
+    return Refuse("folder not written", account);
+  transaction.Commit();
+  return Accept(account);
+}
+
+EndpointReply UpdateFolderEndpoint(ServiceContext& context, const httplib::Request& req,
+                                   const RequestForm& form) {
+  std::string note;
+  auto f = ReadSignedForm(context.db, req, form, {"userid", "folderid", "foldername", "act", "pcid"},
+                          {"userid", "folderid", "act", "pcid"}, note);
+  if (!f) return Refuse(note);
+  store::Database& db = context.db;
+  const std::int64_t account = f->signer.id;
+  auto name = DecodeEntryName((*f)["foldername"]);
+  if (!name) return Refuse("bad foldername", account);
+  if ((*f)["act"] != "A") return Refuse("bad act", account);  // the client only renames live folders
+
+  store::Transaction transaction(db);
+  auto computer = ComputerOfAccount(db, account, (*f)["pcid"]);
+  if (!computer) return Refuse("computer of another account", account);
+  auto folder = FindAccountFolder(db, account, (*f)["folderid"]);
+  if (!folder) return Refuse("folder of another account", account);
+  if (!RenameFolder(db, *folder, *name, *computer, ServiceTimeNow()))
+    return Refuse("folder not written", account);
+  transaction.Commit();
+  return Accept(account);
+}
+
+EndpointReply DeleteFolderEndpoint(ServiceContext& context, const httplib::Request& req,
+                                   const RequestForm& form) {
+  std::string note;
+  auto f = ReadSignedForm(context.db, req, form, {"userid", "folderid", "pcid"},
+                          {"userid", "folderid", "pcid"}, note);
+  if (!f) return Refuse(note);
+  store::Database& db = context.db;
+  const std::int64_t account = f->signer.id;
+
+  store::Transaction transaction(db);
+  auto computer = ComputerOfAccount(db, account, (*f)["pcid"]);
+  if (!computer) return Refuse("computer of another account", account);
+  auto folder = FindAccountFolder(db, account, (*f)["folderid"]);
+  if (!folder) return Refuse("folder of another account", account);
+  if (!MarkFolderTreeDeleted(db, *folder, *computer, ServiceTimeNow()))
+    return Refuse("folder not written", account);
+  transaction.Commit();
+  return Accept(account);
+}
+
+}  // namespace
+
+void AddFolderEndpoints(httplib::Server& server, ServiceContext& context) {
+  const auto endpoint = [&](const char* path, auto handler) {
+    AddFormEndpoint(server, path, [&context, handler](const httplib::Request& req, const RequestForm& form) {
+      return handler(context, req, form);
+    });
+  };
+  endpoint("/interface/win/createfolder_d.php", CreateFolderEndpoint);
+  endpoint("/interface/win/updatefolder_d.php", UpdateFolderEndpoint);
+  endpoint("/interface/win/delfolder_d.php", DeleteFolderEndpoint);
+}
+
+}  // namespace vh::service

@@ -1,0 +1,74 @@
+#include "service/folder_tree.h"
+
+namespace vh::service {
+namespace {
+
+// The folder and every sub-folder below it, as a recursive table "tree(id)".
+constexpr std::string_view kTreeOf =
+    "WITH RECURSIVE tree(id) AS (SELECT ? UNION "
+    "SELECT s.folder_id FROM subfolders s JOIN tree ON s.parent_id = tree.id) ";
+
+}  // namespace
+
+std::optional<FolderNode> FindAccountFolder(store::Database& db, std::int64_t account_id,
+                                            std::string_view folder_id) {
+  const std::string id(folder_id);
+  auto root = db.Query("SELECT folder_name FROM folders WHERE folder_id = ? AND account_id = ?",
+                       {id, account_id});
+  if (!root.Eof()) return FolderNode{id, "", root.AsString("folder_name"), false};
+  auto sub = db.Query(
+      "SELECT parent_id, folder_name, act FROM subfolders WHERE folder_id = ? AND account_id = ?",
+      {id, account_id});
+  if (sub.Eof()) return std::nullopt;
+  return FolderNode{id, sub.AsString("parent_id"), sub.AsString("folder_name"),
+                    sub.AsString("act") == "D"};
+}
+
+bool AnyFolderHasId(store::Database& db, std::string_view folder_id) {
+  const std::string id(folder_id);
+  return !db.Query("SELECT 1 FROM folders WHERE folder_id = ? "
+                   "UNION ALL SELECT 1 FROM subfolders WHERE folder_id = ?",
+                   {id, id})
+              .Eof();
+}
+
+bool CreateSubFolder(store::Database& db, std::int64_t account_id, const FolderNode& folder,
+                     std::int64_t computer_id, const std::string& now) {
+  if (!db.Execute("INSERT INTO subfolders (folder_id, account_id, parent_id, folder_name, act, "
+                  "modified_at, computer_id) VALUES (?, ?, ?, ?, 'A', ?, ?)",
+                  {folder.id, account_id, folder.parent_id, folder.name, now, computer_id}))
+    return false;
+  // The deleted folders above it, up to the first live one.
+  return db.Execute(
+      "WITH RECURSIVE up(id) AS (SELECT ? UNION "
+      "SELECT s.parent_id FROM subfolders s JOIN up ON s.folder_id = up.id WHERE s.act = 'D') "
+      "UPDATE subfolders SET act = 'A', modified_at = ?, computer_id = ? "
+      "WHERE act = 'D' AND folder_id IN up",
+      {folder.parent_id, now, computer_id});
+}
+
+bool RenameFolder(store::Database& db, const FolderNode& folder, std::string_view name,
+                  std::int64_t computer_id, const std::string& now) {
+  if (folder.IsRoot())
+    return db.Execute("UPDATE folders SET folder_name = ? WHERE folder_id = ?",
+                      {std::string(name), folder.id});
+  return db.Execute(
+      "UPDATE subfolders SET folder_name = ?, act = 'A', modified_at = ?, computer_id = ? "
+      "WHERE folder_id = ?",
+      {std::string(name), now, computer_id, folder.id});
+}
+
+bool MarkFolderTreeDeleted(store::Database& db, const FolderNode& folder, std::int64_t computer_id,
+                           const std::string& now) {
+  // A root's own row stays; the tree's rows include the root id only as a parent.
+  return db.Execute(std::string(kTreeOf) +
+                        "UPDATE subfolders SET act = 'D', modified_at = ?, computer_id = ? "
+                        "WHERE act <> 'D' AND folder_id IN tree",
+                    {folder.id, now, computer_id}) &&
+         db.Execute(std::string(kTreeOf) +
+                        "UPDATE files SET act = 'D', modified_at = ?, computer_id = ? "
+                        "WHERE act <> 'D' AND folder_id IN tree",
+                    {folder.id, now, computer_id});
+}
+
+}  // namespace vh::service

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/database.h"
+
+namespace vh::service {
+
+// A folder of an account: a backup folder (root) or a folder somewhere inside one.
+struct FolderNode {
+  std::string id;
+  std::string parent_id;  // empty for a root
+  std::string name;
+  bool deleted = false;   // a root is never deleted here (the backup-folder endpoints remove it)
+
+  bool IsRoot() const { return parent_id.empty(); }
+};
+
+// The account's folder of that id; nothing when there is none or it is another account's.
+std::optional<FolderNode> FindAccountFolder(store::Database& db, std::int64_t account_id,
+                                            std::string_view folder_id);
+// Ids are unique across roots and sub-folders of all accounts.
+bool AnyFolderHasId(store::Database& db, std::string_view folder_id);
+
+// The writers below expect the caller to hold the transaction; false when a row was not written.
+
+// A new live sub-folder; any deleted folder above it comes back to life with it, since it
+// evidently exists where it was made.
+bool CreateSubFolder(store::Database& db, std::int64_t account_id, const FolderNode& folder,
+                     std::int64_t computer_id, const std::string& now);
+// Gives the folder its name; a sub-folder is also made live again ('A').
+bool RenameFolder(store::Database& db, const FolderNode& folder, std::string_view name,
+                  std::int64_t computer_id, const std::string& now);
+// Marks every sub-folder below `folder` (and the folder itself unless it is a root) and every
+// file in them deleted; what was already deleted keeps its time. Versions are not touched.
+bool MarkFolderTreeDeleted(store::Database& db, const FolderNode& folder, std::int64_t computer_id,
+                           const std::string& now);
+
+}  // namespace vh::service

@@ -1,0 +1,73 @@
+#include "service/signed_form.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "service/field_checks.h"
+#include "service/request_verification.h"
+#include "watch/paths.h"
+
+namespace vh::service {
+
+std::optional<SignedForm> ReadSignedForm(store::Database& db, const httplib::Request& req,
+                                         const RequestForm& form,
+                                         std::initializer_list<std::string_view> required,
+                                         std::initializer_list<std::string_view> signed_fields,
+                                         std::string& note) {
+  if (form.HasRepeatedField()) {
+    note = "repeated field";
+    return std::nullopt;
+  }
+  SignedForm signed_form;
+  for (std::string_view name : required) {
+    auto value = form.Single(name);
+    if (!value) {
+      note = "missing " + std::string(name);
+      return std::nullopt;
+    }
+    signed_form.fields.emplace(std::string(name), std::move(*value));
+  }
+  std::string signed_text;
+  for (std::string_view name : signed_fields) signed_text += signed_form[name];
+  Verification v = VerifySignedRequest(db, form, req.get_header_value("date"),
+                                       req.get_header_value("Authorization"), signed_text,
+                                       std::time(nullptr));
+  if (v.verdict != Verdict::Accepted) {
+    note = "refused signature";
+    return std::nullopt;
+  }
+  signed_form.signer = std::move(*v.signer);
+  return signed_form;
+}
+
+std::optional<std::int64_t> ParseCount(std::string_view text) {
+  if (text.empty() || text.size() > 18 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::stoll(std::string(text));
+}
+
+std::optional<std::int64_t> ComputerOfAccount(store::Database& db, std::int64_t account_id,
+                                              std::string_view pcid) {
+  auto number = ParseCount(pcid);
+  if (!number) return std::nullopt;
+  if (db.Query("SELECT 1 FROM computers WHERE computer_id = ? AND account_id = ?",
+               {*number, account_id})
+          .Eof())
+    return std::nullopt;
+  return number;
+}
+
+bool IsContentId(std::string_view text) {
+  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+std::optional<std::string> DecodeEntryName(std::string_view base64) {
+  auto name = DecodeTextField(base64);
+  if (!name || !watch::IsSafeEntryName(*name)) return std::nullopt;
+  return name;
+}
+
+}  // namespace vh::service

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "service/accounts.h"
+#include "service/request_form.h"
+#include "store/database.h"
+
+namespace vh::service {
+
+// A signed request whose fields were all present once and whose signature checked out.
+struct SignedForm {
+  Account signer;
+  std::map<std::string, std::string, std::less<>> fields;
+
+  const std::string& operator[](std::string_view name) const { return fields.find(name)->second; }
+};
+
+// Reads a signed request: every name of `required` given exactly once (and no field repeated),
+// signed by the account the form names over the values of `signed_fields` (each also in
+// `required`) joined in that order.
+// Nothing, with `note` set to a reason for the log (never a value), otherwise.
+std::optional<SignedForm> ReadSignedForm(store::Database& db, const httplib::Request& req,
+                                         const RequestForm& form,
+                                         std::initializer_list<std::string_view> required,
+                                         std::initializer_list<std::string_view> signed_fields,
+                                         std::string& note);
+
+// A decimal count (digits only, at most 18 of them); nothing otherwise.
+std::optional<std::int64_t> ParseCount(std::string_view text);
+
+// The number of one of the account's computers; nothing when `pcid` names none of them.
+std::optional<std::int64_t> ComputerOfAccount(store::Database& db, std::int64_t account_id,
+                                              std::string_view pcid);
+
+// A content id as the client makes it: 32 lower-case hexadecimal digits (an MD5).
+bool IsContentId(std::string_view text);
+
+// A file or folder name field: Base64 of UTF-8 that decodes to one safe entry name (not empty,
+// no "/" or NUL, not "." or ".."). Nothing otherwise.
+std::optional<std::string> DecodeEntryName(std::string_view base64);
+
+}  // namespace vh::service

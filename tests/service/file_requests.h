@@ -1,0 +1,137 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/service/account_requests.h"
+#include "web/signature.h"
+
+namespace vh::test {
+
+inline constexpr const char* kSameContentPath = "/interface/win/checkwebsamedile_d.php";
+inline constexpr const char* kUploadReportPath = "/interface/win/s3uplist_d.php";
+inline constexpr const char* kKnownVersionPath = "/interface/win/checklocalfileisupload_d.php";
+inline constexpr const char* kCreateFolderPath = "/interface/win/createfolder_d.php";
+inline constexpr const char* kUpdateFolderPath = "/interface/win/updatefolder_d.php";
+inline constexpr const char* kDeleteFolderPath = "/interface/win/delfolder_d.php";
+inline constexpr const char* kIndexPath = "/interface/win/getnewdata_d.php";
+
+// A content id as the client makes it, distinct per `seed`.
+inline std::string ContentId(const std::string& seed) { return storage::MD5Text(seed); }
+
+// One registered account and the computers it signed in from, posting signed requests as the
+// client does.
+class Client {
+ public:
+  Client(const ServiceProcess& service, const std::string& username, const std::string& password)
+      : service_(service), password_(password) {
+    RegistrationForm form;
+    form.username = username;
+    form.password = password;
+    form.pcname = username + "-pc1";
+    const auto lines = Register(service, form).Lines();
+    if (lines.size() < 3 || lines[0] != "1") throw std::runtime_error("registration failed");
+    userid = lines[1];
+    pcid = lines[2];
+    root = form.folderid;
+    pcname = form.pcname;
+  }
+
+  // Signs in from another computer of the account; returns its number.
+  std::string SecondComputer(const std::string& name) const {
+    SignInForm form;
+    auto state = OpenStateOf(service_);
+    form.username = state->QueryText("SELECT username FROM accounts WHERE account_id = ?",
+                                     {std::stoll(userid)});
+    form.password = password_;
+    form.pcname = name;
+    return SignIn(service_, form).Lines().at(2);
+  }
+
+  // `fields` as "name=value" in the client's order; `signed_text` the joined signed values.
+  HttpsReply Post(const std::string& path, const web::FormFields& fields,
+                  const std::string& signed_text, const std::string& password = "") const {
+    const std::string date = web::DateTextNow();
+    const std::string key = storage::MD5Text(password.empty() ? password_ : password);
+    return PostForm(service_, path, web::EncodeFormBody(fields),
+                    {"date: " + date,
+                     "Authorization: " + web::RequestSignature(signed_text, date, key)});
+  }
+
+  struct Upload {
+    std::string folderid, content, filename, pcid, version = "0", size = "10";
+  };
+  std::vector<std::string> Report(const Upload& u) const {
+    return Post(kUploadReportPath,
+                {"userid=" + userid, "folderid=" + u.folderid, "s3fileid=" + u.content,
+                 "filename=" + storage::Base64Encode(u.filename), "pcid=" + u.pcid,
+                 "version=" + u.version, "size=" + u.size},
+                userid + u.folderid + u.content + u.pcid + u.version + u.size)
+        .Lines();
+  }
+  std::string CreateFolder(const std::string& id, const std::string& parent,
+                           const std::string& name) const {
+    return Post(kCreateFolderPath,
+                {"userid=" + userid, "folderid=" + id, "prefolderid=" + parent,
+                 "foldername=" + storage::Base64Encode(name), "pcid=" + pcid},
+                userid + id + parent + pcid)
+        .Lines()
+        .at(0);
+  }
+  std::string UpdateFolder(const std::string& id, const std::string& name) const {
+    return Post(kUpdateFolderPath,
+                {"userid=" + userid, "folderid=" + id, "foldername=" + storage::Base64Encode(name),
+                 "act=A", "pcid=" + pcid},
+                userid + id + "A" + pcid)
+        .Lines()
+        .at(0);
+  }
+  std::string DeleteFolder(const std::string& id) const {
+    return Post(kDeleteFolderPath, {"userid=" + userid, "folderid=" + id, "pcid=" + pcid},
+                userid + id + pcid)
+        .Lines()
+        .at(0);
+  }
+  std::string Index() const {
+    return Post(kIndexPath, {"userid=" + userid, "pcid=" + pcid, "lastlogindate="}, userid + pcid)
+        .body;
+  }
+
+  std::string userid, pcid, root, pcname;
+
+ private:
+  const ServiceProcess& service_;
+  std::string password_;
+};
+
+// The rows of one table of an index document, each as column -> text. Values hold no markup
+// ("<" and "&" are escaped), so plain text search is enough.
+inline std::vector<std::map<std::string, std::string>> IndexRows(const std::string& document,
+                                                                 const std::string& table) {
+  std::vector<std::map<std::string, std::string>> rows;
+  const std::string open = "<table name=\"" + table + "\">";
+  const auto start = document.find(open);
+  if (start == std::string::npos) return rows;
+  const auto end = document.find("</table>", start);
+  std::size_t at = start + open.size();
+  while (true) {
+    const auto row_start = document.find("<row>", at);
+    if (row_start == std::string::npos || row_start > end) break;
+    const auto row_end = document.find("</row>", row_start);
+    std::map<std::string, std::string> row;
+    std::size_t pos = row_start + 5;
+    while (pos < row_end) {
+      const auto name_end = document.find('>', pos);
+      const std::string name = document.substr(pos + 1, name_end - pos - 1);
+      const auto close = document.find("</" + name + ">", name_end);
+      row[name] = document.substr(name_end + 1, close - name_end - 1);
+      pos = close + name.size() + 3;
+    }
+    rows.push_back(std::move(row));
+    at = row_end + 6;
+  }
+  return rows;
+}
+
+}  // namespace vh::test

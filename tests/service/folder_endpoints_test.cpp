@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "tests/service/file_requests.h"
+
+namespace vh::service {
+namespace {
+
+using test::Client;
+
+class FolderEndpointsTest : public ::testing::Test {
+ protected:
+  test::ServiceProcess service;
+  Client ann{service, "ann@example.com", "pw-ann"};
+  Client bob{service, "bob@example.com", "pw-bob"};
+
+  // Every sub-folder as "id parent name act", in a fixed order.
+  std::vector<std::string> Folders() {
+    auto db = test::OpenStateOf(service);
+    std::vector<std::string> out;
+    for (auto rows = db->Query("SELECT folder_id, parent_id, folder_name, act, computer_id "
+                               "FROM subfolders ORDER BY folder_id");
+         !rows.Eof(); rows.Next())
+      out.push_back(rows.AsString("folder_id") + " " + rows.AsString("parent_id") + " " +
+                    rows.AsString("folder_name") + " " + rows.AsString("act") + " " +
+                    rows.AsString("computer_id"));
+    return out;
+  }
+  std::string FileAct(const std::string& name) {
+    return test::OpenStateOf(service)->QueryText("SELECT act FROM files WHERE file_name = ?", {name});
+  }
+};
+
+TEST_F(FolderEndpointsTest, CreateIsIdempotentAndRefusesWhatIsNotTheSignersOrNotSafe) {
+  const std::string docs = watch::NewGuidText();
+  ASSERT_EQ(ann.CreateFolder(docs, ann.root, "docs"), "1");
+  const auto after_first = Folders();
+  ASSERT_EQ(after_first.size(), 1u);
+  EXPECT_EQ(after_first[0], docs + " " + ann.root + " docs A " + ann.pcid);
+
+  struct Case {
+    const char* what;
+    const Client* who;
+    std::string id, parent, name, answer;
+  };
+  const Case cases[] = {
+      {"a retry", &ann, docs, ann.root, "docs", "1"},
+      {"the id again, another name", &ann, docs, ann.root, "other", "0"},
+      {"the id again, another parent", &ann, docs, docs, "docs", "0"},
+      {"a root's id", &ann, ann.root, docs, "x", "0"},
+      {"another account's id", &bob, docs, bob.root, "docs", "0"},
+      {"another account's parent", &bob, watch::NewGuidText(), ann.root, "x", "0"},
+      {"unknown parent", &ann, watch::NewGuidText(), watch::NewGuidText(), "x", "0"},
+      {"lower-case id", &ann, "0123456789abcdef0123456789abcdef", ann.root, "x", "0"},
+      {"empty name", &ann, watch::NewGuidText(), ann.root, "", "0"},
+      {"slash", &ann, watch::NewGuidText(), ann.root, "a/b", "0"},
+      {"dot dot", &ann, watch::NewGuidText(), ann.root, "..", "0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.who->CreateFolder(c.id, c.parent, c.name), c.answer) << c.what;
+  EXPECT_EQ(Folders(), after_first);
+
+  // A bad signature is refused and writes nothing.
+  const std::string id = watch::NewGuidText();
+  auto reply = ann.Post(test::kCreateFolderPath,
+                        {"userid=" + ann.userid, "folderid=" + id, "prefolderid=" + ann.root,
+                         "foldername=" + storage::Base64Encode("x"), "pcid=" + ann.pcid},
+                        ann.userid + id + ann.root + ann.pcid, "wrong");
+  EXPECT_EQ(reply.Lines().at(0), "0");
+  EXPECT_EQ(Folders(), after_first);
+}
+
+TEST_F(FolderEndpointsTest, DeleteMarksTheWholeTreeAndItsFilesAndRenameRevivesOneFolder) {
+  const std::string top = watch::NewGuidText(), mid = watch::NewGuidText(), low = watch::NewGuidText(),
+                    side = watch::NewGuidText();
+  ASSERT_EQ(ann.CreateFolder(top, ann.root, "top"), "1");
+  ASSERT_EQ(ann.CreateFolder(mid, top, "mid"), "1");
+  ASSERT_EQ(ann.CreateFolder(low, mid, "low"), "1");
+  ASSERT_EQ(ann.CreateFolder(side, ann.root, "side"), "1");
+  ASSERT_EQ(ann.Report({low, test::ContentId("l"), "low.txt", ann.pcid, "0", "1"}).at(0), "1");
+  ASSERT_EQ(ann.Report({side, test::ContentId("s"), "side.txt", ann.pcid, "0", "1"}).at(0), "1");
+
+  ASSERT_EQ(bob.DeleteFolder(top), "0");  // not bob's
+  EXPECT_EQ(FileAct("low.txt"), "A");
+  ASSERT_EQ(ann.DeleteFolder(top), "1");
+  ASSERT_EQ(ann.DeleteFolder(top), "1");  // a retry
+  auto db = test::OpenStateOf(service);
+  for (const auto& [id, act] : std::vector<std::pair<std::string, std::string>>{
+           {top, "D"}, {mid, "D"}, {low, "D"}, {side, "A"}})
+    EXPECT_EQ(db->QueryText("SELECT act FROM subfolders WHERE folder_id = ?", {id}), act) << id;
+  EXPECT_EQ(FileAct("low.txt"), "D");
+  EXPECT_EQ(FileAct("side.txt"), "A");
+  EXPECT_EQ(test::CountRows(*db, "file_versions"), 2);  // versions are kept
+
+  // Renaming re-activates that folder alone; its files stay in the recycle bin.
+  ASSERT_EQ(ann.UpdateFolder(mid, "middle"), "1");
+  EXPECT_EQ(db->QueryText("SELECT folder_name || act FROM subfolders WHERE folder_id = ?", {mid}), "middleA");
+  EXPECT_EQ(db->QueryText("SELECT act FROM subfolders WHERE folder_id = ?", {low}), "D");
+
+  // A folder made inside a deleted one brings its deleted parents back.
+  ASSERT_EQ(ann.CreateFolder(watch::NewGuidText(), low, "new"), "1");
+  EXPECT_EQ(db->QueryText("SELECT act FROM subfolders WHERE folder_id = ?", {low}), "A");
+  EXPECT_EQ(db->QueryText("SELECT act FROM subfolders WHERE folder_id = ?", {top}), "D");  // mid was live
+
+  // Deleting a backup folder's root empties it into the recycle bin but keeps the root.
+  ASSERT_EQ(ann.DeleteFolder(ann.root), "1");
+  EXPECT_EQ(FileAct("side.txt"), "D");
+  EXPECT_EQ(db->QueryText("SELECT act FROM subfolders WHERE folder_id = ?", {side}), "D");
+  EXPECT_EQ(test::CountRows(*db, "folders"), 2);  // ann's and bob's roots
+}
+
+TEST_F(FolderEndpointsTest, UpdateRefusals) {
+  const std::string docs = watch::NewGuidText();
+  ASSERT_EQ(ann.CreateFolder(docs, ann.root, "docs"), "1");
+  const auto before = Folders();
+  struct Case {
+    const char* what;
+    const Client* who;
+    std::string id, name, act, password;
+  };
+  const Case cases[] = {
+      {"bad signature", &ann, docs, "new", "A", "wrong"},
+      {"another account's folder", &bob, docs, "new", "A", ""},
+      {"unknown folder", &ann, watch::NewGuidText(), "new", "A", ""},
+      {"act other than A", &ann, docs, "new", "D", ""},
+      {"unsafe name", &ann, docs, "..", "A", ""},
+  };
+  for (const Case& c : cases) {
+    auto reply = c.who->Post(test::kUpdateFolderPath,
+                             {"userid=" + c.who->userid, "folderid=" + c.id,
+                              "foldername=" + storage::Base64Encode(c.name), "act=" + c.act,
+                              "pcid=" + c.who->pcid},
+                             c.who->userid + c.id + c.act + c.who->pcid, c.password);
+    EXPECT_EQ(reply.Lines().at(0), "0") << c.what;
+  }
+  EXPECT_EQ(Folders(), before);
+  // A delete naming another account's computer is refused too.
+  auto reply = ann.Post(test::kDeleteFolderPath, {"userid=" + ann.userid, "folderid=" + docs, "pcid=" + bob.pcid},
+                        ann.userid + docs + bob.pcid);
+  EXPECT_EQ(reply.Lines().at(0), "0");
+  EXPECT_EQ(Folders(), before);
+}
+
+}  // namespace
+}  // namespace vh::service
