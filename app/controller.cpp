@@ -114,6 +114,7 @@ void Controller::FormDestroy() {
     loop().KillTimer(timer);
 
   WatcherPathMutexList.clear();
+  EngineContext.reset();
   BusyMarks.reset();
   FS3Storage.reset();
   SqliteDB.reset();

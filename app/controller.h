@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "storage/s3_storage.h"
 #include "store/database.h"
 #include "sync/task_engine.h"
+#include "sync/worker_context.h"
 #include "web/account.h"
 #include "web/web_context.h"
 
@@ -103,11 +105,17 @@ class Controller : public sync::TaskEngine {
   // Busy marks of paths and of backup-folder roots.
   std::unique_ptr<platform::BusyMarks> BusyMarks;
   std::vector<platform::BusyMark> WatcherPathMutexList;  // roots marked while work is pending
+  // What workers and reconciliation reach of the controller; built after sign-in.
+  std::unique_ptr<sync::WorkerContext> EngineContext;
 
   // The progress monitor (timer 1003): tray icon and hint, root marks, completion summary.
   void TaskMonitorTimer();
   // The completion lines since the last idle tick; the counters are reset as they are read.
   std::string CompletionSummary();
+
+  // One-shot runs (--until-idle): end the run once the first synchronisation has completed and
+  // the engine has had nothing to do for this long.
+  std::optional<std::chrono::milliseconds> QuitWhenIdleFor;
 
   // The pause between two probes of the running client, so that the chain never spins.
   std::chrono::milliseconds ProbePause{3000};
@@ -138,9 +146,13 @@ class Controller : public sync::TaskEngine {
   void StartIndexDownloadThread();
   void CreateStorageClient();
   void HandleGetXml();
+  void BuildWorkerContext();
+  void StartReconciliation(const std::string& folder_id, const std::string& path);
+  void HandleFinishSync();
 
   Environment env_;
   std::stop_source shutdown_;
+  std::chrono::milliseconds idle_for_{0};  // counted by the progress monitor
   bool created_ = false;
   bool destroyed_ = false;
 };

@@ -24,6 +24,9 @@ void Controller::OnMessage(const platform::Message& message) {
     case WMUserGetXml:
       HandleGetXml();
       break;
+    case WMUserFinishSync:
+      HandleFinishSync();
+      break;
     default:
       // Index download, reconciliation and change reports arrive with the engine.
       break;
@@ -71,7 +74,6 @@ void Controller::CreateStorageClient() {
   env.warn = [this](const std::string& caption, const std::string& text) {
     shell().ShowMessage(MessageKind::Warning, caption, text);
   };
-  env.folder_not_created = [this] { --nDownloadFileCount; };
   env.stop = shutdown_.get_token();
   FS3Storage = std::make_unique<storage::TS3Storage>(sPublicKey, sPrivateKey, std::move(env));
 }
@@ -94,14 +96,20 @@ void Controller::HandleGetXml() {
   store::ResultTable bound = SqliteDB->Query("select folderid, folderpath from localwatcherfolderlist");
   nWatcherDirCount = bound.Count();
   nSynWatcherDirCount = 0;
+  store::WriteInfoLog("Index", "index stored; " + std::to_string(nWatcherDirCount.load()) +
+                                   " backup folder(s) bound on this computer");
+  BuildWorkerContext();
+  if (nWatcherDirCount == 0 && QuitWhenIdleFor) {
+    // Nothing is bound here, so no synchronisation will ever complete.
+    store::WriteInfoLog("Engine", "no backup folder is bound on this computer");
+    loop().Quit(0);
+  }
   for (; !bound.Eof(); bound.Next()) {
     SqliteDBEx->Execute("insert into watcherpath(folderid,local_path) values(?,?)",
                         {bound.AsString("folderid"), bound.AsString("folderpath")});
     notifier().ItemUpdated(bound.AsString("folderpath"));
+    StartReconciliation(bound.AsString("folderid"), bound.AsString("folderpath"));
   }
-  store::WriteInfoLog("Index", "index stored; " + std::to_string(nWatcherDirCount.load()) +
-                                   " backup folder(s) bound on this computer");
-  // Start-up reconciliation of each folder arrives with the engine.
 }
 
 void Controller::RequestShutdown(int exit_code) {

@@ -37,6 +37,8 @@ std::string Controller::CompletionSummary() {
 
 void Controller::TaskMonitorTimer() {
   const bool busy = CountPendingTasks() > 0 || nTastCount > 0;
+  idle_for_ = busy ? std::chrono::milliseconds(0) : idle_for_ + std::chrono::milliseconds(100);
+  if (QuitWhenIdleFor && bFinishSync && idle_for_ >= *QuitWhenIdleFor) loop().Quit(0);
   if (busy) {
     if (!bDisconnect) {
       ++nImageCount;

@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
   CLI::App* run = app.add_subcommand("run", "Run the client until SIGTERM or SIGINT");
   bool headless = false;
   run->add_flag("--headless", headless, "Run without a display (the tray comes later)");
+  bool until_idle = false;
+  run->add_flag("--until-idle", until_idle,
+                "Exit once the first synchronisation has completed and all work is done");
 
   vh::cli::AccountOptions account;
   auto add_account_options = [&account](CLI::App* command, bool with_name) {
@@ -44,7 +47,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vanehold: cannot use the data folder \"%s\"\n", app_dir_option.c_str());
     return vh::cli::kExitFailure;
   }
-  if (run->parsed()) return vh::cli::RunHeadless(app_dir);
+  if (run->parsed()) return vh::cli::RunHeadless(app_dir, until_idle);
   if (reg->parsed()) return vh::cli::RegisterAccount(app_dir, account);
   if (signin->parsed()) return vh::cli::SignInAccount(app_dir, account);
   return vh::cli::kExitFailure;

@@ -47,7 +47,7 @@ class SignalWatcher {
 
 }  // namespace
 
-int RunHeadless(const std::string& app_dir) {
+int RunHeadless(const std::string& app_dir, bool until_idle) {
   std::string runtime_dir = InstanceRuntimeDir(app_dir);
   auto instance = platform::SingleInstance::Acquire(runtime_dir);
   if (!instance) return kExitAlreadyRunning;  // another client owns this data folder
@@ -61,6 +61,7 @@ int RunHeadless(const std::string& app_dir) {
   loop.SetMessageHandler([&](const platform::Message& m) { controller.OnMessage(m); });
   loop.SetTimerHandler([&](int id) { controller.OnTimer(id); });
   SignalWatcher signals([&controller] { controller.RequestShutdown(kExitOk); });
+  if (until_idle) controller.QuitWhenIdleFor = std::chrono::seconds(3);
 
   app::StartDecision decision;
   try {

@@ -13,6 +13,8 @@ enum ExitCode : int {
 };
 
 // Runs the controller without a display until SIGTERM or SIGINT (or the exit message).
-int RunHeadless(const std::string& app_dir);
+// With `until_idle`, it ends (exit 0) once the first synchronisation has completed and the engine
+// has been idle for a few seconds: a one-shot backup.
+int RunHeadless(const std::string& app_dir, bool until_idle = false);
 
 }  // namespace vh::cli

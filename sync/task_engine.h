@@ -69,6 +69,9 @@ struct TaskEngine {
   // Start and end bookkeeping of the workers.
   std::mutex TaskCountLock;
 
+  // Set by the first StartEngine: each list has exactly one dispatcher.
+  std::atomic<bool> EngineStarted{false};
+
   // Every background thread; shut-down stops and joins them all.
   platform::ThreadGroup Threads;
 };

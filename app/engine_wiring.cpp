@@ -1,0 +1,91 @@
+#include "app/controller.h"
+#include "app/messages.h"
+#include "store/error_log.h"
+#include "sync/download_worker.h"
+#include "sync/engine_start.h"
+#include "sync/folder_workers.h"
+#include "sync/reconciliation.h"
+#include "sync/upload_worker.h"
+#include "sync/worker_frame.h"
+
+namespace vh::app {
+namespace {
+
+// A worker body inside the frame every worker keeps: running counters and the slot returned.
+template <typename Record>
+sync::WorkerFn<Record> Framed(sync::TaskEngine& engine, platform::BoundedSemaphore& slots,
+                              sync::WorkerCounting counting, sync::WorkerContext& context,
+                              void (*body)(sync::WorkerContext&, Record)) {
+  return [&engine, &slots, counting, &context, body](Record record, std::stop_token) {
+    sync::WorkerFrame frame(engine, slots, counting);
+    body(context, std::move(record));
+  };
+}
+
+}  // namespace
+
+void Controller::BuildWorkerContext() {
+  EngineContext.reset(new sync::WorkerContext{*this, *SqliteDB, *FS3Storage, Web, *BusyMarks,
+                                         notifier(), nUserid, nPcid, sUserName, sUserPwd,
+                                         sComputerName, CachePath(), sBucketName,
+                                         [this] { return UserInfo.User_space; },
+                                         UserInfo.nTotalUseSize, bShowMessageLowSpace,
+                                         bShowMessageLocalFreeSpace_upload,
+                                         bShowMessageLocalFreeSpace_download,
+                                         [this](const std::string& caption, const std::string& text) {
+                                           shell().ShowMessage(MessageKind::Warning, caption, text);
+                                         },
+                                         std::chrono::milliseconds(nRepeatTime),
+                                         shutdown_.get_token()});
+}
+
+void Controller::StartReconciliation(const std::string& folder_id, const std::string& path) {
+  Threads.Start([this, folder = sync::ReconcileFolder{folder_id, path}](std::stop_token) {
+    bool done = sync::ReconcileBackupFolder(
+        *EngineContext, folder, ReconcileLock, [this](const std::string& status) {
+          shell().SetTrayHint(ProductLine() + "\nUser:" + sUserName + "\n" + status);
+        });
+    if (!done) return;
+    store::WriteInfoLog("Reconcile", "reconciled " + folder.path);
+    if (++nSynWatcherDirCount == nWatcherDirCount) loop().Post({WMUserFinishSync});
+  });
+}
+
+void Controller::HandleFinishSync() {
+  loop().KillTimer(kTimerStartupAnimation);
+  shell().SetTrayIcon(TrayIcon::Connected);
+  shell().SetTrayHint(ProductLine() + "\nUser:" + sUserName + "\nStatus:Your backup is complete");
+  bFinishSync = true;
+  for (MenuItem item : {MenuItem::BrowseOnVanehold, MenuItem::OpenVaneholdFolder,
+                        MenuItem::ViewPreviousVersions, MenuItem::Option, MenuItem::SharedFolders,
+                        MenuItem::SharedFiles, MenuItem::ServiceState, MenuItem::RecycleBin})
+    shell().SetMenuEnabled(item, true);
+  if (bSettimeOnOff) {
+    // The change-intake timer (1004) comes with the directory watcher.
+    loop().StartTimer(kTimerProgressMonitor, std::chrono::milliseconds(100));
+    bSettimeOnOff = false;
+  }
+  StartInternetQueryThread();
+
+  sync::Workers workers;
+  workers.UploadFile = Framed<sync::TUploadFileInfo>(*this, UploadFileSemaphore,
+                                                     sync::WorkerCounting::kUpload, *EngineContext,
+                                                     &sync::UploadFileWorker);
+  workers.DownloadFile = Framed<sync::TDownloadFileInfo>(*this, DownloadFileSemaphore,
+                                                         sync::WorkerCounting::kDownload,
+                                                         *EngineContext, &sync::DownloadFileWorker);
+  workers.CreateFolder = Framed<sync::TCreateFolderInfo>(*this, CreateFolderSemaphore,
+                                                         sync::WorkerCounting::kTask, *EngineContext,
+                                                         &sync::CreateFolderWorker);
+  workers.RenameFolder = Framed<sync::TRenameFolderInfo>(*this, RenameFolderSemaphore,
+                                                         sync::WorkerCounting::kTask, *EngineContext,
+                                                         &sync::RenameFolderWorker);
+  workers.DeleteFolder = Framed<sync::TDeleteFolderInfo>(*this, DeleteFolderSemaphore,
+                                                         sync::WorkerCounting::kTask, *EngineContext,
+                                                         &sync::DeleteFolderWorker);
+  // Kinds without a worker yet keep their tasks queued.
+  sync::StartEngine(*this, workers);
+  store::WriteInfoLog("Engine", "first synchronisation completed; engine started");
+}
+
+}  // namespace vh::app

@@ -1,0 +1,227 @@
+#include "sync/download_worker.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/stoppable_thread.h"
+#include "storage/digest.h"
+#include "store/error_log.h"
+#include "sync/download_target.h"
+#include "watch/paths.h"
+
+namespace vh::sync {
+namespace {
+
+constexpr std::string_view kTag = "DownloadFileWorker";
+// A fetch that arrives but does not hold the content it is named after (it fails to decrypt, or
+// the file cannot be made) will not improve by repeating it for ever.
+constexpr int kBadContentAttempts = 3;
+
+// The content being gathered: a file beside the target, named so that the directory watcher and
+// reconciliation ignore it ("~" ... ".tmp"). Removed unless it was moved into place.
+class PendingFile {
+ public:
+  explicit PendingFile(const std::string& folder)
+      : path_(watch::JoinPath(folder, "~vh-" + watch::NewGuidText() + ".tmp")) {}
+  ~PendingFile() { Discard(); }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  const std::string& Path() const { return path_; }
+  void Discard() const { unlink(path_.c_str()); }
+  bool MoveOnto(const std::string& target) const {
+    return rename(path_.c_str(), target.c_str()) == 0;
+  }
+  bool CreateEmpty() const {
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd >= 0 && close(fd) == 0;
+  }
+  bool CopyFrom(const std::string& source) const {
+    std::error_code error;
+    return std::filesystem::copy_file(source, path_,
+                                      std::filesystem::copy_options::overwrite_existing, error);
+  }
+  bool Holds(const std::string& s3fileid) const {
+    return access(path_.c_str(), F_OK) == 0 && storage::MD5File(path_) == s3fileid;
+  }
+
+ private:
+  std::string path_;
+};
+
+bool MakeFolders(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (std::filesystem::is_directory(folder, error)) return true;
+  store::WriteErrorLog(kTag, "Cannot create the folder " + folder);
+  return false;
+}
+
+enum class Fetch { kPlaced, kMissing, kRetry, kBadContent };
+
+Fetch Obtain(WorkerContext& ctx, const TDownloadFileInfo& task, const std::string& local_copy,
+             const PendingFile& pending) {
+  const bool local = task.s3fileid == storage::kEmptyContentMD5 || !local_copy.empty();
+  // The fetch makes the folder itself once content arrives, so a missing object leaves no
+  // folder behind for the watcher to report.
+  if (local && !MakeFolders(watch::ParentOf(task.FullFilename))) return Fetch::kBadContent;
+  if (task.s3fileid == storage::kEmptyContentMD5)
+    return pending.CreateEmpty() ? Fetch::kPlaced : Fetch::kBadContent;
+  // The local copy may have changed since it was found: only a verified copy counts.
+  if (!local_copy.empty() && pending.CopyFrom(local_copy) && pending.Holds(task.s3fileid))
+    return Fetch::kPlaced;
+  pending.Discard();
+
+  const std::string object = std::to_string(task.Userid) + "_" + task.s3fileid;
+  const long status = ctx.s3.GetS3Object(ctx.bucket, object, task.UserName, pending.Path());
+  if (status == 404) return Fetch::kMissing;
+  if (status != 200) return Fetch::kRetry;
+  if (pending.Holds(task.s3fileid)) return Fetch::kPlaced;
+  store::WriteErrorLog(kTag, "The stored object " + object +
+                                 " did not give its content; nothing written to " +
+                                 task.FullFilename);
+  pending.Discard();
+  return Fetch::kBadContent;
+}
+
+// Gathers the content into `pending`. False when the task ends without it.
+bool GatherContent(WorkerContext& ctx, const TDownloadFileInfo& task, const PendingFile& pending) {
+  const std::string local_copy = task.s3fileid == storage::kEmptyContentMD5
+                                     ? std::string()
+                                     : FindLocalCopyByContent(ctx.db, task.s3fileid);
+  int bad_attempts = 0;
+  for (;;) {
+    switch (Obtain(ctx, task, local_copy, pending)) {
+      case Fetch::kPlaced:
+        return true;
+      case Fetch::kMissing:
+        return false;
+      case Fetch::kBadContent:
+        if (++bad_attempts >= kBadContentAttempts) {
+          store::WriteErrorLog(kTag, "Giving up the download of " + task.FullFilename);
+          return false;
+        }
+        break;
+      case Fetch::kRetry:
+        break;
+    }
+    if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return false;
+  }
+}
+
+void KeepLocalChange(const TDownloadFileInfo& task) {
+  store::WriteErrorLog(kTag, "Not replacing " + task.FullFilename +
+                                 ": its content changed since the index recorded it");
+}
+
+// Gathers the content beside the target and moves it into place after reading the target's
+// state afresh, since the file may have changed while the content was on its way. True when the
+// target now holds the content.
+bool PlaceContent(WorkerContext& ctx, const TDownloadFileInfo& task) {
+  PendingFile pending(watch::ParentOf(task.FullFilename));
+  if (!GatherContent(ctx, task, pending)) return false;
+  switch (CheckTarget(ctx, task)) {
+    case TargetState::kChangedLocally:
+      KeepLocalChange(task);
+      return false;
+    case TargetState::kStopped:
+      return false;
+    case TargetState::kAlreadyCurrent:
+      return true;
+    case TargetState::kAbsent:
+    case TargetState::kReplaceable:
+      break;
+  }
+  if (pending.MoveOnto(task.FullFilename)) return true;
+  store::WriteErrorLog(kTag, "Cannot move the download into place: " + task.FullFilename);
+  return false;
+}
+
+// The outermost folder on the way to `folder` that does not exist yet; empty when it exists.
+std::string OutermostMissingFolder(std::string folder) {
+  std::string missing;
+  while (folder.size() > 1 && access(folder.c_str(), F_OK) != 0) {
+    missing = folder;
+    folder = watch::ParentOf(folder);
+  }
+  return missing;
+}
+
+// Removes `folder` and its parents up to `outermost` while they are empty.
+void RemoveEmptyFolders(std::string folder, const std::string& outermost) {
+  if (outermost.empty()) return;
+  while (rmdir(folder.c_str()) == 0 && folder != outermost) folder = watch::ParentOf(folder);
+}
+
+void RecordDownload(WorkerContext& ctx, const TDownloadFileInfo& task) {
+  struct stat info{};
+  const std::int64_t size =
+      stat(task.FullFilename.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
+  ctx.db.Execute(
+      "insert into operationlog(userid,logtype,proid,selfid,logname,act,filesize,pcid,local_path)"
+      "values(?,'file',?,?,?,'Download',?,?,?)",
+      {ctx.userid, task.folderid, task.s3fileid, task.FileName, size, task.pcid,
+       task.FullFilename});
+  ctx.engine.nDownloadFileCount.fetch_add(1);
+}
+
+}  // namespace
+
+std::string FindLocalCopyByContent(store::Database& db, const std::string& s3fileid) {
+  store::ResultTable rows = db.Query(
+      "select *,(select local_path from folderlist where folderid = localsynchronize.folderid) "
+      "as parentdir from localsynchronize where s3fileid = ?",
+      {s3fileid});
+  for (; !rows.Eof(); rows.Next()) {
+    const std::string dir = rows.AsString("parentdir");
+    const std::string name = rows.AsString("filename");
+    if (dir.empty() || !watch::IsSafeEntryName(name)) continue;
+    const std::string candidate = watch::JoinPath(dir, name);
+    if (access(candidate.c_str(), F_OK) == 0 && storage::MD5File(candidate) == s3fileid)
+      return candidate;
+  }
+  return {};
+}
+
+void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
+  if (task.FileName.empty()) {
+    ctx.db.Execute("delete from localsynchronize where filename = '' or filename is null");
+    return;
+  }
+  if (!IsSafeDownloadTarget(ctx.db, task)) {
+    store::WriteErrorLog(kTag, "Refused a download outside the backup folders: " +
+                                   task.FullFilename);
+    return;
+  }
+  // Looked at before fetching (nothing to do, or nothing we may do), and again just before the
+  // rename, since the file may change while the content is on its way.
+  switch (CheckTarget(ctx, task)) {
+    case TargetState::kAlreadyCurrent:
+      RecordDownload(ctx, task);
+      return;
+    case TargetState::kChangedLocally:
+      KeepLocalChange(task);
+      return;
+    case TargetState::kStopped:
+      return;
+    case TargetState::kAbsent:
+    case TargetState::kReplaceable:
+      break;
+  }
+
+  const std::string folder = watch::ParentOf(task.FullFilename);
+  const std::string outermost_new = OutermostMissingFolder(folder);
+  if (!PlaceContent(ctx, task)) {
+    // Folders made for a content that never arrived would reach the service as new folders.
+    RemoveEmptyFolders(folder, outermost_new);
+    return;
+  }
+  RecordDownload(ctx, task);
+}
+
+}  // namespace vh::sync

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "store/database.h"
+#include "sync/task_records.h"
+#include "sync/worker_context.h"
+
+namespace vh::sync {
+
+// Writes one stored version of a file to task.FullFilename: from a local file with the same
+// content when there is one, else from the object store. The content is first placed under a
+// temporary name in the target folder and renamed into place only once complete and verified,
+// and a file already there is replaced only when its content is one the index knew. Runs inside
+// the worker frame, which the dispatcher applies around it.
+void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task);
+
+// A file of the backup folders whose index row names `s3fileid` and whose content (computed
+// afresh) still is that; empty when there is none.
+std::string FindLocalCopyByContent(store::Database& db, const std::string& s3fileid);
+
+}  // namespace vh::sync

@@ -1,0 +1,132 @@
+#include "sync/folder_workers.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/stoppable_thread.h"
+#include "storage/base64.h"
+#include "store/error_log.h"
+#include "watch/index_lookup.h"
+#include "web/web_request.h"
+
+namespace vh::sync {
+namespace {
+
+// The id of the folder at `path`, waited for while an earlier task in the chain is pending.
+// Empty when shut-down came first.
+std::string WaitForFolderId(WorkerContext& ctx, const std::string& path) {
+  for (;;) {
+    std::string id = watch::GetFolderIdByPath(ctx.db, path);
+    if (!id.empty()) return id;
+    if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return {};
+  }
+}
+
+bool Accepted(WorkerContext& ctx, const char* endpoint, const web::FormFields& fields,
+              const std::string& signed_fields) {
+  return web::PostUntilDecided(ctx.web, endpoint, fields, signed_fields, ctx.password_digest,
+                               ctx.repeat_time, ctx.stop);
+}
+
+void WriteFolderEvent(WorkerContext& ctx, const std::string& parent_id, const std::string& id,
+                      const std::string& name, const char* act, const std::string& path) {
+  ctx.db.Execute(
+      "insert into operationlog(userid,logtype,proid,selfid,logname,act,pcid,local_path)"
+      " values(?,'folder',?,?,?,?,?,?)",
+      {ctx.userid, parent_id, id, name, std::string(act), ctx.pcid, path});
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+void CreateFolderWorker(WorkerContext& ctx, TCreateFolderInfo task) {
+  const std::string path = task.ParentDir + "/" + task.FolderName;
+  const std::string parent_id = WaitForFolderId(ctx, task.ParentDir);
+  if (parent_id.empty()) return;
+  if (!IsDirectory(path)) return;  // removed again before it was sent
+  const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
+  if (!Accepted(ctx, "/interface/win/createfolder_d.php",
+                {"userid=" + user, "folderid=" + task.guid, "prefolderid=" + parent_id,
+                 "foldername=" + storage::Base64Encode(task.FolderName), "pcid=" + pc},
+                user + task.guid + parent_id + pc))
+    return;
+  ctx.db.Execute(
+      "insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,pcid)"
+      " values(?,?,?,?,?,'A',?)",
+      {ctx.userid, task.guid, parent_id, task.FolderName, path, ctx.pcid});
+  WriteFolderEvent(ctx, parent_id, task.guid, task.FolderName, "Add", path);
+  ++ctx.engine.nCreateFolderCount;
+}
+
+void RenameFolderWorker(WorkerContext& ctx, TRenameFolderInfo task) {
+  const std::string old_path = task.ParentDir + "/" + task.OldFolderName;
+  const std::string new_path = task.ParentDir + "/" + task.NewFolderName;
+  const std::string id = WaitForFolderId(ctx, old_path);
+  if (id.empty()) return;
+  const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
+  if (!Accepted(ctx, "/interface/win/updatefolder_d.php",
+                {"userid=" + user, "folderid=" + id,
+                 "foldername=" + storage::Base64Encode(task.NewFolderName), "act=A", "pcid=" + pc},
+                user + id + "A" + pc))
+    return;
+  ctx.db.Execute("update folderlist set foldername = ?, act = 'A', pcid = ? where folderid = ?",
+                 {task.NewFolderName, ctx.pcid, id});
+  if (task.NewFolderName != task.OldFolderName) watch::RebuildFolderPaths(ctx.db);
+  const std::string parent_id =
+      ctx.db.QueryText("select ifnull(prefolderid,'') from folderlist where folderid = ?", {id});
+  WriteFolderEvent(ctx, parent_id, id, task.NewFolderName, "Rename", new_path);
+  ++ctx.engine.nRenameFolderCount;
+}
+
+void MarkFolderDeleted(WorkerContext& ctx, const std::string& folder_id) {
+  std::vector<std::string> pending{folder_id};
+  // Walked without recursion, and each folder once, so a damaged index cannot loop.
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    ctx.db.Execute("update folderlist set act = 'D', pcid = ? where folderid = ?",
+                   {ctx.pcid, pending[i]});
+    ctx.db.Execute("delete from localsynchronize where folderid = ?", {pending[i]});
+    store::ResultTable children =
+        ctx.db.Query("select folderid from folderlist where prefolderid = ?", {pending[i]});
+    for (; !children.Eof(); children.Next()) {
+      std::string child = children.AsString("folderid");
+      if (std::find(pending.begin(), pending.end(), child) == pending.end()) pending.push_back(child);
+    }
+  }
+}
+
+void DeleteFolderWorker(WorkerContext& ctx, TDeleteFolderInfo task) {
+  const std::string path = task.ParentDir + "/" + task.FolderName;
+  const std::string id = WaitForFolderId(ctx, path);
+  if (id.empty()) return;
+  const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
+  if (!Accepted(ctx, "/interface/win/delfolder_d.php",
+                {"userid=" + user, "folderid=" + id, "pcid=" + pc}, user + id + pc))
+    return;
+  try {
+    store::Transaction transaction(ctx.db);
+    MarkFolderDeleted(ctx, id);
+    store::ResultTable row =
+        ctx.db.Query("select ifnull(prefolderid,'') as prefolderid, foldername from folderlist"
+                     " where folderid = ?",
+                     {id});
+    std::string parent_id = row.Count() ? row.AsString("prefolderid") : std::string();
+    std::string name = row.Count() ? row.AsString("foldername") : task.FolderName;
+    std::string share = ctx.db.QueryText("select sharefolderid from sharefolder where folderid = ?", {id});
+    ctx.db.Execute("delete from sharefolder where folderid = ?", {id});
+    ctx.db.Execute("delete from sharefolderfriend where sharefolderid = ?",
+                   {static_cast<std::int64_t>(share.empty() ? 0 : std::stoll(share))});
+    WriteFolderEvent(ctx, parent_id, id, name, "delete", path);
+    transaction.Commit();
+  } catch (const store::DatabaseError& e) {
+    store::WriteErrorLog("DeleteFolderWorker", e.what());
+    return;
+  }
+  ++ctx.engine.nDeleteFolderCount;
+}
+
+}  // namespace vh::sync

@@ -1,0 +1,243 @@
+#include "sync/reconciliation.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "storage/digest.h"
+#include "store/error_log.h"
+#include "watch/entry_kinds.h"
+#include "watch/file_ops.h"
+#include "watch/paths.h"
+
+namespace vh::sync {
+namespace {
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+void MakeDirectory(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::create_directories(path, ignored);
+}
+
+double Now() { return static_cast<double>(std::time(nullptr)); }
+
+class Reconciler {
+ public:
+  Reconciler(WorkerContext& ctx) : ctx_(ctx) {}
+
+  void RemotePass(const std::string& folder_id, const std::string& root_path) {
+    store::Database& db = ctx_.db;
+    if (db.Query("select folderid from folderlist where folderid = ?", {folder_id}).Count() > 0)
+      db.Execute("update folderlist set local_path = ? where folderid = ?", {root_path, folder_id});
+    else
+      db.Execute("insert into folderlist(userid,folderid,local_path) values(?,?,?)",
+                 {ctx_.userid, folder_id, root_path});
+    RemoteChildren(folder_id, root_path);
+  }
+
+  void LocalPass(const std::string& path) {
+    if (ctx_.stop.stop_requested()) return;
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return;
+    std::vector<std::pair<std::string, watch::EntryKind>> entries;
+    while (dirent* e = readdir(dir)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      if (!watch::IsValidUtf8(name)) {
+        store::WriteErrorLog("NonUtf8Name", path);
+        continue;
+      }
+      struct stat info {};
+      if (fstatat(dirfd(dir), e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      entries.emplace_back(name, watch::GetEntryKind(name, watch::AttributesFromStat(info, name)));
+    }
+    closedir(dir);
+    for (const auto& [name, kind] : entries) {
+      if (kind == watch::kKindFolder) LocalFolder(path, name);
+      else if (kind == watch::kKindFile && !watch::IsIgnoredName(name)) LocalFile(path, name);
+    }
+  }
+
+ private:
+  // The subfolders of one folder of the service's tree, and the files of the folder itself.
+  void RemoteChildren(const std::string& folder_id, const std::string& local_path) {
+    FilesOfFolder(folder_id);
+    store::ResultTable children = ctx_.db.Query(
+        "select folderid, foldername, act from folderlisttmp where prefolderid = ?", {folder_id});
+    for (; !children.Eof() && !ctx_.stop.stop_requested(); children.Next()) {
+      std::string name = children.AsString("foldername");
+      if (!watch::IsSafeEntryName(name)) continue;  // never a path outside this folder
+      RemoteFolder(children.AsString("folderid"), folder_id, name, children.AsString("act"),
+                   local_path);
+    }
+  }
+
+  void RemoteFolder(const std::string& folder_id, const std::string& parent_id,
+                    const std::string& name, const std::string& act, const std::string& parent) {
+    store::Database& db = ctx_.db;
+    const std::string local_path = parent + "/" + name;
+    store::ResultTable row =
+        db.Query("select foldername, act from folderlist where folderid = ?", {folder_id});
+    if (row.Count() == 0) {
+      db.Execute(
+          "insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,pcid)"
+          " values(?,?,?,?,?,?,?)",
+          {ctx_.userid, folder_id, parent_id, name, local_path, act, ctx_.pcid});
+      if (act != "D") MakeDirectory(local_path);
+    } else if (act != "D" && row.AsString("foldername") != name) {
+      // Renamed on another computer.
+      const std::string old_path = parent + "/" + row.AsString("foldername");
+      if (!row.AsString("foldername").empty() && IsDirectory(old_path))
+        watch::RenameOnDisk(old_path, local_path);
+      else
+        MakeDirectory(local_path);
+      UpdateFolder(folder_id, local_path, name, act);
+    } else if (act != "D") {
+      db.Execute("update folderlist set act = ? where folderid = ?", {act, folder_id});
+      if (!IsDirectory(local_path)) MakeDirectory(local_path);
+    } else {
+      UpdateFolder(folder_id, local_path, name, act);
+    }
+    RemoteChildren(folder_id, local_path);
+  }
+
+  void UpdateFolder(const std::string& id, const std::string& path, const std::string& name,
+                    const std::string& act) {
+    ctx_.db.Execute("update folderlist set local_path = ?, foldername = ?, act = ? where folderid = ?",
+                    {path, name, act, id});
+  }
+
+  void FilesOfFolder(const std::string& folder_id) {
+    store::Database& db = ctx_.db;
+    store::ResultTable rows = db.Query(
+        "select *, (select local_path from folderlist where folderid = localsynchronize.folderid)"
+        " as local_path2 from localsynchronize where folderid = ?",
+        {folder_id});
+    for (; !rows.Eof(); rows.Next()) {
+      const std::string name = rows.AsString("filename");
+      if (!watch::IsSafeEntryName(name)) continue;
+      const std::string dir = rows.AsString("local_path2");
+      const std::string path = dir + "/" + name;
+      const bool deleted = rows.AsString("act") == "D";
+      if (!deleted && !Exists(path)) {
+        TDownloadFileInfo task;
+        task.Userid = ctx_.userid;
+        task.UserName = ctx_.user_name;
+        task.s3fileid = rows.AsString("s3fileid");
+        task.folderid = folder_id;
+        task.FullFilename = path;
+        task.FileName = name;
+        task.version = rows.AsInt("version");
+        task.act = rows.AsString("act");
+        task.filesize = rows.AsInt("filesize");
+        task.lastmodifiedtime = rows.AsString("lastmodifiedtime");
+        task.pcid = rows.AsInt("pcid");
+        ctx_.engine.DownloadFileList.Append(std::move(task));
+      } else if (deleted && Exists(path)) {
+        if (storage::MD5File(path) != rows.AsString("s3fileid")) {
+          QueueUpload(dir, name);  // edited here after its deletion elsewhere: the edit wins
+        } else if (::unlink(path.c_str()) == 0) {
+          db.Execute("delete from localsynchronize where folderid = ? and filename = ?",
+                     {folder_id, name});
+          ++ctx_.engine.nDeleteFileCount;
+        }
+      }
+    }
+  }
+
+  void LocalFolder(const std::string& path, const std::string& name) {
+    const std::string sub = path + "/" + name;
+    store::ResultTable row =
+        ctx_.db.Query("select folderid, act, local_path from folderlist where local_path = ?", {sub});
+    if (row.Count() == 0) {
+      TCreateFolderInfo task{watch::NewGuidText(), name, path, Now(), 0};
+      ctx_.engine.CreateFolderList.Append(std::move(task));
+    } else if (row.AsString("act") == "D") {
+      std::int64_t files = 0;
+      watch::CountFilesInFolder(row.AsString("local_path"), files);
+      if (files > 0) {
+        ctx_.engine.RenameFolderList.Append({row.AsString("folderid"), name, name, path, Now(), 0});
+      } else if (watch::RecycleFolder(sub)) {
+        ++ctx_.engine.nDeleteFolderCount;
+        return;
+      }
+    }
+    LocalPass(sub);
+  }
+
+  void LocalFile(const std::string& path, const std::string& name) {
+    store::ResultTable row = ctx_.db.Query(
+        "select localsynchronize.* from localsynchronize, folderlist"
+        " where localsynchronize.folderid = folderlist.folderid and folderlist.local_path = ?"
+        " and localsynchronize.filename = ?",
+        {path, name});
+    if (row.Count() == 0) {
+      QueueUpload(path, name);
+      return;
+    }
+    if (row.AsString("act") == "D") return;
+    TCheckBothFileInfo task;
+    task.folderid = row.AsString("folderid");
+    task.s3fileid = row.AsString("s3fileid");
+    task.version = row.AsInt("version");
+    task.act = row.AsString("act");
+    task.filesize = row.AsInt("filesize");
+    task.pcid = row.AsInt("pcid");
+    task.FileName = name;
+    task.ParentDir = path;
+    task.InTime = Now();
+    ctx_.engine.CheckBothFileList.Append(std::move(task));
+    ++ctx_.engine.nCheckFileMD5Count;
+  }
+
+  // Queues an upload unless the file's busy mark says it is queued already.
+  void QueueUpload(const std::string& dir, const std::string& name) {
+    const std::string path = dir + "/" + name;
+    auto mark = ctx_.marks.CreateIfAbsent(path);
+    if (!mark) return;
+    TUploadFileInfo task;
+    task.guid = watch::NewGuidText();
+    task.FileName = name;
+    task.ParentDir = dir;
+    task.HMutex = std::move(*mark);
+    task.InTime = Now();
+    ctx_.engine.UploadFileList.Append(std::move(task));
+  }
+
+  WorkerContext& ctx_;
+};
+
+}  // namespace
+
+bool ReconcileBackupFolder(WorkerContext& ctx, const ReconcileFolder& folder,
+                           std::mutex& reconcile_lock,
+                           const std::function<void(const std::string& status)>& hint) {
+  std::lock_guard lock(reconcile_lock);
+  Reconciler reconciler(ctx);
+  hint("Status:Scan Remote Folder...");
+  try {
+    store::Transaction transaction(ctx.db);
+    reconciler.RemotePass(folder.folder_id, folder.path);
+    transaction.Commit();
+  } catch (const store::DatabaseError& e) {
+    store::WriteErrorLog("Reconcile", e.what());
+  }
+  if (ctx.stop.stop_requested()) return false;
+  hint("Status:Scan Local Files...");
+  reconciler.LocalPass(folder.path);
+  return !ctx.stop.stop_requested();
+}
+
+}  // namespace vh::sync

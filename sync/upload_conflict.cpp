@@ -1,0 +1,81 @@
+#include "sync/upload_conflict.h"
+
+#include <chrono>
+#include <optional>
+
+#include "storage/base64.h"
+#include "store/error_log.h"
+#include "watch/file_ops.h"
+#include "watch/paths.h"
+
+namespace vh::sync {
+namespace {
+
+constexpr const char* kLogTag = "UploadConflict";
+
+// The conflict copy's name, when it is one entry of the folder.
+std::optional<std::string> ConflictNameOf(const UploadReply& reply) {
+  auto name = storage::Base64Decode(reply.Line(1));
+  if (!name || !watch::IsSafeEntryName(*name) || !watch::IsValidUtf8(*name)) return std::nullopt;
+  return name;
+}
+
+// Records the pair so change intake knows the coming rename is our own; true when this call
+// added it (and so must take it back if the rename fails).
+bool AnnounceRename(store::Database& db, const std::string& from, const std::string& to) {
+  if (db.Query("select * from cannotrenamelist where old_localpath=?", {from}).Count() > 0)
+    return false;
+  return db.Execute("insert into cannotrenamelist(old_localpath,new_localpath)values(?,?)",
+                    {from, to});
+}
+
+void QueueServiceVersion(WorkerContext& ctx, const UploadReportInfo& report,
+                         const UploadReply& reply) {
+  TDownloadFileInfo download;
+  download.Userid = ctx.userid;
+  download.UserName = ctx.user_name;
+  download.s3fileid = reply.Line(6);
+  download.FileName = report.file_name;
+  download.FullFilename = report.Path();
+  download.version = reply.Version();
+  download.act = reply.Line(3);
+  download.lastmodifiedtime = reply.Line(5);
+  download.InTime = std::chrono::duration<double>(
+                        std::chrono::system_clock::now().time_since_epoch()).count();
+  ctx.engine.DownloadFileList.Append(std::move(download));
+}
+
+}  // namespace
+
+void MoveConflictAside(WorkerContext& ctx, const UploadReportInfo& report,
+                       const UploadReply& reply) {
+  const std::string path = report.Path();
+  const auto name = ConflictNameOf(reply);
+  if (!name) {
+    store::WriteErrorLog(kLogTag, "refused the conflict copy's name for " + path);
+    return;
+  }
+  const std::string aside = watch::JoinPath(report.parent_dir, *name);
+
+  // The index and the event follow the rename, so a failed move leaves them as they were.
+  const bool announced = AnnounceRename(ctx.db, path, aside);
+  if (!watch::RenameOnDisk(path, aside)) {
+    if (announced)
+      ctx.db.Execute("delete from cannotrenamelist where old_localpath=? and new_localpath=?",
+                     {path, aside});
+    store::WriteErrorLog(kLogTag, "cannot move " + path + " aside to " + aside +
+                                      "; the other version is not fetched");
+    return;
+  }
+  ctx.db.Execute(kDeleteIndexRow, {report.folder_id, report.file_name});
+  ctx.db.Execute(kInsertIndexRow, {ctx.userid, report.md5, report.folder_id, aside,
+                                   std::string("A"), *name, std::int64_t{1}, report.size,
+                                   reply.Line(4), ctx.pcid});
+  ctx.db.Execute(
+      "insert into operationlog(userid,logtype,proid,selfid,logname,act,filesize,pcid)"
+      "values(?,'file',?,?,?,'Add',?,?)",
+      {ctx.userid, report.folder_id, report.md5, *name, report.size, ctx.pcid});
+  QueueServiceVersion(ctx, report, reply);
+}
+
+}  // namespace vh::sync

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "store/database.h"
+
+namespace vh::sync {
+
+// The index statements shared by the report's outcomes (values bound in the order named).
+// (folderid, filename)
+inline constexpr const char* kDeleteIndexRow =
+    "delete from localsynchronize where folderid=? and filename=?";
+// (userid, s3fileid, folderid, local_path, act, filename, version, filesize, lastmodifiedtime,
+// pcid)
+inline constexpr const char* kInsertIndexRow =
+    "insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,"
+    "filesize,lastmodifiedtime,pcid) values(?,?,?,?,?,?,?,?,?,?)";
+
+// Codes 1 to 6 decide a report; anything else is asked again.
+bool IsDecidingCode(int code);
+
+// The service's answer to an upload report, lines numbered from 0: line 0 the code, line 1 the
+// conflict copy's name (Base64), line 2 the version, line 3 the change code, line 4 the time of
+// the version; for a conflict line 5 the time and line 6 the content of the version it keeps.
+class UploadReply {
+ public:
+  explicit UploadReply(std::vector<std::string> lines);
+
+  int code = 0;  // 0 when line 0 is not a decimal number
+
+  // The line, or empty when the reply is shorter.
+  const std::string& Line(std::size_t index) const;
+  // Line 2 as a number when it is one, else as sent.
+  store::Value VersionValue() const;
+  std::int64_t Version() const;
+  // The lines as received, joined by line feeds.
+  std::string Text() const;
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+}  // namespace vh::sync

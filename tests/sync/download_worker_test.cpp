@@ -1,0 +1,318 @@
+#include "sync/download_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <random>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/busy_marks.h"
+#include "platform/shell_notifier.h"
+#include "storage/cipher.h"
+#include "storage/digest.h"
+#include "storage/s3_storage.h"
+#include "store/schema.h"
+#include "sync/task_engine.h"
+#include "sync/worker_context.h"
+#include "tests/support/service_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "web/account.h"
+#include "watch/paths.h"
+
+namespace vh::sync {
+namespace {
+
+using vh::test::TempDir;
+
+constexpr const char* kUser = "anna@example.com";
+constexpr const char* kFolderId = "F1";
+constexpr std::int64_t kMakerPc = 7;
+
+// One signed-up account on the real stand-in, a real main database with one bound backup
+// folder, and the context a download worker runs with.
+class DownloadWorkerTest : public ::testing::Test {
+ protected:
+  DownloadWorkerTest() {
+    web::WebContext web_ctx{service.Url(), service.CertPath(), dir.PathOf("VHConfig.ini"), {}};
+    if (web::CreateUser(web_ctx, kUser, "Anna", "pw1", "PC", account, {}) != 1)
+      throw std::runtime_error("cannot register the test account");
+    storage::S3Environment env;
+    env.endpoint = service.S3Url();
+    env.ca_file = service.CertPath();
+    env.config_path = dir.PathOf("VHConfig.ini");
+    env.machine_key = [] { return std::string("0A1B2C3D"); };
+    env.read_timeout = std::chrono::seconds(20);
+    env.reachable_pause = std::chrono::milliseconds(1);
+    env.free_space_pause = std::chrono::milliseconds(1);
+    env.stop = stop.get_token();
+    s3 = std::make_unique<storage::TS3Storage>(account.public_key, account.private_key,
+                                               std::move(env));
+    db = store::OpenMainDatabase(dir.MakeDir("app"));
+    ctx = std::make_unique<WorkerContext>(WorkerContext{
+        .engine = engine,
+        .db = *db,
+        .s3 = *s3,
+        .web = web_ctx,
+        .marks = marks,
+        .notifier = notifier,
+        .userid = account.account_number,
+        .pcid = 3,
+        .user_name = kUser,
+        .password_digest = {},
+        .computer_name = "PC",
+        .cache_dir = dir.MakeDir("app/cache"),
+        .user_space = [] { return std::string("5"); },
+        .total_use_size = total_use_size,
+        .show_low_space = show_low_space,
+        .show_local_free_space_upload = show_upload_space,
+        .show_local_free_space_download = show_download_space,
+        .warn = {},
+        .repeat_time = std::chrono::milliseconds(1),
+        .stop = stop.get_token(),
+    });
+    db->Execute("insert into localwatcherfolderlist(userid,folderpath,folderid,pcid) values(?,?,?,?)",
+                {account.account_number, root, kFolderId, std::int64_t{3}});
+    db->Execute("insert into folderlist(userid,folderid,prefolderid,foldername,local_path) "
+                "values(?,?,'0','Backup',?)",
+                {account.account_number, kFolderId, root});
+  }
+
+  // Stores `plain` the way an upload does; returns its content identity.
+  std::string Store(const std::string& plain) {
+    const std::string source = scratch.WriteFile("plain", plain);
+    const std::string object = scratch.PathOf("object");
+    storage::EncryptFile(source, storage::FileKeyOf(kUser), object, storage::KeyType::Aes256);
+    const std::string md5 = storage::MD5File(source);
+    EXPECT_EQ(s3->PutS3Object("vadire", ObjectName(md5), object, true), 200);
+    return md5;
+  }
+  std::string ObjectName(const std::string& md5) const {
+    return std::to_string(account.account_number) + "_" + md5;
+  }
+  void Index(const std::string& name, const std::string& s3fileid) {
+    db->Execute("insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,"
+                "version,filesize,pcid) values(?,?,?,'','A',?,1,0,?)",
+                {account.account_number, s3fileid, kFolderId, name, kMakerPc});
+  }
+  TDownloadFileInfo Task(const std::string& relative, const std::string& s3fileid) const {
+    TDownloadFileInfo task;
+    task.Userid = account.account_number;
+    task.UserName = kUser;
+    task.s3fileid = s3fileid;
+    task.folderid = kFolderId;
+    task.FullFilename = root + "/" + relative;
+    task.FileName = watch::NameOf(task.FullFilename);
+    task.pcid = kMakerPc;
+    return task;
+  }
+  int Events() { return db->Query("select * from operationlog").Count(); }
+  // Every entry under the backup folder, relative, sorted (temporary files would show here).
+  std::vector<std::string> Tree() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+      names.push_back(std::filesystem::relative(e.path(), root).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir;
+  TempDir scratch;
+  vh::test::ServiceProcess service;
+  web::AccountInfo account;
+  std::string root = dir.MakeDir("Backup");
+  std::unique_ptr<store::Database> db;
+  std::unique_ptr<storage::TS3Storage> s3;
+  TaskEngine engine;
+  platform::NoopShellNotifier notifier;
+  platform::BusyMarks marks{notifier, dir.MakeDir("busy")};
+  std::atomic<std::int64_t> total_use_size{0};
+  std::atomic<bool> show_low_space{true}, show_upload_space{true}, show_download_space{true};
+  std::stop_source stop;
+  std::unique_ptr<WorkerContext> ctx;
+};
+
+TEST_F(DownloadWorkerTest, FetchesIntoANewNestedPathAndRecordsOneEvent) {
+  const std::string content = "version two of the report\n";
+  const std::string md5 = Store(content);
+  const TDownloadFileInfo task = Task("a/b/report.txt", md5);
+
+  DownloadFileWorker(*ctx, task);
+
+  EXPECT_EQ(TempDir::ReadFile(task.FullFilename), content);
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"a", "a/b", "a/b/report.txt"}));
+  EXPECT_EQ(engine.nDownloadFileCount.load(), 1);
+  store::ResultTable log = db->Query("select * from operationlog");
+  ASSERT_EQ(log.Count(), 1);
+  EXPECT_EQ(log.AsInt("userid"), account.account_number);
+  EXPECT_EQ(log.AsString("logtype"), "file");
+  EXPECT_EQ(log.AsString("proid"), kFolderId);
+  EXPECT_EQ(log.AsString("selfid"), md5);
+  EXPECT_EQ(log.AsString("logname"), "report.txt");
+  EXPECT_EQ(log.AsString("act"), "Download");
+  EXPECT_EQ(log.AsInt("filesize"), static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(log.AsInt("pcid"), kMakerPc);
+  EXPECT_EQ(log.AsString("local_path"), task.FullFilename);
+  // The index is its producers' business: the worker leaves it as it was.
+  EXPECT_EQ(db->Query("select * from localsynchronize").Count(), 0);
+}
+
+TEST_F(DownloadWorkerTest, CopiesAVerifiedLocalFileWithoutAskingTheStore) {
+  const std::string content = "shared content\n";
+  const std::string md5 = storage::MD5Hex(content);
+  // The first indexed candidate has changed since; the second still holds the content.
+  dir.WriteFile("Backup/stale.txt", "edited since");
+  dir.WriteFile("Backup/keep.txt", content);
+  Index("stale.txt", md5);
+  Index("keep.txt", md5);
+  service.Stop();
+
+  const TDownloadFileInfo task = Task("copy/here.txt", md5);
+  DownloadFileWorker(*ctx, task);
+
+  EXPECT_EQ(TempDir::ReadFile(task.FullFilename), content);
+  EXPECT_EQ(TempDir::ReadFile(root + "/stale.txt"), "edited since");
+  EXPECT_EQ(Events(), 1);
+  EXPECT_EQ(engine.nDownloadFileCount.load(), 1);
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"copy", "copy/here.txt", "keep.txt", "stale.txt"}));
+}
+
+TEST_F(DownloadWorkerTest, EmptyContentIsMadeLocally) {
+  service.Stop();
+  const TDownloadFileInfo task = Task("new/empty.txt", std::string(storage::kEmptyContentMD5));
+  DownloadFileWorker(*ctx, task);
+
+  ASSERT_TRUE(std::filesystem::is_regular_file(task.FullFilename));
+  EXPECT_EQ(std::filesystem::file_size(task.FullFilename), 0u);
+  EXPECT_EQ(db->QueryText("select filesize from operationlog"), "0");
+  EXPECT_EQ(engine.nDownloadFileCount.load(), 1);
+}
+
+TEST_F(DownloadWorkerTest, AMissingObjectIsDroppedWithoutTrace) {
+  const TDownloadFileInfo task = Task("new/missing.txt", storage::MD5Hex("never stored"));
+  DownloadFileWorker(*ctx, task);
+
+  EXPECT_TRUE(Tree().empty());
+  EXPECT_EQ(Events(), 0);
+  EXPECT_EQ(engine.nDownloadFileCount.load(), 0);
+}
+
+TEST_F(DownloadWorkerTest, ACorruptObjectWritesNothingAndKeepsTheLocalFile) {
+  const std::string md5 = storage::MD5Hex("what the object should hold");
+  std::string noise(4096, '\0');
+  std::mt19937 random(42);
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::string object = scratch.WriteFile("noise", noise);
+  ASSERT_EQ(s3->PutS3Object("vadire", ObjectName(md5), object, true), 200);
+  // An existing file whose content the index knows, so it would be replaced by good content.
+  dir.WriteFile("Backup/old.txt", "old version");
+  Index("old.txt", storage::MD5Hex("old version"));
+
+  for (const std::string relative : {"new/corrupt.txt", "old.txt"}) {
+    SCOPED_TRACE(relative);
+    DownloadFileWorker(*ctx, Task(relative, md5));
+  }
+  EXPECT_EQ(TempDir::ReadFile(root + "/old.txt"), "old version");
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"old.txt"}));
+  EXPECT_EQ(Events(), 0);
+  EXPECT_EQ(engine.nDownloadFileCount.load(), 0);
+}
+
+TEST_F(DownloadWorkerTest, RefusesTargetsOutsideTheBackupFolders) {
+  const std::string md5 = Store("content that must not land anywhere");
+  struct Case {
+    const char* what;
+    std::string full;
+    std::string name;
+  };
+  const std::string outside = dir.PathOf("elsewhere/x.txt");
+  const Case cases[] = {
+      {"a slash in the name", root + "/a/b.txt", "a/b.txt"},
+      {"a dot-dot name", root + "/..", ".."},
+      {"a dot-dot folder", root + "/sub/../../escaped.txt", "escaped.txt"},
+      {"an empty component", root + "//x.txt", "x.txt"},
+      {"outside every bound folder", outside, "x.txt"},
+      {"a sibling sharing the root's prefix", root + "2/x.txt", "x.txt"},
+      {"the root itself", root, "Backup"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TDownloadFileInfo task = Task("x.txt", md5);
+    task.FullFilename = c.full;
+    task.FileName = c.name;
+    DownloadFileWorker(*ctx, task);
+  }
+  EXPECT_TRUE(Tree().empty());
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  EXPECT_FALSE(std::filesystem::exists(dir.PathOf("escaped.txt")));
+  EXPECT_FALSE(std::filesystem::exists(root + "2"));
+  EXPECT_EQ(Events(), 0);
+}
+
+// Before a file is replaced its content is read afresh: only a content someone recorded may go.
+TEST_F(DownloadWorkerTest, ReplacesAnExistingFileOnlyWhenItsContentWasKnown) {
+  const std::string fresh = "the version made elsewhere";
+  const std::string md5 = Store(fresh);
+  struct Case {
+    const char* name;
+    const char* local;         // what is on disk
+    const char* indexed;       // the content the index records for the name; empty: no row
+    const char* producer_saw;  // the task's LocalFileMD5 source; empty: none
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"indexed.txt", "as indexed", "as indexed", "", true},
+      {"seen.txt", "seen by the producer", "something newer", "seen by the producer", true},
+      {"edited.txt", "edited here", "as indexed", "", false},
+      {"unindexed.txt", "appeared here", "", "", false},
+  };
+  for (const Case& c : cases) {
+    dir.WriteFile(std::string("Backup/") + c.name, c.local);
+    if (*c.indexed) Index(c.name, storage::MD5Hex(c.indexed));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDownloadFileInfo task = Task(c.name, md5);
+    if (*c.producer_saw) task.LocalFileMD5 = storage::MD5Hex(c.producer_saw);
+    DownloadFileWorker(*ctx, task);
+    EXPECT_EQ(TempDir::ReadFile(task.FullFilename), c.replaced ? fresh : std::string(c.local));
+  }
+  EXPECT_EQ(Events(), 2);
+  EXPECT_EQ(engine.nDownloadFileCount.load(), 2);
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"edited.txt", "indexed.txt", "seen.txt",
+                                              "unindexed.txt"}));
+}
+
+TEST_F(DownloadWorkerTest, AnEmptyNameOnlyClearsNamelessIndexRows) {
+  Index("", "x");
+  db->Execute("insert into localsynchronize(folderid,filename,s3fileid) values(?,NULL,'y')",
+              {kFolderId});
+  Index("kept.txt", "z");
+  TDownloadFileInfo task = Task("ignored", "z");
+  task.FileName.clear();
+  DownloadFileWorker(*ctx, task);
+  EXPECT_EQ(db->QueryText("select group_concat(filename) from localsynchronize"), "kept.txt");
+  EXPECT_EQ(Events(), 0);
+}
+
+TEST_F(DownloadWorkerTest, ShutDownEndsTheRepeatWait) {
+  const std::string md5 = Store("unreachable for now");
+  service.Stop();  // every attempt now fails, so the worker waits to repeat
+  ctx->repeat_time = std::chrono::hours(1);
+  auto done = std::async(std::launch::async,
+                         [&] { DownloadFileWorker(*ctx, Task("later.txt", md5)); });
+  stop.request_stop();
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(Tree().empty());
+  EXPECT_EQ(Events(), 0);
+}
+
+}  // namespace
+}  // namespace vh::sync

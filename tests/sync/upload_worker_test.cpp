@@ -1,0 +1,419 @@
+#include "sync/upload_worker.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "storage/base64.h"
+#include "storage/cipher.h"
+#include "storage/digest.h"
+#include "sync/upload_gates.h"
+#include "sync/upload_report.h"
+#include "tests/support/canned_server.h"
+#include "tests/support/service_fixture.h"
+#include "tests/sync/upload_fixture.h"
+#include "web/account.h"
+#include "web/signature.h"
+#include "web/web_request.h"
+
+namespace vh::sync::testing {
+namespace {
+
+constexpr const char* kEmail = "anna@example.com";
+
+// The worker against the real stand-in service and its object store.
+class UploadWorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    web::WebContext registration{service.Url(), service.CertPath(), scratch.PathOf("VHConfig.ini"), {}};
+    ASSERT_EQ(web::CreateUser(registration, kEmail, "Anna", "pw", "PC", account, {}), 1);
+    world = std::make_unique<UploadWorld>(service.Url(), service.CertPath(), service.S3Url(),
+                                          account.public_key, account.private_key);
+    world->userid = account.account_number;
+    world->pcid = account.computer_number;
+    world->user_name = kEmail;
+    world->password_digest = storage::MD5Text("pw");
+    state = store::Database::Open(service.DataDir() + "/service.db", "");
+    const std::string root = state->QueryText("SELECT folder_id FROM folders WHERE account_id = ?",
+                                              {account.account_number});
+    ASSERT_FALSE(root.empty());
+    world->BindFolder(root);
+  }
+
+  void Run(const std::string& name) {
+    WorkerContext ctx = world->Context();
+    UploadFileWorker(ctx, world->Task(name));
+  }
+
+  std::string Key(const std::string& md5) const {
+    return std::to_string(account.account_number) + "_" + md5;
+  }
+  // The file that holds the stored object, or empty when there is none. A new put of a key
+  // always gets a new file, so an unchanged file name means no second put.
+  std::string ObjectFile(const std::string& md5) {
+    const std::string file = state->QueryText(
+        "SELECT file FROM s3_objects WHERE bucket = 'vadire' AND key_hex = ?",
+        {storage::HexLower(Key(md5))});
+    return file.empty() ? file : service.DataDir() + "/s3/vadire/" + file;
+  }
+  std::string Decrypted(const std::string& object_file) {
+    const std::string plain = scratch.PathOf("plain");
+    storage::DecryptFile(object_file, storage::FileKeyOf(kEmail), plain, storage::KeyType::Aes256);
+    return test::TempDir::ReadFile(plain);
+  }
+  int ServiceVersions(const std::string& name) {
+    return state->Query("SELECT v.version FROM file_versions v JOIN files f USING (file_id) "
+                        "WHERE f.file_name = ?", {name}).Count();
+  }
+  // A report as another computer's client would send it.
+  std::vector<std::string> ReportDirectly(const std::string& name, const std::string& md5,
+                                          const std::string& version, const std::string& size) {
+    const std::string user = std::to_string(account.account_number);
+    const std::string pc = std::to_string(account.computer_number);
+    const std::string date = web::DateTextNow();
+    std::vector<std::string> lines;
+    web::PostToWeb(world->web, kUploadReportPath, date,
+                   web::RequestSignature(user + world->folder_id + md5 + pc + version + size, date,
+                                         storage::MD5Text("pw")),
+                   {"userid=" + user, "folderid=" + world->folder_id, "s3fileid=" + md5,
+                    "filename=" + storage::Base64Encode(name), "pcid=" + pc,
+                    "version=" + version, "size=" + size},
+                   lines);
+    return lines;
+  }
+
+  test::ServiceProcess service;
+  test::TempDir scratch;
+  web::AccountInfo account;
+  std::unique_ptr<UploadWorld> world;
+  std::unique_ptr<store::Database> state;
+};
+
+TEST_F(UploadWorkerTest, NewFileIsStoredEncryptedReportedAndIndexed) {
+  const std::string content = "the first file's content\n";
+  const std::string path = world->Write("a.txt", content);
+  const std::string md5 = storage::MD5Hex(content);
+  Run("a.txt");
+
+  const std::string object = ObjectFile(md5);
+  ASSERT_FALSE(object.empty());
+  EXPECT_EQ(Decrypted(object), content);
+
+  auto row = world->db->Query("select * from localsynchronize where filename = 'a.txt'");
+  ASSERT_EQ(row.Count(), 1);
+  EXPECT_EQ(row.AsInt("version"), 1);
+  EXPECT_EQ(row.AsString("act"), "A");
+  EXPECT_EQ(row.AsString("s3fileid"), md5);
+  EXPECT_EQ(row.AsInt("filesize"), static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(row.AsString("local_path"), path);
+  EXPECT_EQ(row.AsString("folderid"), world->folder_id);
+  EXPECT_EQ(row.AsInt("pcid"), account.computer_number);
+  EXPECT_EQ(world->Rows("select * from operationlog where act = 'add' and logname = 'a.txt' and "
+                        "selfid = ? and local_path = ?", {md5, path}), 1);
+
+  auto& engine = world->engine;
+  EXPECT_EQ(engine.nUploadFileCount.load(), 1);
+  EXPECT_EQ(world->total_use.load(), static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(engine.nCopyCount.load(), 0);
+  EXPECT_EQ(engine.nUploadingCount.load(), 0);
+  EXPECT_EQ(engine.nSumUploadingSize.load(), 0);
+  EXPECT_FALSE(world->marks.Exists(path));
+  EXPECT_GE(world->notifier.CountOf(path), 2);  // the worker's own announcements
+  EXPECT_TRUE(std::filesystem::is_empty(world->data.PathOf("cache")));
+}
+
+TEST_F(UploadWorkerTest, CopyUnderAnotherNameIsReportedWithoutASecondPut) {
+  world->Write("a.txt", "shared content");
+  world->Write("b.txt", "shared content");
+  const std::string md5 = storage::MD5Hex("shared content");
+  Run("a.txt");
+  const std::string first_object = ObjectFile(md5);
+  ASSERT_FALSE(first_object.empty());
+
+  Run("b.txt");
+  EXPECT_EQ(ObjectFile(md5), first_object);
+  EXPECT_EQ(world->engine.nUploadFileCount.load(), 1);
+  EXPECT_EQ(world->Rows("select * from localsynchronize where filename = 'b.txt' and "
+                        "version = 1 and act = 'A' and s3fileid = ?", {md5}), 1);
+  EXPECT_EQ(ServiceVersions("b.txt"), 1);
+}
+
+TEST_F(UploadWorkerTest, UnchangedFileIsNeitherStoredNorReportedAgain) {
+  world->Write("a.txt", "unchanged");
+  Run("a.txt");
+  const std::string rowid = world->db->QueryText("select rowid from localsynchronize");
+  const std::string object = ObjectFile(storage::MD5Hex("unchanged"));
+
+  Run("a.txt");
+  EXPECT_EQ(world->db->QueryText("select rowid from localsynchronize"), rowid);
+  EXPECT_EQ(ObjectFile(storage::MD5Hex("unchanged")), object);
+  EXPECT_EQ(ServiceVersions("a.txt"), 1);
+  EXPECT_EQ(world->Rows("select * from operationlog"), 1);
+}
+
+TEST_F(UploadWorkerTest, EditedFileBecomesTheNextVersion) {
+  world->Write("a.txt", "first");
+  Run("a.txt");
+  world->Write("a.txt", "second, longer");
+  Run("a.txt");
+
+  auto row = world->db->Query("select * from localsynchronize where filename = 'a.txt'");
+  ASSERT_EQ(row.Count(), 1);
+  EXPECT_EQ(row.AsInt("version"), 2);
+  EXPECT_EQ(row.AsString("act"), "E");
+  EXPECT_EQ(row.AsString("s3fileid"), storage::MD5Hex("second, longer"));
+  EXPECT_EQ(world->Rows("select * from operationlog where act = 'Edit'"), 1);
+  EXPECT_EQ(Decrypted(ObjectFile(storage::MD5Hex("second, longer"))), "second, longer");
+  EXPECT_EQ(world->engine.nUploadFileCount.load(), 2);
+}
+
+// The object is named by the content's MD5: bytes written after it was taken must not be
+// stored under it.
+TEST_F(UploadWorkerTest, FileWrittenWhileBeingStoredIsIdentifiedAgain) {
+  world->Write("a.txt", "as it was when identified");
+  bool written = false;
+  world->on_quota_check = [&] {
+    if (!std::exchange(written, true)) world->Write("a.txt", "as it is now, a little longer");
+  };
+  Run("a.txt");
+  EXPECT_TRUE(ObjectFile(storage::MD5Hex("as it was when identified")).empty());
+  const std::string now = storage::MD5Hex("as it is now, a little longer");
+  ASSERT_FALSE(ObjectFile(now).empty());
+  EXPECT_EQ(Decrypted(ObjectFile(now)), "as it is now, a little longer");
+  EXPECT_EQ(world->Rows("select * from localsynchronize where s3fileid = ?", {now}), 1);
+  EXPECT_EQ(world->engine.nUploadFileCount.load(), 1);
+}
+
+TEST_F(UploadWorkerTest, EmptyFileIsReportedWithoutAnObject) {
+  world->Write("empty.txt", "");
+  Run("empty.txt");
+  EXPECT_EQ(world->Rows("select * from localsynchronize where filename = 'empty.txt' and "
+                        "filesize = 0 and s3fileid = ?", {std::string(storage::kEmptyContentMD5)}), 1);
+  EXPECT_TRUE(ObjectFile(std::string(storage::kEmptyContentMD5)).empty());
+  EXPECT_EQ(world->engine.nUploadFileCount.load(), 0);
+}
+
+TEST_F(UploadWorkerTest, QuotaReachedDropsTheFileAndWarnsOnce) {
+  {
+    std::lock_guard lock(world->mutex);
+    world->user_space = "1";
+  }
+  world->total_use = (std::int64_t{1} << 30) - 10;
+  world->Write("big.txt", "more than ten bytes");
+  world->Write("big2.txt", "more than ten bytes, too");
+  Run("big.txt");
+  Run("big2.txt");
+
+  EXPECT_EQ(world->Rows("select * from localsynchronize"), 0);
+  EXPECT_EQ(ServiceVersions("big.txt") + ServiceVersions("big2.txt"), 0);
+  EXPECT_TRUE(ObjectFile(storage::MD5Hex("more than ten bytes")).empty());
+  EXPECT_EQ(world->Warnings(),
+            std::vector<std::string>{"Vanehold - Backup Information|Your VaneHold storage space "
+                                     "is insufficient, files can't be uploaded"});
+  EXPECT_FALSE(world->marks.Exists(world->folder + "/big.txt"));
+}
+
+TEST_F(UploadWorkerTest, ConflictMovesTheLocalFileAsideAndFetchesTheOtherVersion) {
+  const std::string path = world->Write("doc.txt", "version one");
+  Run("doc.txt");
+  // Another computer stores version 2 meanwhile.
+  const std::string theirs = storage::MD5Hex("their version two");
+  ASSERT_EQ(ReportDirectly("doc.txt", theirs, "1", "16").at(0), "5");
+  world->Write("doc.txt", "my own edit");
+  Run("doc.txt");
+
+  auto aside_row = world->db->Query("select * from localsynchronize where filename <> 'doc.txt'");
+  ASSERT_EQ(aside_row.Count(), 1);
+  const std::string aside_name = aside_row.AsString("filename");
+  const std::string aside = world->folder + "/" + aside_name;
+  EXPECT_TRUE(aside_name.starts_with("PC_")) << aside_name;
+  EXPECT_TRUE(aside_name.ends_with("_doc.txt")) << aside_name;
+  EXPECT_EQ(test::TempDir::ReadFile(aside), "my own edit");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(aside_row.AsString("act"), "A");
+  EXPECT_EQ(aside_row.AsInt("version"), 1);
+  EXPECT_EQ(aside_row.AsString("local_path"), aside);
+  EXPECT_EQ(world->Rows("select * from localsynchronize where filename = 'doc.txt'"), 0);
+  EXPECT_EQ(world->Rows("select * from cannotrenamelist where old_localpath = ? and "
+                        "new_localpath = ?", {path, aside}), 1);
+  EXPECT_EQ(world->Rows("select * from operationlog where act = 'Add' and logname = ?",
+                        {aside_name}), 1);
+
+  auto download = world->engine.DownloadFileList.TryTakeHead();
+  ASSERT_TRUE(download.has_value());
+  EXPECT_EQ(download->FullFilename, path);
+  EXPECT_EQ(download->FileName, "doc.txt");
+  EXPECT_EQ(download->s3fileid, theirs);
+  EXPECT_EQ(download->version, 2);
+  EXPECT_EQ(download->act, "E");
+  EXPECT_EQ(download->Userid, account.account_number);
+  EXPECT_EQ(download->UserName, kEmail);
+  EXPECT_FALSE(world->engine.DownloadFileList.TryTakeHead().has_value());
+}
+
+TEST_F(UploadWorkerTest, StopEndsTheWaitForAFileInUse) {
+  const std::string path = world->Write("busy.txt", "held open by another program");
+  const int held = open(path.c_str(), O_RDONLY);  // a lease is refused while it is open
+  ASSERT_GE(held, 0);
+  std::stop_source stop;
+  WorkerContext ctx = world->Context();
+  ctx.repeat_time = std::chrono::hours(1);
+  ctx.stop = stop.get_token();
+  auto done = std::async(std::launch::async, [&] { UploadFileWorker(ctx, world->Task("busy.txt")); });
+  ASSERT_TRUE(world->notifier.WaitFor(path));
+  stop.request_stop();
+  // A worker still asleep would hold this for an hour; the bound only keeps a failure finite.
+  EXPECT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  close(held);
+  EXPECT_EQ(world->Rows("select * from localsynchronize"), 0);
+  EXPECT_FALSE(world->marks.Exists(path));
+}
+
+TEST_F(UploadWorkerTest, MissingFileOrEmptyNameEndsWithoutReport) {
+  world->db->Execute("insert into localsynchronize(filename) values('')");
+  world->db->Execute("insert into localsynchronize(filename) values(NULL)");
+  Run("");
+  EXPECT_EQ(world->Rows("select * from localsynchronize"), 0);
+  Run("gone.txt");
+  EXPECT_EQ(world->Rows("select * from localsynchronize"), 0);
+  EXPECT_EQ(ServiceVersions("gone.txt"), 0);
+  EXPECT_FALSE(world->marks.Exists(world->folder + "/gone.txt"));
+}
+
+// Replies the stand-in never gives, from a canned web interface. The file is empty, so the
+// report is the only request.
+class UploadReplyTest : public ::testing::Test {
+ protected:
+  UploadReplyTest() : world(server.Url(), "", "http://127.0.0.1:1") {
+    world.userid = 7;
+    world.pcid = 3;
+    world.user_name = kEmail;
+    world.password_digest = storage::MD5Text("pw");
+    world.BindFolder("F00D");
+    path = world.Write("doc.txt", "");
+  }
+  void Run() {
+    WorkerContext ctx = world.Context();
+    UploadFileWorker(ctx, world.Task("doc.txt"));
+  }
+  static test::CannedReply Reply(const std::vector<std::string>& lines) {
+    std::string body;
+    for (const auto& line : lines) body += line + "\r\n";
+    return {200, "text/plain", body};
+  }
+
+  test::CannedServer server;
+  UploadWorld world;
+  std::string path;
+};
+
+TEST_F(UploadReplyTest, OtherCodesAreRepeatedUntilOneDecides) {
+  server.Queue({Reply({"0", "busy"}), Reply({"7"}), Reply({"1", "", "1", "A", "2024-05-06 07:08:09"})});
+  Run();
+  EXPECT_EQ(server.Count(), 3u);
+  EXPECT_EQ(world.Rows("select * from localsynchronize where filename = 'doc.txt' and version = 1 "
+                       "and lastmodifiedtime = '2024-05-06 07:08:09'"), 1);
+}
+
+TEST_F(UploadReplyTest, ConflictWithoutASafeMoveFetchesNothing) {
+  struct Case {
+    const char* what;
+    std::string name_line;    // line 1 of the reply
+    bool target_exists;       // the conflict copy's name is taken on disk
+  };
+  const std::vector<Case> cases = {
+      {"name taken", storage::Base64Encode("PC_20240506_doc.txt"), true},
+      {"parent folder", storage::Base64Encode(".."), false},
+      {"path", storage::Base64Encode("sub/doc.txt"), false},
+      {"empty", "", false},
+      {"not Base64", "%%%", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string target = world.folder + "/PC_20240506_doc.txt";
+    if (c.target_exists) world.Write("PC_20240506_doc.txt", "someone else's file");
+    server.Queue({Reply({"6", c.name_line, "2", "E", "2024-05-06 07:08:09", "2024-05-06 07:00:00",
+                         storage::MD5Hex("theirs")})});
+    Run();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    if (c.target_exists) {
+      EXPECT_EQ(test::TempDir::ReadFile(target), "someone else's file");
+    }
+    EXPECT_FALSE(world.engine.DownloadFileList.TryTakeHead().has_value());
+    EXPECT_EQ(world.Rows("select * from cannotrenamelist"), 0);
+    EXPECT_EQ(world.Rows("select * from localsynchronize"), 0);
+    EXPECT_EQ(world.Rows("select * from operationlog"), 0);
+    std::filesystem::remove(target);
+  }
+}
+
+TEST(UploadWindow, AdmitsUpTo30MiBUnlessAlone) {
+  constexpr std::int64_t kMiB = 1024 * 1024;
+  struct Case {
+    int uploading;
+    std::int64_t in_flight, size;
+    bool admitted;
+  };
+  const Case cases[] = {
+      {0, 0, 100 * kMiB, true},     // alone, whatever the size
+      {1, 10 * kMiB, 25 * kMiB, false},
+      {1, 10 * kMiB, 20 * kMiB, true},  // exactly 30 is not above the limit
+      {1, 10 * kMiB, 20 * kMiB + 1, false},
+      {2, -5, 30 * kMiB, true},     // a negative sum counts as none
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(UploadWindowAdmits(c.uploading, c.in_flight, c.size), c.admitted)
+        << c.uploading << " " << c.in_flight << " " << c.size;
+}
+
+TEST(UploadGates, EncryptionIsOneAtATimeAndAWaiterTakesItOnRelease) {
+  TaskEngine engine;
+  auto first = std::make_unique<EncryptionTurn>(engine, std::stop_token{});
+  ASSERT_TRUE(first->Held());
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_FALSE(EncryptionTurn(engine, stopped.get_token()).Held());
+
+  auto waiter = std::async(std::launch::async, [&] { return EncryptionTurn(engine, {}).Held(); });
+  first.reset();
+  EXPECT_TRUE(waiter.get());
+  EXPECT_EQ(engine.nCopyCount.load(), 0);
+}
+
+TEST(UploadGates, WindowPlacesFollowTheLimitAndAreGivenBack) {
+  constexpr std::int64_t kMiB = 1024 * 1024;
+  TaskEngine engine;
+  std::stop_source stopped;
+  stopped.request_stop();
+  {
+    UploadWindowPlace ten(engine, 10 * kMiB, {});
+    ASSERT_TRUE(ten.Held());
+    EXPECT_FALSE(UploadWindowPlace(engine, 25 * kMiB, stopped.get_token()).Held());
+    UploadWindowPlace twenty(engine, 20 * kMiB, {});
+    EXPECT_TRUE(twenty.Held());
+    EXPECT_EQ(engine.nUploadingCount.load(), 2);
+    EXPECT_EQ(engine.nSumUploadingSize.load(), 30 * kMiB);
+  }
+  EXPECT_EQ(engine.nUploadingCount.load(), 0);
+  EXPECT_EQ(engine.nSumUploadingSize.load(), 0);
+  EXPECT_TRUE(UploadWindowPlace(engine, 100 * kMiB, stopped.get_token()).Held());
+}
+
+TEST(UploadGates, CacheFileNamesTakeTurns) {
+  std::stop_source stopped;
+  stopped.request_stop();
+  auto first = std::make_unique<CacheFileTurn>("/cache/same.txt", std::stop_token{});
+  ASSERT_TRUE(first->Held());
+  EXPECT_FALSE(CacheFileTurn("/cache/same.txt", stopped.get_token()).Held());
+  EXPECT_TRUE(CacheFileTurn("/cache/other.txt", stopped.get_token()).Held());
+  auto waiter = std::async(std::launch::async, [] { return CacheFileTurn("/cache/same.txt", {}).Held(); });
+  first.reset();
+  EXPECT_TRUE(waiter.get());
+}
+
+}  // namespace
+}  // namespace vh::sync::testing
