@@ -30,9 +30,10 @@ int Fail(const std::string& text) {
 
 // Points the configuration at the service named on the command line.
 bool StoreServiceSettings(const std::string& config_path, const AccountOptions& options) {
-  if (options.service_url.empty() && options.ca_file.empty()) return true;
+  if (options.service_url.empty() && options.s3_url.empty() && options.ca_file.empty()) return true;
   store::IniFile ini(config_path);
   if (!options.service_url.empty()) ini.Write("Service", "URL", options.service_url);
+  if (!options.s3_url.empty()) ini.Write("Service", "S3", options.s3_url);
   if (!options.ca_file.empty())
     ini.Write("Service", "CAFile", std::filesystem::absolute(options.ca_file).string());
   return ini.Save();

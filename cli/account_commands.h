@@ -11,6 +11,7 @@ struct AccountOptions {
   bool password_stdin = false;
   std::string pc_name;
   std::string service_url;  // stored in the configuration when given
+  std::string s3_url;
   std::string ca_file;
 };
 

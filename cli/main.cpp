@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
         ->required();
     command->add_option("--service-url", account.service_url,
                         "Service address to store in the configuration (https://host:port)");
+    command->add_option("--s3-url", account.s3_url,
+                        "Object store address to store in the configuration (https://host:port)");
     command->add_option("--ca-file", account.ca_file,
                         "Extra trusted certificate to store in the configuration");
   };

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+
+#include "storage/cipher.h"
+#include "storage/digest.h"
+#include "store/database.h"
+#include "tests/support/process.h"
+#include "tests/support/service_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace vh::cli {
+namespace {
+
+namespace fs = std::filesystem;
+const std::string kProgram = std::string(VH_BINARY_DIR) + "/cli/vanehold";
+constexpr const char* kEmail = "ana@example.com";
+
+// One computer: its own home (so its own desktop folder, where the default backup folder is
+// bound) and its own data folder.
+struct Computer {
+  test::TempDir home, data, runtime;
+  std::string name;
+
+  std::string Folder() const { return home.Path() + "/Desktop/My VaneHold"; }
+  std::string Log() const { return test::TempDir::ReadFile(data.Path() + "/vanehold.log"); }
+  int Run(std::vector<std::string> args, const std::string& input = {}) {
+    args.insert(args.begin(), {kProgram, "--app-dir", data.Path()});
+    test::ChildProcess p(args, {{"HOME", home.Path()}, {"XDG_RUNTIME_DIR", runtime.Path()}}, input);
+    int code = p.Wait();
+    last_output = p.Stdout() + p.Stderr();
+    return code;
+  }
+  std::string last_output;
+};
+
+// Every regular file below `root`, by relative path, with its bytes.
+std::map<std::string, std::string> Tree(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    std::string rel = fs::relative(e.path(), root).string();
+    files[rel] = e.is_directory() ? std::string("<dir>") : test::TempDir::ReadFile(e.path().string());
+  }
+  return files;
+}
+
+int Balloons(const std::string& log) {
+  int n = 0;
+  for (std::size_t at = log.find("[Balloon]"); at != std::string::npos; at = log.find("[Balloon]", at + 1)) ++n;
+  return n;
+}
+
+class BackupTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> Account(std::vector<std::string> args) {
+    args.insert(args.end(), {"--email", kEmail, "--password-stdin", "--service-url", service.Url(),
+                             "--s3-url", service.S3Url(), "--ca-file", service.CertPath()});
+    return args;
+  }
+  test::ServiceProcess service;
+};
+
+TEST_F(BackupTest, BackUpOnOneComputerAndBringOntoAnother) {
+  Computer a, b;
+  ASSERT_EQ(a.Run(Account({"register", "--name", "Ana", "--pc-name", "DESK"}), "pw1\n"), 0) << a.last_output;
+  const std::string root = a.Folder();
+  fs::create_directories(root + "/nested/deeper");
+  std::ofstream(root + "/empty.txt");
+  std::ofstream(root + "/same one.txt") << "identical content";
+  std::ofstream(root + "/nested/same two.txt") << "identical content";
+  std::ofstream(root + "/nested/deeper/O'Brien \xC3\xA9t\xC3\xA9.txt") << "quote and accents";
+  std::ofstream(root + "/Zu\xC3\x9F.bin") << std::string(300000, '\x7f');
+
+  // 1. A backs up.
+  ASSERT_EQ(a.Run({"run", "--headless", "--until-idle"}), 0) << a.Log();
+  auto state = store::Database::Open(service.DataDir() + "/service.db", "");
+  EXPECT_EQ(state->QueryText("select count(*) from files"), "5");
+  // Every distinct non-empty content is stored once.
+  EXPECT_EQ(state->QueryText("select count(*) from s3_objects"), "3");
+
+  // The stored object is the documented format: decrypt one with the account's file key.
+  const std::string md5 = storage::MD5Hex("quote and accents");
+  std::string key_hex;
+  for (unsigned char c : std::string("1_" + md5)) {
+    static const char* hex = "0123456789abcdef";
+    key_hex += hex[c >> 4];
+    key_hex += hex[c & 15];
+  }
+  std::string file = state->QueryText("select file from s3_objects where key_hex = ?", {key_hex});
+  ASSERT_FALSE(file.empty());
+  test::TempDir scratch;
+  std::string plain = scratch.PathOf("plain");
+  storage::DecryptFile(service.DataDir() + "/s3/vadire/" + file, storage::FileKeyOf(kEmail), plain,
+                       storage::KeyType::Aes256);
+  EXPECT_EQ(test::TempDir::ReadFile(plain), "quote and accents");
+
+  // 2. B signs in (its default folder is bound at its own desktop) and catches up.
+  ASSERT_EQ(b.Run(Account({"signin", "--pc-name", "LAPTOP"}), "pw1\n"), 0) << b.last_output;
+  ASSERT_EQ(b.Run({"run", "--headless", "--until-idle"}), 0) << b.Log();
+  EXPECT_EQ(Tree(b.Folder()), Tree(root));
+
+  // 3. Both again: nothing is sent or fetched.
+  const int a_before = Balloons(a.Log()), b_before = Balloons(b.Log());
+  ASSERT_EQ(a.Run({"run", "--headless", "--until-idle"}), 0);
+  ASSERT_EQ(b.Run({"run", "--headless", "--until-idle"}), 0);
+  EXPECT_EQ(Balloons(a.Log()), a_before) << a.Log();
+  EXPECT_EQ(Balloons(b.Log()), b_before) << b.Log();
+  EXPECT_EQ(state->QueryText("select count(*) from file_versions"), "5");
+}
+
+}  // namespace
+}  // namespace vh::cli
