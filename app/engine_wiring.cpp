@@ -1,7 +1,9 @@
 #include "app/controller.h"
 #include "app/messages.h"
 #include "store/error_log.h"
+#include "sync/check_both_worker.h"
 #include "sync/download_worker.h"
+#include "sync/simple_sync_worker.h"
 #include "sync/engine_start.h"
 #include "sync/folder_workers.h"
 #include "sync/reconciliation.h"
@@ -83,6 +85,14 @@ void Controller::HandleFinishSync() {
   workers.DeleteFolder = Framed<sync::TDeleteFolderInfo>(*this, DeleteFolderSemaphore,
                                                          sync::WorkerCounting::kTask, *EngineContext,
                                                          &sync::DeleteFolderWorker);
+  // The comparison workers take and give back their slots themselves.
+  workers.CheckBothFile = [context = EngineContext.get()](sync::TCheckBothFileInfo task, std::stop_token) {
+    sync::CheckBothFileWorker(*context, std::move(task));
+  };
+  workers.SimpleFileSynchronize = [context = EngineContext.get()](
+                                      sync::TSimpleFileSynchronizeInfo task, std::stop_token) {
+    sync::SimpleFileSynchronizeWorker(*context, std::move(task));
+  };
   // Kinds without a worker yet keep their tasks queued.
   sync::StartEngine(*this, workers);
   store::WriteInfoLog("Engine", "first synchronisation completed; engine started");

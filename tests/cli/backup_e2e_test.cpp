@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -109,6 +110,42 @@ TEST_F(BackupTest, BackUpOnOneComputerAndBringOntoAnother) {
   EXPECT_EQ(Balloons(a.Log()), a_before) << a.Log();
   EXPECT_EQ(Balloons(b.Log()), b_before) << b.Log();
   EXPECT_EQ(state->QueryText("select count(*) from file_versions"), "5");
+
+  // 4. Both stopped: B edits and adds, both edit the same file; B runs, then A, then B again.
+  std::ofstream(b.Folder() + "/same one.txt") << "edited on B";
+  std::ofstream(b.Folder() + "/nested/new on B.txt") << "added on B";
+  std::ofstream(b.Folder() + "/Zu\xC3\x9F.bin") << "B's version";
+  std::ofstream(root + "/Zu\xC3\x9F.bin") << "A's version";
+  ASSERT_EQ(b.Run({"run", "--headless", "--until-idle"}), 0) << b.Log();
+  ASSERT_EQ(a.Run({"run", "--headless", "--until-idle"}), 0) << a.Log();
+  ASSERT_EQ(b.Run({"run", "--headless", "--until-idle"}), 0) << b.Log();
+
+  auto a_tree = Tree(root);
+  EXPECT_EQ(a_tree, Tree(b.Folder()));
+  // B's edit of a file whose indexed version A made is a conflict: kept beside it.
+  bool edit_kept = false;
+  for (const auto& [name, bytes] : a_tree) edit_kept |= bytes == "edited on B";
+  EXPECT_TRUE(edit_kept);
+
+  EXPECT_EQ(a_tree["nested/new on B.txt"], "added on B");
+  // Both edits of the file survive: one under its name, the other moved aside under the name of
+  // the computer that found the conflict and the time.
+  std::vector<std::string> versions;
+  for (const auto& [name, bytes] : a_tree)
+    if (name.find("Zu\xC3\x9F.bin") != std::string::npos) versions.push_back(bytes);
+  std::sort(versions.begin(), versions.end());
+  EXPECT_EQ(versions, (std::vector<std::string>{"A's version", "B's version"}));
+  bool moved_aside = false;
+  for (const auto& [name, bytes] : a_tree)
+    if (std::regex_search(name, std::regex(R"(^(DESK|LAPTOP)_\d{14}_Zu)"))) moved_aside = true;
+  EXPECT_TRUE(moved_aside);
+
+  // 5. An edit of a file B made itself is simply the next version: A fetches it.
+  std::ofstream(b.Folder() + "/nested/new on B.txt") << "edited again on B";
+  ASSERT_EQ(b.Run({"run", "--headless", "--until-idle"}), 0) << b.Log();
+  ASSERT_EQ(a.Run({"run", "--headless", "--until-idle"}), 0) << a.Log();
+  EXPECT_EQ(test::TempDir::ReadFile(root + "/nested/new on B.txt"), "edited again on B");
+  EXPECT_EQ(Tree(root), Tree(b.Folder()));
 }
 
 }  // namespace

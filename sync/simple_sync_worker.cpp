@@ -1,0 +1,123 @@
+#include "sync/simple_sync_worker.h"
+
+#include <chrono>
+#include <filesystem>
+#include <utility>
+
+#include "platform/bounded_semaphore.h"
+#include "storage/base64.h"
+#include "storage/digest.h"
+#include "store/error_log.h"
+#include "sync/worker_frame.h"
+#include "watch/index_lookup.h"
+#include "watch/paths.h"
+#include "web/web_request.h"
+
+namespace vh::sync {
+namespace {
+
+constexpr const char* kTag = "SimpleFileSynchronizeWorker";
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The indexed version of the task's file, to be written to `path`. `replaceable_md5` names the
+// local content the download may replace; empty when only indexed contents may be replaced.
+void QueueDownload(WorkerContext& ctx, const TSimpleFileSynchronizeInfo& task,
+                   const std::string& path, const std::string& replaceable_md5) {
+  TDownloadFileInfo download;
+  download.Userid = ctx.userid;
+  download.UserName = ctx.user_name;
+  download.s3fileid = task.s3fileid;
+  download.LocalFileMD5 = replaceable_md5;
+  download.folderid = task.folderid;
+  download.FileName = task.FileName;
+  download.FullFilename = path;
+  download.version = task.version;
+  download.act = task.act;
+  download.filesize = task.filesize;
+  download.CheckSameMD5 = "N";
+  download.pcid = task.pcid;
+  download.InTime = Now();
+  ctx.engine.DownloadFileList.Append(std::move(download));
+}
+
+// Queues an upload of `name` in `parent_dir` unless its busy mark says it is queued already.
+void QueueUpload(WorkerContext& ctx, const std::string& parent_dir, const std::string& name) {
+  const std::string path = watch::JoinPath(parent_dir, name);
+  std::optional<platform::BusyMark> mark = ctx.marks.CreateIfAbsent(path);
+  if (!mark) return;
+  TUploadFileInfo upload;
+  upload.guid = watch::NewGuidText();
+  upload.FileName = name;
+  upload.ParentDir = parent_dir;
+  upload.HMutex = std::move(mark);
+  upload.InTime = Now();
+  ctx.engine.UploadFileList.Append(std::move(upload));
+  ctx.notifier.ItemUpdated(path);
+}
+
+// Both sides changed: the local content goes aside under a new name and up as a new file, and
+// the indexed version comes down into the name. Without the move nothing is queued, since the
+// download would overwrite content the service does not have.
+void KeepBothVersions(WorkerContext& ctx, const TSimpleFileSynchronizeInfo& task,
+                      const std::string& path) {
+  const std::string aside = watch::RenameConflictFile(ctx.db, path, ctx.computer_name);
+  if (aside.empty()) {
+    store::WriteErrorLog(kTag, "Cannot move " + path +
+                                   " aside; keeping it and not downloading the indexed version");
+    return;
+  }
+  QueueUpload(ctx, task.ParentDir, watch::NameOf(aside));
+  QueueDownload(ctx, task, path, {});
+}
+
+}  // namespace
+
+bool CheckLocalFileIsUpload(WorkerContext& ctx, const std::string& folderid,
+                            const std::string& filename, const std::string& md5) {
+  const std::string user = std::to_string(ctx.userid);
+  return web::PostUntilDecided(ctx.web, kLocalFileIsUploadPath,
+                               {"userid=" + user, "folderid=" + folderid,
+                                "filename=" + storage::Base64Encode(filename), "s3fileid=" + md5},
+                               user + md5, ctx.password_digest, ctx.repeat_time, ctx.stop);
+}
+
+std::optional<std::string> ReadableContentMD5(const std::string& path) {
+  std::string md5 = storage::MD5File(path);
+  if (md5 != storage::kEmptyContentMD5) return md5;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (!error && size > 0) {
+    store::WriteErrorLog(kTag, "Cannot read " + path);
+    return std::nullopt;
+  }
+  return md5;  // empty, or gone (the steps below then act on a missing file)
+}
+
+void SynchronizeBothSides(WorkerContext& ctx, const TSimpleFileSynchronizeInfo& task) {
+  const std::string path = watch::JoinPath(task.ParentDir, task.FileName);
+  const std::optional<std::string> md5 = ReadableContentMD5(path);
+  if (!md5) return;
+  const bool known = CheckLocalFileIsUpload(ctx, task.folderid, task.FileName, *md5);
+  // A question cut short by shut-down has no answer; "unknown" would move the file aside.
+  if (ctx.stop.stop_requested()) return;
+  if (known) {
+    // An older version: the indexed one replaces it, but only while the file still holds it.
+    QueueDownload(ctx, task, path, *md5);
+  } else if (task.pcid == ctx.pcid) {
+    QueueUpload(ctx, task.ParentDir, task.FileName);  // a later edit of our own version
+  } else {
+    KeepBothVersions(ctx, task, path);
+  }
+}
+
+void SimpleFileSynchronizeWorker(WorkerContext& ctx, TSimpleFileSynchronizeInfo task) {
+  const WorkerFrame frame(ctx.engine, ctx.engine.SimpleFileSynchronizeSemaphore,
+                          WorkerCounting::kNone);
+  SynchronizeBothSides(ctx, task);
+}
+
+}  // namespace vh::sync

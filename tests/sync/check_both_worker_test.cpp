@@ -1,0 +1,351 @@
+#include "sync/check_both_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <regex>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "storage/base64.h"
+#include "storage/digest.h"
+#include "sync/simple_sync_worker.h"
+#include "sync/upload_report.h"
+#include "tests/support/service_fixture.h"
+#include "tests/sync/upload_fixture.h"
+#include "web/account.h"
+#include "web/signature.h"
+#include "web/web_request.h"
+
+namespace vh::sync::testing {
+namespace {
+
+constexpr const char* kEmail = "anna@example.com";
+constexpr const char* kName = "report.doc";
+constexpr const char* kOlder = "the version before\n";
+constexpr const char* kIndexed = "the indexed version\n";
+constexpr const char* kLocalEdit = "edited here while the client was not running\n";
+
+// Both workers against the real stand-in service, a real main database with a bound backup
+// folder, and real files.
+class CheckBothWorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    web::WebContext registration{service.Url(), service.CertPath(), scratch.PathOf("VHConfig.ini"), {}};
+    ASSERT_EQ(web::CreateUser(registration, kEmail, "Anna", "pw", "PC", account, {}), 1);
+    world = std::make_unique<UploadWorld>(service.Url(), service.CertPath(), service.S3Url(),
+                                          account.public_key, account.private_key);
+    world->userid = account.account_number;
+    world->pcid = account.computer_number;
+    world->user_name = kEmail;
+    world->password_digest = storage::MD5Text("pw");
+    auto state = store::Database::Open(service.DataDir() + "/service.db", "");
+    const std::string root = state->QueryText("SELECT folder_id FROM folders WHERE account_id = ?",
+                                              {account.account_number});
+    ASSERT_FALSE(root.empty());
+    world->BindFolder(root);
+  }
+
+  // Makes `content` a version of the file on the service, as some computer's upload would.
+  void StoreVersion(const std::string& content, int version_held) {
+    const std::string user = std::to_string(account.account_number);
+    const std::string pc = std::to_string(account.computer_number);
+    const std::string md5 = storage::MD5Hex(content);
+    const std::string version = std::to_string(version_held);
+    const std::string size = std::to_string(content.size());
+    const std::string date = web::DateTextNow();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(web::PostToWeb(
+        world->web, kUploadReportPath, date,
+        web::RequestSignature(user + world->folder_id + md5 + pc + version + size, date,
+                              world->password_digest),
+        {"userid=" + user, "folderid=" + world->folder_id, "s3fileid=" + md5,
+         "filename=" + storage::Base64Encode(kName), "pcid=" + pc, "version=" + version,
+         "size=" + size},
+        lines));
+    ASSERT_FALSE(lines.empty());
+    ASSERT_TRUE(lines[0] == "1" || lines[0] == "5") << lines[0];
+  }
+
+  // The check-both task reconciliation queues for the indexed version `content` made by `pcid`.
+  TCheckBothFileInfo Task(const std::string& content, std::int64_t pcid) {
+    TCheckBothFileInfo task;
+    task.folderid = world->folder_id;
+    task.s3fileid = storage::MD5Hex(content);
+    task.FileName = kName;
+    task.ParentDir = world->folder;
+    task.version = 2;
+    task.act = "E";
+    task.filesize = static_cast<std::int64_t>(content.size());
+    task.pcid = pcid;
+    return task;
+  }
+
+  // Runs the comparison as the drain does, with its slots in place, and waits for every thread
+  // it started.
+  void Compare(TCheckBothFileInfo task) {
+    TaskEngine& engine = world->engine;
+    engine.CheckBothFileSemaphore.Release(2);
+    engine.nCheckFileMD5Count = 1;
+    WorkerContext ctx = Context();
+    CheckBothFileWorker(ctx, std::move(task));
+    engine.Threads.WaitIdle();
+  }
+
+  WorkerContext Context() {
+    WorkerContext ctx = world->Context();
+    ctx.stop = stop.get_token();
+    return ctx;
+  }
+
+  std::string Path() const { return world->folder + "/" + kName; }
+  std::int64_t OtherPc() const { return account.computer_number + 100; }
+
+  std::vector<TDownloadFileInfo> Downloads() {
+    return world->engine.DownloadFileList.Collect([](const TDownloadFileInfo& d) { return d; });
+  }
+  // (ParentDir, FileName, whether the task holds the file's busy mark) of every queued upload.
+  struct QueuedUpload {
+    std::string parent_dir, name;
+    bool marked;
+  };
+  std::vector<QueuedUpload> Uploads() {
+    return world->engine.UploadFileList.Collect([](const TUploadFileInfo& u) {
+      return QueuedUpload{u.ParentDir, u.FileName, u.HMutex && u.HMutex->Held()};
+    });
+  }
+  // Names in the backup folder that look like moved-aside copies of the file.
+  std::vector<std::string> AsideNames(const std::string& computer) {
+    const std::regex pattern(computer + "_[0-9]{14}_" + kName);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(world->folder)) {
+      const std::string name = entry.path().filename().string();
+      if (std::regex_match(name, pattern)) names.push_back(name);
+    }
+    return names;
+  }
+
+  test::ServiceProcess service;
+  test::TempDir scratch;
+  web::AccountInfo account;
+  std::unique_ptr<UploadWorld> world;
+  std::stop_source stop;
+};
+
+enum class Outcome { kNothing, kDownloadOver, kUploadEdit, kMoveAsideAndDownload };
+
+struct DecisionCase {
+  const char* label;
+  const char* local;
+  std::vector<const char*> service_versions;  // in order; the last is the indexed one
+  bool indexed_here;
+  Outcome outcome;
+};
+
+class DecisionTable : public CheckBothWorkerTest,
+                      public ::testing::WithParamInterface<DecisionCase> {};
+
+TEST_P(DecisionTable, QueuesWhatTheTwoSidesCallFor) {
+  const DecisionCase& c = GetParam();
+  int held = 0;
+  for (const char* content : c.service_versions) StoreVersion(content, held++);
+  world->Write(kName, c.local);
+  const std::string local_md5 = storage::MD5Hex(c.local);
+  Compare(Task(kIndexed, c.indexed_here ? account.computer_number : OtherPc()));
+
+  TaskEngine& engine = world->engine;
+  EXPECT_EQ(engine.nCheckFileMD5Count.load(), 0);
+  EXPECT_EQ(engine.CheckBothFileSemaphore.Count(), 2);
+  // Started without a slot, the settling thread gives none back.
+  EXPECT_EQ(engine.SimpleFileSynchronizeSemaphore.Count(), 0);
+  EXPECT_EQ(engine.nTastCount.load(), 0);
+
+  const auto downloads = Downloads();
+  const auto uploads = Uploads();
+  switch (c.outcome) {
+    case Outcome::kNothing:
+      EXPECT_TRUE(downloads.empty());
+      EXPECT_TRUE(uploads.empty());
+      EXPECT_EQ(test::TempDir::ReadFile(Path()), c.local);
+      break;
+    case Outcome::kDownloadOver:
+      EXPECT_TRUE(uploads.empty());
+      ASSERT_EQ(downloads.size(), 1u);
+      EXPECT_EQ(downloads[0].FullFilename, Path());
+      EXPECT_EQ(downloads[0].LocalFileMD5, local_md5);
+      EXPECT_EQ(test::TempDir::ReadFile(Path()), c.local);  // replaced by the download only
+      break;
+    case Outcome::kUploadEdit:
+      EXPECT_TRUE(downloads.empty());
+      ASSERT_EQ(uploads.size(), 1u);
+      EXPECT_EQ(uploads[0].parent_dir, world->folder);
+      EXPECT_EQ(uploads[0].name, kName);
+      EXPECT_TRUE(uploads[0].marked);
+      EXPECT_TRUE(world->marks.Exists(Path()));
+      EXPECT_GE(world->notifier.CountOf(Path()), 1);
+      break;
+    case Outcome::kMoveAsideAndDownload: {
+      EXPECT_FALSE(std::filesystem::exists(Path()));
+      const auto aside = AsideNames("PC");
+      ASSERT_EQ(aside.size(), 1u);
+      const std::string aside_path = world->folder + "/" + aside[0];
+      EXPECT_EQ(test::TempDir::ReadFile(aside_path), c.local);
+      ASSERT_EQ(uploads.size(), 1u);
+      EXPECT_EQ(uploads[0].parent_dir, world->folder);
+      EXPECT_EQ(uploads[0].name, aside[0]);
+      EXPECT_TRUE(uploads[0].marked);
+      EXPECT_GE(world->notifier.CountOf(aside_path), 1);
+      ASSERT_EQ(downloads.size(), 1u);
+      EXPECT_EQ(downloads[0].FullFilename, Path());
+      EXPECT_EQ(world->Rows("select * from cannotrenamelist where old_localpath = ? and "
+                            "new_localpath = ?", {Path(), aside_path}), 1);
+      break;
+    }
+  }
+  for (const auto& d : downloads) {
+    EXPECT_EQ(d.s3fileid, storage::MD5Hex(kIndexed));
+    EXPECT_EQ(d.FileName, kName);
+    EXPECT_EQ(d.folderid, world->folder_id);
+    EXPECT_EQ(d.Userid, account.account_number);
+    EXPECT_EQ(d.UserName, kEmail);
+    EXPECT_EQ(d.version, 2);
+    EXPECT_EQ(d.CheckSameMD5, "N");
+    EXPECT_EQ(d.pcid, c.indexed_here ? account.computer_number : OtherPc());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothSides, DecisionTable,
+    ::testing::Values(
+        DecisionCase{"Identical", kIndexed, {kOlder, kIndexed}, false, Outcome::kNothing},
+        DecisionCase{"RestoredOlderVersion", kOlder, {kOlder, kIndexed}, false,
+                     Outcome::kDownloadOver},
+        DecisionCase{"OlderVersionOfOwnIndexedVersion", kOlder, {kOlder, kIndexed}, true,
+                     Outcome::kDownloadOver},
+        DecisionCase{"EditOverOwnVersion", kLocalEdit, {kOlder, kIndexed}, true,
+                     Outcome::kUploadEdit},
+        DecisionCase{"BothChanged", kLocalEdit, {kOlder, kIndexed}, false,
+                     Outcome::kMoveAsideAndDownload}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The conflict name "<computer>_<yyyymmddhhnnss>_<name>" for every second from now on for a
+// while, so that the move aside finds its name taken.
+void TakeConflictNames(const std::string& folder, const std::string& computer) {
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t t = now - 2; t < now + 300; ++t) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
+    std::ofstream(folder + "/" + computer + "_" + stamp + "_" + kName) << "someone else's";
+  }
+}
+
+struct FailedMoveCase {
+  const char* label;
+  const char* computer_name;
+  bool names_taken;
+};
+
+class FailedMoveAside : public CheckBothWorkerTest,
+                        public ::testing::WithParamInterface<FailedMoveCase> {};
+
+TEST_P(FailedMoveAside, KeepsTheLocalFileAndQueuesNothing) {
+  const FailedMoveCase& c = GetParam();
+  StoreVersion(kOlder, 0);
+  StoreVersion(kIndexed, 1);
+  world->Write(kName, kLocalEdit);
+  if (c.names_taken) TakeConflictNames(world->folder, "PC");
+  const auto entries_before = std::distance(std::filesystem::directory_iterator(world->folder),
+                                            std::filesystem::directory_iterator());
+
+  TCheckBothFileInfo task = Task(kIndexed, OtherPc());
+  world->engine.CheckBothFileSemaphore.Release(2);
+  WorkerContext ctx = Context();
+  ctx.computer_name = c.computer_name;
+  CheckBothFileWorker(ctx, task);
+  world->engine.Threads.WaitIdle();
+
+  EXPECT_EQ(test::TempDir::ReadFile(Path()), kLocalEdit);
+  EXPECT_TRUE(Downloads().empty());
+  EXPECT_TRUE(Uploads().empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(world->folder),
+                          std::filesystem::directory_iterator()),
+            entries_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothChanged, FailedMoveAside,
+    ::testing::Values(FailedMoveCase{"ConflictNameTaken", "PC", true},
+                      FailedMoveCase{"ComputerNameNotAnEntryName", "bad/pc", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(CheckBothWorkerTest, UploadOfOwnEditIsSkippedWhileTheFileIsAlreadyQueued) {
+  StoreVersion(kIndexed, 0);
+  world->Write(kName, kLocalEdit);
+  auto queued = world->marks.CreateIfAbsent(Path());
+  ASSERT_TRUE(queued.has_value());
+  Compare(Task(kIndexed, account.computer_number));
+  EXPECT_TRUE(Uploads().empty());
+  EXPECT_TRUE(Downloads().empty());
+}
+
+TEST_F(CheckBothWorkerTest, DispatchedWorkerGivesItsSlotBack) {
+  StoreVersion(kIndexed, 0);
+  world->Write(kName, kLocalEdit);
+  TaskEngine& engine = world->engine;
+  engine.SimpleFileSynchronizeSemaphore.Release(3);
+  ASSERT_TRUE(engine.SimpleFileSynchronizeSemaphore.TryAcquire());  // as the dispatcher does
+
+  WorkerContext ctx = Context();
+  TSimpleFileSynchronizeInfo task = Task(kIndexed, account.computer_number);
+  SimpleFileSynchronizeWorker(ctx, task);
+
+  EXPECT_EQ(engine.SimpleFileSynchronizeSemaphore.Count(), 3);
+  ASSERT_EQ(Uploads().size(), 1u);
+  EXPECT_EQ(engine.nTastCount.load(), 0);
+}
+
+TEST_F(CheckBothWorkerTest, StopEndsTheWaitForASlot) {
+  world->Write(kName, kLocalEdit);
+  world->engine.nCheckFileMD5Count = 1;
+  WorkerContext ctx = Context();  // no check-both slot is free
+  auto done = std::async(std::launch::async,
+                         [&] { CheckBothFileWorker(ctx, Task(kIndexed, OtherPc())); });
+  stop.request_stop();
+  done.get();
+  world->engine.Threads.WaitIdle();
+  EXPECT_EQ(world->engine.nCheckFileMD5Count.load(), 1);  // not compared
+  EXPECT_TRUE(Uploads().empty());
+  EXPECT_TRUE(Downloads().empty());
+}
+
+// A question cut short has no answer: taking it for "unknown content" would move the file aside.
+TEST_F(CheckBothWorkerTest, QuestionCutShortByStopChangesNothing) {
+  StoreVersion(kIndexed, 0);
+  world->Write(kName, kLocalEdit);
+  stop.request_stop();
+  WorkerContext ctx = Context();
+  SynchronizeBothSides(ctx, Task(kIndexed, OtherPc()));
+  EXPECT_EQ(test::TempDir::ReadFile(Path()), kLocalEdit);
+  EXPECT_TRUE(AsideNames("PC").empty());
+  EXPECT_TRUE(Uploads().empty());
+  EXPECT_TRUE(Downloads().empty());
+}
+
+TEST_F(CheckBothWorkerTest, ServiceAnswersWhetherContentIsAVersionOfTheFile) {
+  StoreVersion(kOlder, 0);
+  StoreVersion(kIndexed, 1);
+  WorkerContext ctx = Context();
+  EXPECT_TRUE(CheckLocalFileIsUpload(ctx, world->folder_id, kName, storage::MD5Hex(kOlder)));
+  EXPECT_TRUE(CheckLocalFileIsUpload(ctx, world->folder_id, kName, storage::MD5Hex(kIndexed)));
+  EXPECT_FALSE(CheckLocalFileIsUpload(ctx, world->folder_id, kName, storage::MD5Hex(kLocalEdit)));
+  EXPECT_FALSE(CheckLocalFileIsUpload(ctx, world->folder_id, "other.doc", storage::MD5Hex(kOlder)));
+}
+
+}  // namespace
+}  // namespace vh::sync::testing
