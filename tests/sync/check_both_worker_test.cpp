@@ -32,23 +32,8 @@ constexpr const char* kLocalEdit = "edited here while the client was not running
 
 // Both workers against the real stand-in service, a real main database with a bound backup
 // folder, and real files.
-class CheckBothWorkerTest : public ::testing::Test {
+class CheckBothWorkerTest : public RegisteredWorldTest {
  protected:
-  void SetUp() override {
-    web::WebContext registration{service.Url(), service.CertPath(), scratch.PathOf("VHConfig.ini"), {}};
-    ASSERT_EQ(web::CreateUser(registration, kEmail, "Anna", "pw", "PC", account, {}), 1);
-    world = std::make_unique<UploadWorld>(service.Url(), service.CertPath(), service.S3Url(),
-                                          account.public_key, account.private_key);
-    world->userid = account.account_number;
-    world->pcid = account.computer_number;
-    world->user_name = kEmail;
-    world->password_digest = storage::MD5Text("pw");
-    auto state = store::Database::Open(service.DataDir() + "/service.db", "");
-    const std::string root = state->QueryText("SELECT folder_id FROM folders WHERE account_id = ?",
-                                              {account.account_number});
-    ASSERT_FALSE(root.empty());
-    world->BindFolder(root);
-  }
 
   // Makes `content` a version of the file on the service, as some computer's upload would.
   void StoreVersion(const std::string& content, int version_held) {
@@ -129,10 +114,6 @@ class CheckBothWorkerTest : public ::testing::Test {
     return names;
   }
 
-  test::ServiceProcess service;
-  test::TempDir scratch;
-  web::AccountInfo account;
-  std::unique_ptr<UploadWorld> world;
   std::stop_source stop;
 };
 

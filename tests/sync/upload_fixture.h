@@ -20,7 +20,9 @@
 #include "store/schema.h"
 #include "sync/task_engine.h"
 #include "sync/worker_context.h"
+#include "tests/support/service_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "web/account.h"
 #include "web/web_context.h"
 
 namespace vh::sync::testing {
@@ -168,6 +170,35 @@ struct UploadWorld {
   WaitableNotifier notifier;
   platform::BusyMarks marks{notifier, data.PathOf("busy")};
   TaskEngine engine;
+};
+
+// A registered account on the real stand-in service, with the account's default backup folder
+// bound in a fresh local world.
+class RegisteredWorldTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kAccountEmail = "anna@example.com";
+
+  void SetUp() override {
+    web::WebContext registration{service.Url(), service.CertPath(), scratch.PathOf("VHConfig.ini"), {}};
+    ASSERT_EQ(web::CreateUser(registration, kAccountEmail, "Anna", "pw", "PC", account, {}), 1);
+    world = std::make_unique<UploadWorld>(service.Url(), service.CertPath(), service.S3Url(),
+                                          account.public_key, account.private_key);
+    world->userid = account.account_number;
+    world->pcid = account.computer_number;
+    world->user_name = kAccountEmail;
+    world->password_digest = storage::MD5Text("pw");
+    state = store::Database::Open(service.DataDir() + "/service.db", "");
+    const std::string root = state->QueryText("SELECT folder_id FROM folders WHERE account_id = ?",
+                                              {account.account_number});
+    ASSERT_FALSE(root.empty());
+    world->BindFolder(root);
+  }
+
+  test::ServiceProcess service;
+  test::TempDir scratch;
+  web::AccountInfo account;
+  std::unique_ptr<UploadWorld> world;
+  std::unique_ptr<store::Database> state;  // the service's own database
 };
 
 }  // namespace vh::sync::testing

@@ -26,23 +26,8 @@ namespace {
 constexpr const char* kEmail = "anna@example.com";
 
 // The worker against the real stand-in service and its object store.
-class UploadWorkerTest : public ::testing::Test {
+class UploadWorkerTest : public RegisteredWorldTest {
  protected:
-  void SetUp() override {
-    web::WebContext registration{service.Url(), service.CertPath(), scratch.PathOf("VHConfig.ini"), {}};
-    ASSERT_EQ(web::CreateUser(registration, kEmail, "Anna", "pw", "PC", account, {}), 1);
-    world = std::make_unique<UploadWorld>(service.Url(), service.CertPath(), service.S3Url(),
-                                          account.public_key, account.private_key);
-    world->userid = account.account_number;
-    world->pcid = account.computer_number;
-    world->user_name = kEmail;
-    world->password_digest = storage::MD5Text("pw");
-    state = store::Database::Open(service.DataDir() + "/service.db", "");
-    const std::string root = state->QueryText("SELECT folder_id FROM folders WHERE account_id = ?",
-                                              {account.account_number});
-    ASSERT_FALSE(root.empty());
-    world->BindFolder(root);
-  }
 
   void Run(const std::string& name) {
     WorkerContext ctx = world->Context();
@@ -86,11 +71,6 @@ class UploadWorkerTest : public ::testing::Test {
     return lines;
   }
 
-  test::ServiceProcess service;
-  test::TempDir scratch;
-  web::AccountInfo account;
-  std::unique_ptr<UploadWorld> world;
-  std::unique_ptr<store::Database> state;
 };
 
 TEST_F(UploadWorkerTest, NewFileIsStoredEncryptedReportedAndIndexed) {
