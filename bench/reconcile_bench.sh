@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Start-up reconciliation of unchanged files: backs up FILES small files (100 bytes, ~1000
+# folders) once against a freshly started stand-in service, then runs the one-shot backup again
+# with nothing changed and prints that second run's wall time and peak RSS (target < 15 s and
+# < 300 MB).
+# Usage: bench/reconcile_bench.sh [BUILD_DIR] [FILES]   (defaults build 100000)
+set -euo pipefail
+
+build=${1:-build}
+files=${2:-100000}
+client="$build/cli/vanehold"
+service="$build/service/vanehold-service"
+for program in "$client" "$service"; do
+  [[ -x "$program" ]] || { echo "missing $program (build it first)" >&2; exit 1; }
+done
+((files >= 1)) || { echo "FILES must be at least 1" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/vh-reconcile-bench-XXXXXX)
+service_pid=""
+cleanup() {
+  if [[ -n "$service_pid" ]]; then
+    kill -TERM "$service_pid" 2>/dev/null || true
+    wait "$service_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+home="$work/home"
+data="$work/data"
+folder="$home/Desktop/My VaneHold"
+mkdir -p "$folder" "$work/run"
+
+echo "creating $files files of 100 bytes in $folder..."
+for ((i = 0; i < files; i++)); do
+  sub="$folder/folder-$((i % 1000))"
+  [[ -d "$sub" ]] || mkdir "$sub"
+  # Distinct content per file, written by builtins only (no process per file).
+  printf 'file %08d %085d\n' "$i" "$SRANDOM" >"$sub/file-$i.txt"
+done
+
+"$service" --data-dir "$work/service" --listen 127.0.0.1:0 --s3-listen 127.0.0.1:0 \
+  >"$work/service.out" 2>&1 &
+service_pid=$!
+for _ in $(seq 100); do
+  grep -q '^Serving S3 ' "$work/service.out" && break
+  kill -0 "$service_pid" 2>/dev/null || break
+  sleep 0.1
+done
+url=$(sed -n 's/^Serving \(https[^ ]*\)$/\1/p' "$work/service.out" | head -1)
+s3=$(sed -n 's/^Serving S3 //p' "$work/service.out")
+cert=$(sed -n 's/^Certificate: //p' "$work/service.out")
+if [[ -z "$url" || -z "$s3" || -z "$cert" ]]; then
+  echo "the service did not start:" >&2
+  cat "$work/service.out" >&2
+  exit 1
+fi
+
+client=(env HOME="$home" XDG_RUNTIME_DIR="$work/run" "$client" --app-dir "$data")
+echo bench1234 | "${client[@]}" register --email bench@example.com --name "Bench User" \
+  --pc-name bench-pc --service-url "$url" --s3-url "$s3" --ca-file "$cert" --password-stdin \
+  >/dev/null
+
+# Runs a command; sets elapsed (seconds) and peak_rss (MiB, or n/a without /usr/bin/time).
+measure() {
+  local start end
+  start=$(date +%s.%N)
+  if [[ -x /usr/bin/time ]]; then
+    /usr/bin/time -v -o "$work/time.out" "$@"
+    peak_rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f MiB", $2 / 1024 }' \
+      "$work/time.out")
+  else
+    "$@"
+    peak_rss="n/a"
+  fi
+  end=$(date +%s.%N)
+  elapsed=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }')
+}
+
+echo "first backup of $files files (every file is encrypted and reported; may take a while)..."
+measure "${client[@]}" run --headless --until-idle
+echo "first backup: ${elapsed} s, peak RSS ${peak_rss}"
+
+echo "second run, nothing changed (start-up reconciliation)..."
+measure "${client[@]}" run --headless --until-idle
+echo "unchanged re-run: ${elapsed} s, peak RSS ${peak_rss}" \
+  "(includes the 3 s idle wait before exit; target < 15 s and < 300 MB)"
