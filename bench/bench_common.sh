@@ -1,0 +1,43 @@
+# Shared steps of the whole-process benchmarks; sourced, not run. Expects $service, $client,
+# $work, $home and $data to be set by the caller.
+
+# Starts a fresh stand-in (service_pid, url, s3, cert) and registers one computer, leaving its
+# command line in the array `client`.
+start_service_and_register() {
+  "$service" --data-dir "$work/service" --listen 127.0.0.1:0 --s3-listen 127.0.0.1:0 \
+    >"$work/service.out" 2>&1 &
+  service_pid=$!
+  for _ in $(seq 100); do
+    grep -q '^Serving S3 ' "$work/service.out" && break
+    kill -0 "$service_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  url=$(sed -n 's/^Serving \(https[^ ]*\)$/\1/p' "$work/service.out" | head -1)
+  s3=$(sed -n 's/^Serving S3 //p' "$work/service.out")
+  cert=$(sed -n 's/^Certificate: //p' "$work/service.out")
+  if [[ -z "$url" || -z "$s3" || -z "$cert" ]]; then
+    echo "the service did not start:" >&2
+    cat "$work/service.out" >&2
+    exit 1
+  fi
+  client=(env HOME="$home" XDG_RUNTIME_DIR="$work/run" "$client" --app-dir "$data")
+  echo bench1234 | "${client[@]}" register --email bench@example.com --name "Bench User" \
+    --pc-name bench-pc --service-url "$url" --s3-url "$s3" --ca-file "$cert" --password-stdin \
+    >/dev/null
+}
+
+# Runs a command; sets elapsed (seconds) and peak_rss (MiB, or n/a without /usr/bin/time).
+measure() {
+  local start end
+  start=$(date +%s.%N)
+  if [[ -x /usr/bin/time ]]; then
+    /usr/bin/time -v -o "$work/time.out" "$@"
+    peak_rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f MiB", $2 / 1024 }' \
+      "$work/time.out")
+  else
+    "$@"
+    peak_rss="n/a"
+  fi
+  end=$(date +%s.%N)
+  elapsed=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }')
+}
