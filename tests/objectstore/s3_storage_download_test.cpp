@@ -27,16 +27,7 @@ using vh::test::TempDir;
 class CutOffServer {
  public:
   CutOffServer(std::string reply, bool stall) : reply_(std::move(reply)), stall_(stall) {
-    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(listen_fd_, 4) != 0 ||
-        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      throw std::runtime_error("cannot start a cut-off server");
-    port_ = ntohs(address.sin_port);
+    listen_fd_ = vh::test::ListenOnLoopback(4, port_, "cannot start a cut-off server");
     thread_ = std::thread([this] { Serve(); });
   }
   ~CutOffServer() {

@@ -70,6 +70,24 @@ struct TestCertificate {
 // A real HTTP (or HTTPS) server on 127.0.0.1 that answers every request with the programmed
 // replies and records what it received. Queued replies are used one per request, in order;
 // after them (or without any) the default reply answers.
+// A listening socket on 127.0.0.1 and a free port, for the raw servers below and in other tests.
+// Throws `what` when it cannot be made.
+inline int ListenOnLoopback(int backlog, int& port, const char* what) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(fd, backlog) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd >= 0) close(fd);
+    throw std::runtime_error(what);
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
 class CannedServer {
  public:
   CannedServer() : server_(std::make_unique<httplib::Server>()) { Start(); }
@@ -173,16 +191,7 @@ class CannedServer {
 class RawCaptureServer {
  public:
   explicit RawCaptureServer(CannedReply reply = {200, "text/plain", "1", {}}) : reply_(std::move(reply)) {
-    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(listen_fd_, 8) != 0 ||
-        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      throw std::runtime_error("cannot start a capture server");
-    port_ = ntohs(address.sin_port);
+    listen_fd_ = ListenOnLoopback(8, port_, "cannot start a capture server");
     thread_ = std::thread([this] { Serve(); });
   }
   ~RawCaptureServer() {
