@@ -22,6 +22,7 @@
 #include "sync/task_engine.h"
 #include "sync/worker_context.h"
 #include "web/account.h"
+#include "web/folder_requests.h"
 #include "web/web_context.h"
 
 namespace vh::app {
@@ -69,6 +70,11 @@ class Controller : public sync::TaskEngine {
   void StartCheckConnectThread();
   // One probe of the running client: sets bDisconnect, then posts WMUserInternetQuery.
   void StartInternetQueryThread();
+  // Signs in with the stored account at once; the web interface's answer (web::kAccount...).
+  // `delivered` is false when the service could not be asked.
+  int SignIn(bool& delivered);
+  // Who asks the service about backup folders: this account and computer, stopped at shut-down.
+  web::FolderRequester FolderRequester() const;
   // Copies what sign-in or registration learnt into the controller's fields.
   void ApplyAccountInfo(const web::AccountInfo& info);
 

@@ -39,6 +39,7 @@ void HeadlessShell::ShowMessage(MessageKind kind, const std::string& caption,
 bool HeadlessShell::AskYesNo(const std::string& caption, const std::string& text) {
   store::WriteInfoLog("Question", caption + ": " + OneLine(text) +
                                       (answer_yes_ ? " -> Yes" : " -> No"));
+  if (!answer_yes_) std::fprintf(stderr, "%s\nAnswered No; confirm with --yes.\n", text.c_str());
   return answer_yes_;
 }
 

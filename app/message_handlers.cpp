@@ -33,20 +33,27 @@ void Controller::OnMessage(const platform::Message& message) {
   }
 }
 
+int Controller::SignIn(bool& delivered) {
+  web::AccountInfo info;
+  int result = web::CheckUser(
+      Web, sUserName, sUserPwd, sComputerName, info,
+      [this](const std::string& caption, const std::string& text) {
+        shell().ShowMessage(MessageKind::Warning, caption, text);
+      },
+      shutdown_.get_token());
+  delivered = info.delivered;
+  ApplyAccountInfo(info);
+  return result;
+}
+
 void Controller::HandleUserConnected() {
   if (!bCheckUserInfo) {
-    web::AccountInfo info;
-    int result = web::CheckUser(
-        Web, sUserName, sUserPwd, sComputerName, info,
-        [this](const std::string& caption, const std::string& text) {
-          shell().ShowMessage(MessageKind::Warning, caption, text);
-        },
-        shutdown_.get_token());
+    bool delivered = false;
+    int result = SignIn(delivered);
     if (shutdown_.stop_requested()) return;
-    ApplyAccountInfo(info);
     if (result != web::kAccountSignedIn) {
       // The service could not be asked: check the connection again rather than the password.
-      if (!info.delivered) {
+      if (!delivered) {
         loop().Post({WMUserDisConnected});
         return;
       }
@@ -115,6 +122,10 @@ void Controller::HandleGetXml() {
 void Controller::RequestShutdown(int exit_code) {
   shutdown_.request_stop();
   loop().Quit(exit_code);
+}
+
+web::FolderRequester Controller::FolderRequester() const {
+  return {Web, nUserid, nPcid, sUserPwd, shutdown_.get_token()};
 }
 
 void Controller::ApplyAccountInfo(const web::AccountInfo& info) {

@@ -4,6 +4,7 @@
 
 #include "cli/account_commands.h"
 #include "cli/app_dir.h"
+#include "cli/folder_commands.h"
 #include "cli/run_command.h"
 
 int main(int argc, char** argv) {
@@ -42,12 +43,35 @@ int main(int argc, char** argv) {
   CLI::App* signin = app.add_subcommand("signin", "Sign in to an existing account");
   add_account_options(signin, false);
 
+  vh::cli::FolderOptions folder_options;
+  CLI::App* folder = app.add_subcommand("folder", "List or change the backup folders on this computer");
+  folder->require_subcommand(1);
+  folder->add_subcommand("list", "List the account's backup folders and where they are here");
+  CLI::App* add = folder->add_subcommand("add", "Back up a local folder as a new backup folder");
+  add->add_option("path", folder_options.path, "The local folder")->required();
+  CLI::App* bind = folder->add_subcommand("bind", "Bring a backup folder of the account into a local folder");
+  bind->add_option("name", folder_options.name, "The backup folder's name")->required();
+  bind->add_option("path", folder_options.path, "The local folder (made when missing)")->required();
+  for (CLI::App* command : {add, bind})
+    command->add_flag("--no-sync", folder_options.no_sync, "Leave the first synchronisation to the next run");
+  CLI::App* unbind = folder->add_subcommand("unbind", "Stop backing up a folder here (no file is deleted)");
+  CLI::App* remove = folder->add_subcommand(
+      "remove", "Delete a backup folder no computer holds, with its files on the service");
+  for (CLI::App* command : {unbind, remove}) {
+    command->add_option("name", folder_options.name, "The backup folder's name")->required();
+    command->add_flag("--yes", folder_options.yes, "Answer the confirmation question with Yes");
+  }
+
   CLI11_PARSE(app, argc, argv);
 
   std::string app_dir = vh::cli::ResolveAppDir(app_dir_option);
   if (app_dir.empty()) {
     std::fprintf(stderr, "vanehold: cannot use the data folder \"%s\"\n", app_dir_option.c_str());
     return vh::cli::kExitFailure;
+  }
+  if (folder->parsed()) {
+    folder_options.action = folder->get_subcommands().front()->get_name();
+    return vh::cli::RunFolderCommand(app_dir, folder_options);
   }
   if (run->parsed()) return vh::cli::RunHeadless(app_dir, until_idle);
   if (reg->parsed()) return vh::cli::RegisterAccount(app_dir, account);

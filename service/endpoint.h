@@ -14,11 +14,14 @@
 
 namespace vh::service {
 
+class ObjectStore;
+
 // What every endpoint may use; lives as long as the server.
 struct ServiceContext {
   store::Database& db;
   Manifest manifest;
   std::int64_t quota_gib = 10;
+  ObjectStore* objects = nullptr;  // the object store, whose contents some endpoints remove
 };
 
 // A request body larger than this is refused (413) before it is read.

@@ -14,5 +14,6 @@ void AddSignInEndpoints(httplib::Server& server, ServiceContext& context);
 void AddIndexEndpoints(httplib::Server& server, ServiceContext& context);
 void AddFileEndpoints(httplib::Server& server, ServiceContext& context);
 void AddFolderEndpoints(httplib::Server& server, ServiceContext& context);
+void AddBackupFolderEndpoints(httplib::Server& server, ServiceContext& context);
 
 }  // namespace vh::service

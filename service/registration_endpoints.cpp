@@ -3,6 +3,7 @@
 
 #include "service/accounts.h"
 #include "service/backup_folders.h"
+#include "service/folder_tree.h"
 #include "service/endpoints.h"
 #include "service/field_checks.h"
 #include "service/storage_keys.h"
@@ -64,7 +65,7 @@ EndpointReply Register(ServiceContext& context, const RequestForm& form) {
   // Account, computer and default folder exist together or not at all.
   store::Transaction transaction(context.db);
   if (AccountNameTaken(context.db, r->username)) return {AccountExistsReply(), std::nullopt, "account exists"};
-  if (FolderIdTaken(context.db, r->folder_id)) return Refuse("folderid taken");
+  if (AnyFolderHasId(context.db, r->folder_id)) return Refuse("folderid taken");
   auto account = CreateAccount(context.db, {r->username, storage::MD5Text(r->password),
                                             r->display_name, context.quota_gib, keys.public_key,
                                             keys.private_key});

@@ -36,8 +36,10 @@ CREATE TABLE IF NOT EXISTS computers (
 );
 
 -- One row per backup folder of an account; a folder belongs to the account, not to a computer.
--- Written by registration, by sign-in (when the default folder is missing) and by the folder
--- endpoints; read by sign-in and the folder and index endpoints.
+-- Written by registration, by sign-in (when the default folder is missing) and by the
+-- backup-folder endpoints (added; deleted by permanent removal with everything inside it); read by
+-- sign-in and the folder and index endpoints. Names are unique within an account (checked when a
+-- folder is added).
 CREATE TABLE IF NOT EXISTS folders (
   folder_id   TEXT PRIMARY KEY,        -- 32 upper-case hexadecimal digits, chosen by the client
   account_id  INTEGER NOT NULL REFERENCES accounts(account_id),
@@ -49,8 +51,9 @@ CREATE INDEX IF NOT EXISTS folders_by_account ON folders(account_id);
 
 -- One row per folder inside a backup folder (the backup folders themselves, the roots, are in
 -- `folders`). Ids are chosen by the client and unique across both tables. A deleted folder keeps
--- its row, marked 'D', with everything below it, so its files stay in the recycle bin. Written by
--- the folder endpoints; read by the file endpoints (a file's folder) and the index.
+-- its row, marked 'D', with everything below it, so its files stay in the recycle bin; rows go
+-- only when their backup folder is permanently removed. Written by the folder endpoints; read by
+-- the file endpoints (a file's folder) and the index.
 CREATE TABLE IF NOT EXISTS subfolders (
   folder_id   TEXT PRIMARY KEY,       -- 32 upper-case hexadecimal digits
   account_id  INTEGER NOT NULL REFERENCES accounts(account_id),
@@ -64,7 +67,9 @@ CREATE INDEX IF NOT EXISTS subfolders_by_parent ON subfolders(parent_id);
 CREATE INDEX IF NOT EXISTS subfolders_by_account ON subfolders(account_id);
 
 -- Where a folder lives on one computer: one row per (folder, computer) binding. Written by
--- registration, by a computer's first sign-in and by the folder endpoints; read by the index.
+-- registration, by a computer's first sign-in and by the backup-folder endpoints (bind replaces
+-- the path, unbind deletes the row); read by the index and by permanent removal, which waits until
+-- no computer holds the folder.
 CREATE TABLE IF NOT EXISTS folder_bindings (
   folder_id   TEXT NOT NULL REFERENCES folders(folder_id),
   computer_id INTEGER NOT NULL REFERENCES computers(computer_id),
@@ -74,8 +79,9 @@ CREATE TABLE IF NOT EXISTS folder_bindings (
 );
 
 -- One row per file name in a folder (root or sub-folder), describing its current version; its
--- `file_id` is the index's row id. A deleted file keeps its row, marked 'D' (the recycle bin).
--- Written by upload reports and folder deletion; read by the file endpoints and the index.
+-- `file_id` is the index's row id. A deleted file keeps its row, marked 'D' (the recycle bin),
+-- until its backup folder is permanently removed. Written by upload reports, folder deletion and
+-- permanent removal; read by the file endpoints and the index.
 CREATE TABLE IF NOT EXISTS files (
   file_id     INTEGER PRIMARY KEY AUTOINCREMENT,
   account_id  INTEGER NOT NULL REFERENCES accounts(account_id),
@@ -91,9 +97,11 @@ CREATE TABLE IF NOT EXISTS files (
 );
 CREATE INDEX IF NOT EXISTS files_by_account ON files(account_id);
 
--- Every version ever stored of every file; nothing here is deleted, so a content a version names
--- stays the account's (its object is "<account>_<content_id>" in the bucket "vadire"). Written by
--- upload reports; read by the content checks (checkwebsamedile, checklocalfileisupload).
+-- Every version ever stored of every file, kept until the file's backup folder is permanently
+-- removed: a content a version names stays the account's (its object is "<account>_<content_id>"
+-- in the bucket "vadire"), and permanent removal deletes only the objects of contents no remaining
+-- version of the account names. Written by upload reports and permanent removal; read by the
+-- content checks (checkwebsamedile, checklocalfileisupload).
 CREATE TABLE IF NOT EXISTS file_versions (
   file_id     INTEGER NOT NULL REFERENCES files(file_id),
   version     INTEGER NOT NULL,       -- 1, 2, ... per file

@@ -29,6 +29,7 @@ constexpr AddEndpoints kEndpointFamilies[] = {
     &AddIndexEndpoints,
     &AddFileEndpoints,
     &AddFolderEndpoints,
+    &AddBackupFolderEndpoints,
 };
 
 std::unique_ptr<httplib::SSLServer> NewServer(const CertificateFiles& tls, std::string& error) {
@@ -102,7 +103,8 @@ std::unique_ptr<Service> Service::Create(const ServiceOptions& options, std::str
 
   httplib::SSLServer& server = *service->server_;
   LogUnansweredRequests(server);
-  service->context_.reset(new ServiceContext{*service->db_, std::move(manifest), options.quota_gib});
+  service->context_.reset(new ServiceContext{*service->db_, std::move(manifest),
+                                             options.quota_gib, service->objects_.get()});
   for (AddEndpoints add : kEndpointFamilies) add(server, *service->context_);
 
   // Object bodies stream to and from files, so their size is bounded by the disk alone.

@@ -1,7 +1,6 @@
 #include "web/http_client.h"
 
 #include <curl/curl.h>
-#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -9,8 +8,11 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
+#include <cstdio>
+#include <unistd.h>
 
 #include "web/http_transfer.h"
+#include "web/trust_store.h"
 
 namespace vh::web {
 namespace {
@@ -27,12 +29,10 @@ void GlobalInitOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Adds the certificates of a PEM file to the trust store libcurl set up from the system's
-// set. A file that cannot be read adds nothing, which only trusts less.
-CURLcode AddTrustedFile(CURL*, void* ssl_ctx, void* user) {
-  const auto* path = static_cast<const std::string*>(user);
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-  if (store == nullptr || X509_STORE_load_file(store, path->c_str()) != 1) ERR_clear_error();
+// Gives a new TLS connection the shared trust store instead of the one libcurl would parse
+// from the system's bundle for every connection.
+CURLcode UseTrustStore(CURL*, void* ssl_ctx, void* user) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(user));
   return CURLE_OK;
 }
 
@@ -109,6 +109,9 @@ struct MultiDeleter {
 struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct StoreDeleter {
+  void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
 
 // Drives the transfer with the multi interface so that a stop request can wake it at once and
 // the idle clock is checked to the millisecond (libcurl's own low-speed check counts whole
@@ -142,7 +145,16 @@ CURLcode Drive(CURLM* multi, Transfer& t) {
 
 }  // namespace
 
-HttpResponse PerformRequest(const HttpRequest& request) {
+HttpResponse PerformRequestX(const HttpRequest& request);
+HttpResponse PerformRequest(const HttpRequest& request) {  // TEMPTRACE
+  static FILE* trace = getenv("VH_HTTP_TRACE") ? fopen(getenv("VH_HTTP_TRACE"), "a") : nullptr;
+  auto t0 = Clock::now();
+  HttpResponse r = PerformRequestX(request);
+  if (trace) { auto ms = [](Clock::time_point t) { return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count() / 1000.0; };
+    fprintf(trace, "%.1f %.1f %d %s %s %ld\n", ms(t0), ms(Clock::now()) - ms(t0), (int)gettid(), request.method.c_str(), request.url.substr(0, 80).c_str(), r.status); fflush(trace); }
+  return r;
+}
+HttpResponse PerformRequestX(const HttpRequest& request) {
   HttpResponse response;
   if (request.stop.stop_requested()) {
     response.failure = TransportFailure::kStopped;
@@ -153,13 +165,14 @@ HttpResponse PerformRequest(const HttpRequest& request) {
   // Declared before the handles, so they outlive them.
   char error_text[CURL_ERROR_SIZE] = {};
   std::unique_ptr<curl_slist, ListDeleter> headers(BuildHeaders(request));
+  std::unique_ptr<X509_STORE, StoreDeleter> trust(SharedTrustStore(request.ca_file));
   Transfer t;
   t.request = &request;
   t.response = &response;
   t.body_length = request.body_fd >= 0 ? request.body_length : static_cast<std::int64_t>(request.body.size());
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi) {
+  if (!easy || !multi || !trust) {
     response.failure = TransportFailure::kOther;
     response.error = "cannot set up the HTTP client";
     return response;
@@ -177,10 +190,11 @@ HttpResponse PerformRequest(const HttpRequest& request) {
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!request.ca_file.empty()) {
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, AddTrustedFile);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &request.ca_file);
-  }
+  // libcurl loads no certificates itself; the connection gets the shared store.
+  curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, UseTrustStore);
+  curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, trust.get());
   if (request.connect_timeout.count() > 0)
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
   InstallTransferCallbacks(e, t);

@@ -21,12 +21,12 @@ const std::string kProgram = std::string(VH_BINARY_DIR) + "/cli/vanehold";
 constexpr const char* kEmail = "ana@example.com";
 
 // One computer: its own home (so its own desktop folder, where the default backup folder is
-// bound) and its own data folder.
+// bound) and its own data folder. The backup folder of the test lives in the home.
 struct Computer {
   test::TempDir home, data, runtime;
   std::string name;
 
-  std::string Folder() const { return home.Path() + "/Desktop/My VaneHold"; }
+  std::string Folder() const { return home.Path() + "/Projects"; }
   std::string Log() const { return test::TempDir::ReadFile(data.Path() + "/vanehold.log"); }
   int Run(std::vector<std::string> args, const std::string& input = {}) {
     args.insert(args.begin(), {kProgram, "--app-dir", data.Path()});
@@ -75,8 +75,8 @@ TEST_F(BackupTest, BackUpOnOneComputerAndBringOntoAnother) {
   std::ofstream(root + "/nested/deeper/O'Brien \xC3\xA9t\xC3\xA9.txt") << "quote and accents";
   std::ofstream(root + "/Zu\xC3\x9F.bin") << std::string(300000, '\x7f');
 
-  // 1. A backs up.
-  ASSERT_EQ(a.Run({"run", "--headless", "--until-idle"}), 0) << a.Log();
+  // 1. A adds the folder, which backs it up.
+  ASSERT_EQ(a.Run({"folder", "add", root}), 0) << a.last_output << a.Log();
   auto state = store::Database::Open(service.DataDir() + "/service.db", "");
   EXPECT_EQ(state->QueryText("select count(*) from files"), "5");
   // Every distinct non-empty content is stored once.
@@ -98,10 +98,14 @@ TEST_F(BackupTest, BackUpOnOneComputerAndBringOntoAnother) {
                        storage::KeyType::Aes256);
   EXPECT_EQ(test::TempDir::ReadFile(plain), "quote and accents");
 
-  // 2. B signs in (its default folder is bound at its own desktop) and catches up.
+  // 2. B signs in, binds the folder to a new empty folder and catches up.
   ASSERT_EQ(b.Run(Account({"signin", "--pc-name", "LAPTOP"}), "pw1\n"), 0) << b.last_output;
-  ASSERT_EQ(b.Run({"run", "--headless", "--until-idle"}), 0) << b.Log();
+  ASSERT_EQ(b.Run({"folder", "list"}), 0) << b.last_output;
+  EXPECT_NE(b.last_output.find("Projects\telsewhere\t\n"), std::string::npos) << b.last_output;
+  ASSERT_EQ(b.Run({"folder", "bind", "Projects", b.Folder()}), 0) << b.last_output << b.Log();
   EXPECT_EQ(Tree(b.Folder()), Tree(root));
+  ASSERT_EQ(b.Run({"folder", "list"}), 0);
+  EXPECT_NE(b.last_output.find("Projects\there\t" + b.Folder() + "\n"), std::string::npos) << b.last_output;
 
   // 3. Both again: nothing is sent or fetched.
   const int a_before = Balloons(a.Log()), b_before = Balloons(b.Log());

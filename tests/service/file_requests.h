@@ -16,6 +16,10 @@ inline constexpr const char* kCreateFolderPath = "/interface/win/createfolder_d.
 inline constexpr const char* kUpdateFolderPath = "/interface/win/updatefolder_d.php";
 inline constexpr const char* kDeleteFolderPath = "/interface/win/delfolder_d.php";
 inline constexpr const char* kIndexPath = "/interface/win/getnewdata_d.php";
+inline constexpr const char* kAddBackupFolderPath = "/interface/win/addwatchdir_d.php";
+inline constexpr const char* kBindBackupFolderPath = "/interface/win/bindwatchdir_d.php";
+inline constexpr const char* kUnbindBackupFolderPath = "/interface/win/unbindwatchdir_d.php";
+inline constexpr const char* kRemoveBackupFolderPath = "/interface/win/permanentdelfolder_d.php";
 
 // A content id as the client makes it, distinct per `seed`.
 inline std::string ContentId(const std::string& seed) { return storage::MD5Text(seed); }
@@ -93,9 +97,47 @@ class Client {
         .Lines()
         .at(0);
   }
-  std::string Index() const {
-    return Post(kIndexPath, {"userid=" + userid, "pcid=" + pcid, "lastlogindate="}, userid + pcid)
+  // The index as computer `on` (default: the first one) downloads it.
+  std::string Index(const std::string& on = "") const {
+    const std::string computer = on.empty() ? pcid : on;
+    return Post(kIndexPath, {"userid=" + userid, "pcid=" + computer, "lastlogindate="},
+                userid + computer)
         .body;
+  }
+
+  // The backup-folder requests; free texts are sent as given (already Base64 or deliberately not).
+  std::string AddBackupFolder(const std::string& id, const std::string& name_field,
+                              const std::string& path_field, const std::string& on,
+                              const std::string& password = "") const {
+    return Post(kAddBackupFolderPath,
+                {"userid=" + userid, "folderid=" + id, "foldername=" + name_field,
+                 "folderpath=" + path_field, "pcid=" + on},
+                userid + id + on, password)
+        .Lines()
+        .at(0);
+  }
+  std::string BindBackupFolder(const std::string& id, const std::string& path_field,
+                               const std::string& on, const std::string& password = "") const {
+    return Post(kBindBackupFolderPath,
+                {"userid=" + userid, "folderid=" + id, "folderpath=" + path_field, "pcid=" + on},
+                userid + id + on, password)
+        .Lines()
+        .at(0);
+  }
+  std::string UnbindBackupFolder(const std::string& id, const std::string& on,
+                                 const std::string& password = "") const {
+    return Post(kUnbindBackupFolderPath, {"userid=" + userid, "folderid=" + id, "pcid=" + on},
+                userid + id + on, password)
+        .Lines()
+        .at(0);
+  }
+  std::string RemoveBackupFolder(const std::string& id, const std::string& iswatcherdir = "Y",
+                                 const std::string& password = "") const {
+    return Post(kRemoveBackupFolderPath,
+                {"userid=" + userid, "folderid=" + id, "iswatcherdir=" + iswatcherdir},
+                userid + id + iswatcherdir, password)
+        .Lines()
+        .at(0);
   }
 
   std::string userid, pcid, root, pcname;

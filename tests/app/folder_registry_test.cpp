@@ -1,0 +1,258 @@
+#include "app/folder_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "index/index_download.h"
+#include "platform/shell_notifier.h"
+#include "storage/digest.h"
+#include "store/schema.h"
+#include "tests/support/recording_shell.h"
+#include "tests/support/service_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "web/account.h"
+
+namespace vh::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One computer of the account: its own databases and shell, signed in to the real stand-in.
+struct Computer {
+  Computer(const test::ServiceProcess& service, const std::string& name, bool register_account) {
+    web::WebContext web{service.Url(), service.CertPath(), data.PathOf("VHConfig.ini"), {}};
+    web::AccountInfo info;
+    const int result = register_account
+                           ? web::CreateUser(web, "ada@example.com", "Ada", "pw", name, info, {})
+                           : web::CheckUser(web, "ada@example.com", storage::MD5Text("pw"), name, info, {});
+    EXPECT_EQ(result, web::kAccountSignedIn);
+    main = store::OpenMainDatabase(data.Path());
+    shell_db = store::OpenShellDatabase(data.Path());
+    requester = {web, info.account_number, info.computer_number, storage::MD5Text("pw"), {}};
+    Refresh();
+  }
+
+  // The account's folders as the service has them now.
+  void Refresh() {
+    ASSERT_TRUE(index::GetNewData(requester.web, *main, requester.userid, requester.pcid,
+                                  requester.password_digest, "", {}));
+  }
+
+  FolderRegistry Registry() {
+    return FolderRegistry({*main, *shell_db, requester, shell, notifier, "/opt/vanehold/VHFolder.ico",
+                           [this](const std::string& id, const std::string& path) {
+                             reconciled.push_back(id + " " + path);
+                           },
+                           [this](const std::string& path) { unwatched.push_back(path); }});
+  }
+
+  BackupFolder Named(const std::string& name) {
+    for (BackupFolder& folder : Registry().Folders())
+      if (folder.name == name) return folder;
+    ADD_FAILURE() << "no folder " << name;
+    return {};
+  }
+
+  int Rows(const std::string& sql, const store::Params& params = {}) {
+    return main->Query(sql, params).Count();
+  }
+
+  test::TempDir data, disk;
+  std::unique_ptr<store::Database> main, shell_db;
+  web::FolderRequester requester;
+  test::RecordingShell shell;
+  platform::RecordingShellNotifier notifier;
+  std::vector<std::string> reconciled, unwatched;
+};
+
+class FolderRegistryTest : public ::testing::Test {
+ protected:
+  test::ServiceProcess service;
+  Computer a{service, "DESK", true};
+};
+
+TEST_F(FolderRegistryTest, CheckFolderComparesCharactersOfHeldFolders) {
+  a.main->Execute("insert into watcherfolderlist(userid,foldername,folderid,pcid) values(1,'data','F1',1)");
+  a.main->Execute("insert into localwatcherfolderlist(userid,folderpath,folderid,pcid) values(1,'/srv/data','F1',1)");
+  // A binding without its account row does not count.
+  a.main->Execute("insert into localwatcherfolderlist(userid,folderpath,folderid,pcid) values(1,'/srv/lost','F9',1)");
+  a.main->Execute("delete from localwatcherfolderlist where folderpath not like '/srv/%'");
+  struct Case {
+    const char* path;
+    FolderOverlap expected;
+  } cases[] = {
+      {"/srv/data", kOverlapIsHeld},        {"/srv/data/photos", kOverlapUnderHeld},
+      {"/srv/data2", kOverlapUnderHeld},    {"/srv", kOverlapHoldsHeld},
+      {"/srv/dat", kOverlapHoldsHeld},      {"/srv/lost", kOverlapNone},
+      {"/home/ada/it's here", kOverlapNone},
+  };
+  FolderRegistry registry = a.Registry();
+  for (const Case& c : cases) EXPECT_EQ(registry.CheckFolder(c.path), c.expected) << c.path;
+}
+
+TEST_F(FolderRegistryTest, InsertDelObjectRemovesTheWholeSubtreeOnly) {
+  const char* rows[][2] = {{"R", ""}, {"A", "R"}, {"B", "A"}, {"C", "B"}, {"D", "C"}, {"KEEP", "X"}};
+  for (const auto& row : rows) {
+    a.main->Execute("insert into folderlist(folderid,prefolderid,foldername) values(?,?,?)", {row[0], row[1], row[0]});
+    a.main->Execute("insert into localsynchronize(folderid,filename) values(?,'f')", {row[0]});
+  }
+  bool success = false;
+  InsertDelObject(*a.main, "R", success);
+  EXPECT_TRUE(success);
+  EXPECT_EQ(a.main->QueryText("select group_concat(folderid) from folderlist"), "KEEP");
+  EXPECT_EQ(a.main->QueryText("select group_concat(folderid) from localsynchronize"), "KEEP");
+}
+
+TEST_F(FolderRegistryTest, AddAgreesWithTheServiceThenRecordsMarksAndReconciles) {
+  const std::string path = a.disk.MakeDir("Projects");
+  ASSERT_TRUE(a.Registry().Add(path)) << ::testing::PrintToString(a.shell.messages);
+
+  const BackupFolder added = a.Named("Projects");
+  EXPECT_EQ(added.folder_id.size(), 32u);
+  EXPECT_EQ(added.local_path, path);
+  EXPECT_TRUE(added.present);
+  EXPECT_FALSE(added.is_default);
+  EXPECT_EQ(a.shell_db->QueryText("select local_path from watcherpath where folderid = ?", {added.folder_id}), path);
+  EXPECT_NE(test::TempDir::ReadFile(path + "/Desktop.ini").find("/opt/vanehold/VHFolder.ico"), std::string::npos);
+  EXPECT_EQ(a.notifier.Paths(), std::vector<std::string>{path});
+  EXPECT_EQ(a.reconciled, std::vector<std::string>{added.folder_id + " " + path});
+
+  // The service keeps it: a fresh download lists it, bound here.
+  a.Refresh();
+  EXPECT_EQ(a.Named("Projects").local_path, path);
+}
+
+TEST_F(FolderRegistryTest, AddRefusesWithTheMessagesAndChangesNothing) {
+  const std::string held = a.disk.MakeDir("Held");
+  ASSERT_TRUE(a.Registry().Add(held));
+  const std::string inside = a.disk.MakeDir("Held/inner");
+  const std::string outer = a.disk.Path();
+  const std::string taken = a.disk.MakeDir("elsewhere/Held");
+  const std::string fresh = a.disk.MakeDir("Fresh");
+  std::ofstream(fresh + "/Desktop.ini") << "[.ShellClassInfo]\nmine=1\n";
+
+  struct Case {
+    std::string path;
+    std::string message;
+    bool unreachable = false;
+  } cases[] = {
+      {a.disk.PathOf("missing"), "Vanehold - Add folder|The disk is not effective physical disk."},
+      {held, "Vanehold - Add folder|The folder has been synchronized."},
+      {inside, "Vanehold - Add folder|The folder has been synchronized."},
+      {outer, "Vanehold - Add  folder|As the subfolder has been synchronized in the current directory\n"
+              "please first delete it and then add the new one."},
+      {taken, "Vanehold - Add  folder|An item with the name \"Held\" already exists."},
+      {fresh, "Vanehold - Add folder|The folder add error.Try again.", true},
+  };
+  for (const Case& c : cases) {
+    a.shell.messages.clear();
+    const int folders = a.Rows("select * from watcherfolderlist");
+    const std::string service_url = a.requester.web.base_url;
+    if (c.unreachable) a.requester.web.base_url = "https://127.0.0.1:1";
+    EXPECT_FALSE(a.Registry().Add(c.path)) << c.path;
+    a.requester.web.base_url = service_url;
+    EXPECT_EQ(a.shell.messages, std::vector<std::string>{c.message}) << c.path;
+    EXPECT_EQ(a.Rows("select * from watcherfolderlist"), folders) << c.path;
+  }
+  EXPECT_EQ(a.Rows("select * from localwatcherfolderlist where folderpath = ?", {fresh}), 0);
+  EXPECT_EQ(test::TempDir::ReadFile(fresh + "/Desktop.ini"), "[.ShellClassInfo]\nmine=1\n");
+}
+
+TEST_F(FolderRegistryTest, BindOnASecondComputerPlacesTheFolderAtTheChosenPath) {
+  ASSERT_TRUE(a.Registry().Add(a.disk.MakeDir("Photos")));
+  Computer b{service, "LAPTOP", false};
+  BackupFolder photos = b.Named("Photos");
+  EXPECT_FALSE(photos.present);
+  EXPECT_TRUE(photos.local_path.empty());
+  // The index knows a sub-folder whose local path follows the root's.
+  b.main->Execute("insert into folderlist(folderid,prefolderid,foldername,local_path,Act) values('SUB',?,'2026','','A')",
+                  {photos.folder_id});
+
+  const std::string target = b.disk.MakeDir("restore");
+  ASSERT_TRUE(b.Registry().Bind(photos, target)) << ::testing::PrintToString(b.shell.messages);
+  EXPECT_TRUE(b.Named("Photos").present);
+  EXPECT_EQ(b.main->QueryText("select local_path from folderlist where folderid = 'SUB'"), target + "/2026");
+  EXPECT_EQ(b.reconciled, std::vector<std::string>{photos.folder_id + " " + target});
+  b.Refresh();
+  EXPECT_EQ(b.Named("Photos").local_path, target);
+  // A still holds it where it added it.
+  a.Refresh();
+  EXPECT_EQ(a.Named("Photos").local_path, a.disk.PathOf("Photos"));
+}
+
+TEST_F(FolderRegistryTest, UnbindAsksFirstKeepsFilesAndForgetsTheBinding) {
+  const std::string path = a.disk.MakeDir("Music");
+  a.disk.WriteFile("Music/song.txt", "la");
+  ASSERT_TRUE(a.Registry().Add(path));
+  const BackupFolder music = a.Named("Music");
+
+  a.shell.answer_yes = false;
+  EXPECT_FALSE(a.Registry().Unbind(music));
+  EXPECT_EQ(a.shell.questions, std::vector<std::string>{
+      "Vanehold-Stop backing up folder|Are you sure you would like to stop backing up \"Music\"? "
+      "No files will be deleted."});
+  EXPECT_TRUE(a.Named("Music").present);
+
+  a.shell.answer_yes = true;
+  ASSERT_TRUE(a.Registry().Unbind(music));
+  EXPECT_TRUE(a.Named("Music").local_path.empty());
+  EXPECT_EQ(a.shell_db->Query("select * from watcherpath where folderid = ?", {music.folder_id}).Count(), 0);
+  EXPECT_FALSE(fs::exists(path + "/Desktop.ini"));
+  EXPECT_EQ(test::TempDir::ReadFile(path + "/song.txt"), "la");
+  EXPECT_EQ(a.unwatched, std::vector<std::string>{path});
+  a.Refresh();
+  EXPECT_TRUE(a.Named("Music").local_path.empty());
+
+  // The default folder never leaves, and nobody is asked.
+  a.shell.questions.clear();
+  BackupFolder default_folder;
+  for (BackupFolder& folder : a.Registry().Folders())
+    if (folder.is_default) default_folder = folder;
+  ASSERT_FALSE(default_folder.folder_id.empty());
+  EXPECT_FALSE(a.Registry().Unbind(default_folder));
+  EXPECT_TRUE(a.shell.questions.empty());
+}
+
+TEST_F(FolderRegistryTest, PermanentRemovalOnlyOfAFolderNoComputerHolds) {
+  ASSERT_TRUE(a.Registry().Add(a.disk.MakeDir("Old")));
+  Computer b{service, "LAPTOP", false};
+  a.shell.answer_yes = true;
+  BackupFolder old = a.Named("Old");
+  BackupFolder default_folder;
+  for (BackupFolder& folder : a.Registry().Folders())
+    if (folder.is_default) default_folder = folder;
+
+  EXPECT_FALSE(a.Registry().RemovePermanently(default_folder));
+  EXPECT_FALSE(a.Registry().RemovePermanently(old));  // present here
+  EXPECT_EQ(a.shell.messages, (std::vector<std::string>{
+      "Vanehold - Remove folder|Cannot permanently remove the default sync folder.",
+      "Vanehold - Remove folder|Cannot permanently remove the activity sync folder.please stop backing up first."}));
+  EXPECT_TRUE(a.shell.questions.empty());
+
+  // B sees it as not present; A still holds it, so the service refuses.
+  b.shell.answer_yes = true;
+  BackupFolder seen_by_b = b.Named("Old");
+  EXPECT_FALSE(b.Registry().RemovePermanently(seen_by_b));
+  EXPECT_EQ(b.shell.questions, std::vector<std::string>{
+      "Vanehold-Pemanently Remove Folder|Are you sure you would like to permanently remove\"Old\"? "
+      "Server files will be permanently deleted."});
+  EXPECT_EQ(b.shell.messages, std::vector<std::string>{
+      "Vanehold - Remove folder|Other computers are using this folder for backup. Please remove the "
+      "backup relationship before deletion."});
+  EXPECT_EQ(b.Rows("select * from watcherfolderlist where folderid = ?", {old.folder_id}), 1);
+
+  ASSERT_TRUE(a.Registry().Unbind(old));
+  b.main->Execute("insert into folderlist(folderid,prefolderid,foldername) values(?,'','Old'),('CHILD',?,'c')",
+                  {old.folder_id, old.folder_id});
+  ASSERT_TRUE(b.Registry().RemovePermanently(seen_by_b)) << ::testing::PrintToString(b.shell.messages);
+  EXPECT_EQ(b.Rows("select * from watcherfolderlist where folderid = ?", {old.folder_id}), 0);
+  EXPECT_EQ(b.Rows("select * from folderlist where folderid in (?, 'CHILD')", {old.folder_id}), 0);
+  a.Refresh();
+  for (const BackupFolder& folder : a.Registry().Folders()) EXPECT_NE(folder.name, "Old");
+}
+
+}  // namespace
+}  // namespace vh::app
