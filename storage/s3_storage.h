@@ -70,9 +70,11 @@ class TS3Storage {
   // object is decrypted with the file key of `user_name` into a second temporary file that then
   // replaces out_file. out_file changes only to a complete, decrypted object. 200 also when the
   // body failed to decrypt (nothing is written then); 0 when no complete reply arrived or a
-  // shut-down came before the object was placed.
+  // shut-down came before the object was placed. The low-disk warning names `shown_as` (the
+  // user's file when out_file is a temporary name), else out_file.
   long GetS3Object(const std::string& bucket, const std::string& object,
-                   const std::string& user_name, const std::string& out_file) const;
+                   const std::string& user_name, const std::string& out_file,
+                   const std::string& shown_as = {}) const;
 
   long DeleteS3Object(const std::string& bucket, const std::string& object) const;
   bool DeleteBucket(const std::string& bucket) const;  // true on 204
@@ -127,7 +129,8 @@ class TS3Storage {
   bool BuildRequest(const Call& call, web::HttpRequest& request) const;
   // The download's steps after a complete 200 reply (s3_storage_download.cpp).
   long PlaceDownload(int received_fd, std::int64_t received_size, const std::string& folder,
-                     const std::string& user_name, const std::string& out_file) const;
+                     const std::string& user_name, const std::string& out_file,
+                     const std::string& shown_as) const;
 
   std::string public_key_;
   std::string private_key_;  // signs requests; never logged

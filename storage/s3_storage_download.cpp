@@ -108,7 +108,8 @@ std::string LowDiskText(const std::string& folder, std::int64_t free_bytes,
 }  // namespace
 
 long TS3Storage::GetS3Object(const std::string& bucket, const std::string& object,
-                             const std::string& user_name, const std::string& out_file) const {
+                             const std::string& user_name, const std::string& out_file,
+                             const std::string& shown_as) const {
   std::string folder = watch::ParentOf(out_file);
   if (folder.empty()) folder = out_file.starts_with('/') ? "/" : ".";
 
@@ -149,12 +150,13 @@ long TS3Storage::GetS3Object(const std::string& bucket, const std::string& objec
     return 0;
   }
   if (status != 200) return status;
-  return PlaceDownload(received.Fd(), received_size, folder, user_name, out_file);
+  return PlaceDownload(received.Fd(), received_size, folder, user_name, out_file,
+                       shown_as.empty() ? out_file : shown_as);
 }
 
 long TS3Storage::PlaceDownload(int received_fd, std::int64_t received_size,
                                const std::string& folder, const std::string& user_name,
-                               const std::string& out_file) const {
+                               const std::string& out_file, const std::string& shown_as) const {
   if (env_.service_reachable) {
     while (!env_.service_reachable(env_.stop)) {
       if (!platform::SleepFor(env_.stop, env_.reachable_pause)) return 0;
@@ -166,7 +168,7 @@ long TS3Storage::PlaceDownload(int received_fd, std::int64_t received_size,
     if (free_bytes < 0 || free_bytes > received_size) break;
     if (env_.low_disk_warning_due != nullptr && env_.low_disk_warning_due->exchange(false) &&
         env_.warn)
-      env_.warn(kLowDiskCaption, LowDiskText(folder, free_bytes, out_file));
+      env_.warn(kLowDiskCaption, LowDiskText(folder, free_bytes, shown_as));
     if (!platform::SleepFor(env_.stop, env_.free_space_pause)) return 0;
   }
   if (env_.stop.stop_requested()) return 0;

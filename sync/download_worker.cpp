@@ -78,7 +78,8 @@ Fetch Obtain(WorkerContext& ctx, const TDownloadFileInfo& task, const std::strin
   pending.Discard();
 
   const std::string object = std::to_string(task.Userid) + "_" + task.s3fileid;
-  const long status = ctx.s3.GetS3Object(ctx.bucket, object, task.UserName, pending.Path());
+  const long status = ctx.s3.GetS3Object(ctx.bucket, object, task.UserName, pending.Path(),
+                                         task.FullFilename);
   if (status == 404) return Fetch::kMissing;
   if (status != 200) return Fetch::kRetry;
   if (pending.Holds(task.s3fileid)) return Fetch::kPlaced;

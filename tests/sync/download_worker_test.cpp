@@ -1,6 +1,7 @@
 #include "sync/download_worker.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <stop_token>
 #include <string>
@@ -22,6 +24,7 @@
 #include "store/schema.h"
 #include "sync/task_engine.h"
 #include "sync/worker_context.h"
+#include "tests/support/process.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "web/account.h"
@@ -52,6 +55,11 @@ class DownloadWorkerTest : public ::testing::Test {
     env.read_timeout = std::chrono::seconds(20);
     env.reachable_pause = std::chrono::milliseconds(1);
     env.free_space_pause = std::chrono::milliseconds(1);
+    env.low_disk_warning_due = &show_download_space;
+    env.warn = [this](const std::string& caption, const std::string& text) {
+      std::lock_guard lock(warnings_mutex);
+      warnings.push_back(caption + "|" + text);
+    };
     env.stop = stop.get_token();
     s3 = std::make_unique<storage::TS3Storage>(account.public_key, account.private_key,
                                                std::move(env));
@@ -137,6 +145,8 @@ class DownloadWorkerTest : public ::testing::Test {
   std::atomic<bool> show_low_space{true}, show_upload_space{true}, show_download_space{true};
   std::stop_source stop;
   std::unique_ptr<WorkerContext> ctx;
+  std::mutex warnings_mutex;
+  std::vector<std::string> warnings;
 };
 
 TEST_F(DownloadWorkerTest, FetchesIntoANewNestedPathAndRecordsOneEvent) {
@@ -312,6 +322,52 @@ TEST_F(DownloadWorkerTest, ShutDownEndsTheRepeatWait) {
   ASSERT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_TRUE(Tree().empty());
   EXPECT_EQ(Events(), 0);
+}
+
+// A small file system of its own over a folder, for as long as the test runs.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& path, const char* size) : path_(path) {
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST_F(DownloadWorkerTest, AFullDiskWaitsWithTheWarningAndFinishesOnceSpaceIsFree) {
+  SmallFileSystem disk(root, "4m");
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs needs CAP_SYS_ADMIN";
+  std::string content(1 << 20, '\0');
+  std::mt19937 random(7);
+  for (char& c : content) c = static_cast<char>(random());
+  const std::string md5 = Store(content);
+  // What is left once the object is received is less than the object needs.
+  const std::string filler = dir.WriteFile("Backup/filler.bin", std::string(5 << 19, 'f'));
+
+  const TDownloadFileInfo task = Task("big.bin", md5);
+  std::thread worker([&] { DownloadFileWorker(*ctx, task); });
+  const bool warned = vh::test::WaitUntil([&] {
+    std::lock_guard lock(warnings_mutex);
+    return !warnings.empty();
+  });
+  EXPECT_FALSE(std::filesystem::exists(task.FullFilename));
+  std::filesystem::remove(filler);
+  worker.join();
+
+  ASSERT_TRUE(warned);
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("Vanehold - Low Disk Space|Free Space(" + root + "):", 0), 0u) << warnings[0];
+  EXPECT_NE(warnings[0].find("There is not enough space to download this option:\n" + task.FullFilename),
+            std::string::npos)
+      << warnings[0];
+  EXPECT_EQ(TempDir::ReadFile(task.FullFilename), content);
+  EXPECT_EQ(Tree(), std::vector<std::string>{"big.bin"});
 }
 
 }  // namespace
