@@ -12,6 +12,7 @@
 #include "storage/s3_storage.h"
 #include "store/database.h"
 #include "sync/task_engine.h"
+#include "watch/own_changes.h"
 #include "web/web_context.h"
 
 namespace vh::sync {
@@ -42,6 +43,9 @@ struct WorkerContext {
   std::atomic<bool>& show_local_free_space_download;
   // A warning box (caption, text), shown from the calling thread.
   std::function<void(const std::string&, const std::string&)> warn;
+
+  // The paths the client is changing itself, passed over by change intake; none when null.
+  watch::OwnChanges* own_changes = nullptr;
 
   std::chrono::milliseconds repeat_time{3000};  // nRepeatTime
   std::stop_token stop;                         // shut-down

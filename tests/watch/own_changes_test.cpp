@@ -1,0 +1,42 @@
+#include "watch/own_changes.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace vh::watch {
+namespace {
+
+TEST(OwnChangesTest, CoversMarkedPathsAndWhatIsBelowThemOnly) {
+  OwnChanges own(std::chrono::hours(1));
+  auto guard = own.Mark({"/home/a/Backup/report.txt", "/home/a/Backup/photos"});
+  struct Case {
+    const char* path;
+    bool own;
+  } cases[] = {
+      {"/home/a/Backup/report.txt", true},   {"/home/a/Backup/photos", true},
+      {"/home/a/Backup/photos/2026/x.jpg", true}, {"/home/a/Backup/report.txt2", false},
+      {"/home/a/Backup/photos2", false},     {"/home/a/Backup", false},
+      {"/home/a/Backup/other.txt", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(own.IsOwn(c.path), c.own) << c.path;
+}
+
+TEST(OwnChangesTest, AMarkOutlivesItsGuardByTheGraceOnly) {
+  OwnChanges own(std::chrono::milliseconds(200));
+  {
+    auto first = own.Mark({"/b/f"});
+    {
+      auto second = own.Mark({"/b/f"});
+    }
+    // Another guard of the same path is still active.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(own.IsOwn("/b/f"));
+  }
+  EXPECT_TRUE(own.IsOwn("/b/f"));  // within the grace
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(own.IsOwn("/b/f"));
+}
+
+}  // namespace
+}  // namespace vh::watch

@@ -1,0 +1,42 @@
+#include "watch/own_changes.h"
+
+#include <string_view>
+
+namespace vh::watch {
+
+OwnChanges::Guard OwnChanges::Mark(std::vector<std::string> paths) {
+  std::lock_guard lock(mutex_);
+  const Clock::time_point now = Clock::now();
+  std::erase_if(entries_, [&](const auto& item) {
+    return item.second.active == 0 && item.second.until <= now;
+  });
+  for (const std::string& path : paths) ++entries_[path].active;
+  return Guard(this, std::move(paths));
+}
+
+void OwnChanges::End(const std::vector<std::string>& paths) {
+  std::lock_guard lock(mutex_);
+  const Clock::time_point until = Clock::now() + grace_;
+  for (const std::string& path : paths) {
+    auto found = entries_.find(path);
+    if (found == entries_.end()) continue;
+    --found->second.active;
+    found->second.until = until;
+  }
+}
+
+bool OwnChanges::IsOwn(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const Clock::time_point now = Clock::now();
+  std::string_view candidate = path;
+  for (;;) {
+    auto found = entries_.find(candidate);
+    if (found != entries_.end() && (found->second.active > 0 || found->second.until > now))
+      return true;
+    const auto slash = candidate.rfind('/');
+    if (slash == std::string_view::npos || slash == 0) return false;
+    candidate = candidate.substr(0, slash);
+  }
+}
+
+}  // namespace vh::watch
