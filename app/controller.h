@@ -21,6 +21,7 @@
 #include "store/database.h"
 #include "sync/task_engine.h"
 #include "sync/worker_context.h"
+#include "watch/own_changes.h"
 #include "web/account.h"
 #include "web/folder_requests.h"
 #include "web/web_context.h"
@@ -111,6 +112,8 @@ class Controller : public sync::TaskEngine {
   // Busy marks of paths and of backup-folder roots.
   std::unique_ptr<platform::BusyMarks> BusyMarks;
   std::vector<platform::BusyMark> WatcherPathMutexList;  // roots marked while work is pending
+  // The paths the client is changing itself, which change intake passes over.
+  watch::OwnChanges OwnDiskChanges;
   // What workers and reconciliation reach of the controller; built after sign-in.
   std::unique_ptr<sync::WorkerContext> EngineContext;
 

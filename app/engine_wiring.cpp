@@ -37,7 +37,7 @@ void Controller::BuildWorkerContext() {
                                          [this](const std::string& caption, const std::string& text) {
                                            shell().ShowMessage(MessageKind::Warning, caption, text);
                                          },
-                                         std::chrono::milliseconds(nRepeatTime),
+                                         &OwnDiskChanges, std::chrono::milliseconds(nRepeatTime),
                                          shutdown_.get_token()});
 }
 
