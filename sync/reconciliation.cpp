@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "storage/digest.h"
+#include "sync/change_queueing.h"
 #include "store/error_log.h"
 #include "watch/entry_kinds.h"
 #include "watch/file_ops.h"
@@ -31,7 +32,6 @@ void MakeDirectory(const std::string& path) {
   std::filesystem::create_directories(path, ignored);
 }
 
-double Now() { return static_cast<double>(std::time(nullptr)); }
 
 class Reconciler {
  public:
@@ -147,7 +147,7 @@ class Reconciler {
         ctx_.engine.DownloadFileList.Append(std::move(task));
       } else if (deleted && Exists(path)) {
         if (storage::MD5File(path) != rows.AsString("s3fileid")) {
-          QueueUpload(dir, name);  // edited here after its deletion elsewhere: the edit wins
+          QueueUploadFile(ctx_, dir + "/" + name);  // edited here after its deletion elsewhere: the edit wins
         } else if (::unlink(path.c_str()) == 0) {
           db.Execute("delete from localsynchronize where folderid = ? and filename = ?",
                      {folder_id, name});
@@ -162,13 +162,13 @@ class Reconciler {
     store::ResultTable row =
         ctx_.db.Query("select folderid, act, local_path from folderlist where local_path = ?", {sub});
     if (row.Count() == 0) {
-      TCreateFolderInfo task{watch::NewGuidText(), name, path, Now(), 0};
+      TCreateFolderInfo task{watch::NewGuidText(), name, path, TaskTimeNow(), 0};
       ctx_.engine.CreateFolderList.Append(std::move(task));
     } else if (row.AsString("act") == "D") {
       std::int64_t files = 0;
       watch::CountFilesInFolder(row.AsString("local_path"), files);
       if (files > 0) {
-        ctx_.engine.RenameFolderList.Append({row.AsString("folderid"), name, name, path, Now(), 0});
+        ctx_.engine.RenameFolderList.Append({row.AsString("folderid"), name, name, path, TaskTimeNow(), 0});
       } else if (watch::RecycleFolder(sub)) {
         ++ctx_.engine.nDeleteFolderCount;
         return;
@@ -184,7 +184,7 @@ class Reconciler {
         " and localsynchronize.filename = ?",
         {path, name});
     if (row.Count() == 0) {
-      QueueUpload(path, name);
+      QueueUploadFile(ctx_, path + "/" + name);
       return;
     }
     if (row.AsString("act") == "D") return;
@@ -197,23 +197,9 @@ class Reconciler {
     task.pcid = row.AsInt("pcid");
     task.FileName = name;
     task.ParentDir = path;
-    task.InTime = Now();
+    task.InTime = TaskTimeNow();
     ctx_.engine.CheckBothFileList.Append(std::move(task));
     ++ctx_.engine.nCheckFileMD5Count;
-  }
-
-  // Queues an upload unless the file's busy mark says it is queued already.
-  void QueueUpload(const std::string& dir, const std::string& name) {
-    const std::string path = dir + "/" + name;
-    auto mark = ctx_.marks.CreateIfAbsent(path);
-    if (!mark) return;
-    TUploadFileInfo task;
-    task.guid = watch::NewGuidText();
-    task.FileName = name;
-    task.ParentDir = dir;
-    task.HMutex = std::move(*mark);
-    task.InTime = Now();
-    ctx_.engine.UploadFileList.Append(std::move(task));
   }
 
   WorkerContext& ctx_;

@@ -8,6 +8,7 @@
 #include "storage/base64.h"
 #include "storage/digest.h"
 #include "store/error_log.h"
+#include "sync/change_queueing.h"
 #include "sync/worker_frame.h"
 #include "watch/index_lookup.h"
 #include "watch/paths.h"
@@ -17,11 +18,6 @@ namespace vh::sync {
 namespace {
 
 constexpr const char* kTag = "SimpleFileSynchronizeWorker";
-
-double Now() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 // The indexed version of the task's file, to be written to `path`. `replaceable_md5` names the
 // local content the download may replace; empty when only indexed contents may be replaced.
@@ -40,23 +36,8 @@ void QueueDownload(WorkerContext& ctx, const TSimpleFileSynchronizeInfo& task,
   download.filesize = task.filesize;
   download.CheckSameMD5 = "N";
   download.pcid = task.pcid;
-  download.InTime = Now();
+  download.InTime = TaskTimeNow();
   ctx.engine.DownloadFileList.Append(std::move(download));
-}
-
-// Queues an upload of `name` in `parent_dir` unless its busy mark says it is queued already.
-void QueueUpload(WorkerContext& ctx, const std::string& parent_dir, const std::string& name) {
-  const std::string path = watch::JoinPath(parent_dir, name);
-  std::optional<platform::BusyMark> mark = ctx.marks.CreateIfAbsent(path);
-  if (!mark) return;
-  TUploadFileInfo upload;
-  upload.guid = watch::NewGuidText();
-  upload.FileName = name;
-  upload.ParentDir = parent_dir;
-  upload.HMutex = std::move(mark);
-  upload.InTime = Now();
-  ctx.engine.UploadFileList.Append(std::move(upload));
-  ctx.notifier.ItemUpdated(path);
 }
 
 // Both sides changed: the local content goes aside under a new name and up as a new file, and
@@ -70,7 +51,7 @@ void KeepBothVersions(WorkerContext& ctx, const TSimpleFileSynchronizeInfo& task
                                    " aside; keeping it and not downloading the indexed version");
     return;
   }
-  QueueUpload(ctx, task.ParentDir, watch::NameOf(aside));
+  QueueUploadFile(ctx, watch::JoinPath(task.ParentDir, watch::NameOf(aside)));
   QueueDownload(ctx, task, path, {});
 }
 
@@ -108,7 +89,7 @@ void SynchronizeBothSides(WorkerContext& ctx, const TSimpleFileSynchronizeInfo& 
     // An older version: the indexed one replaces it, but only while the file still holds it.
     QueueDownload(ctx, task, path, *md5);
   } else if (task.pcid == ctx.pcid) {
-    QueueUpload(ctx, task.ParentDir, task.FileName);  // a later edit of our own version
+    QueueUploadFile(ctx, watch::JoinPath(task.ParentDir, task.FileName));  // a later edit of our own version
   } else {
     KeepBothVersions(ctx, task, path);
   }

@@ -1,0 +1,66 @@
+#include "sync/change_queueing.h"
+
+#include <chrono>
+
+#include "watch/paths.h"
+
+namespace vh::sync {
+
+double TaskTimeNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+bool QueueUploadFile(WorkerContext& ctx, const std::string& path) {
+  auto mark = ctx.marks.CreateIfAbsent(path);
+  if (!mark) return false;
+  TUploadFileInfo task;
+  task.guid = watch::NewGuidText();
+  task.FileName = watch::NameOf(path);
+  task.ParentDir = watch::ParentOf(path);
+  task.HMutex = std::move(*mark);
+  task.InTime = TaskTimeNow();
+  ctx.engine.UploadFileList.Append(std::move(task));
+  ctx.notifier.ItemUpdated(path);
+  return true;
+}
+
+void QueueDeleteFile(WorkerContext& ctx, const std::string& path) {
+  ctx.engine.DeleteFileList.Append(
+      {watch::NewGuidText(), watch::NameOf(path), watch::ParentOf(path), TaskTimeNow(), 0});
+}
+
+void QueueDeleteFolder(WorkerContext& ctx, const std::string& path) {
+  ctx.engine.DeleteFolderList.Append(
+      {watch::NewGuidText(), watch::NameOf(path), watch::ParentOf(path), TaskTimeNow(), 0});
+}
+
+void QueueCreateFolder(WorkerContext& ctx, const std::string& path) {
+  const std::string name = watch::NameOf(path);
+  if (ctx.db.Query("select folderid from folderlist where local_path = ?", {path}).Count() == 0) {
+    ctx.engine.CreateFolderList.Append(
+        {watch::NewGuidText(), name, watch::ParentOf(path), TaskTimeNow(), 0});
+    return;
+  }
+  ctx.engine.RenameFolderList.Append(
+      {watch::NewGuidText(), name, name, watch::ParentOf(path), TaskTimeNow(), 0});
+}
+
+void QueueRenameFolder(WorkerContext& ctx, const std::string& old_path, const std::string& new_path) {
+  ctx.engine.RenameFolderList.Append({watch::NewGuidText(), watch::NameOf(old_path),
+                                      watch::NameOf(new_path), watch::ParentOf(new_path),
+                                      TaskTimeNow(), 0});
+}
+
+void QueueRenameFile(WorkerContext& ctx, const std::string& old_path, const std::string& new_path) {
+  const store::Params pair{old_path, new_path};
+  if (ctx.db.Query("select 1 from cannotrenamelist where old_localpath = ? and new_localpath = ?", pair)
+          .Count() > 0) {
+    ctx.db.Execute("delete from cannotrenamelist where old_localpath = ? and new_localpath = ?", pair);
+    return;
+  }
+  ctx.engine.RenameFileList.Append({watch::NewGuidText(), watch::NameOf(old_path),
+                                    watch::NameOf(new_path), watch::ParentOf(new_path),
+                                    TaskTimeNow(), 0});
+}
+
+}  // namespace vh::sync

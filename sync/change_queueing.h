@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "sync/worker_context.h"
+
+namespace vh::sync {
+
+// The time a task was queued, as tasks record it (seconds since 1970).
+double TaskTimeNow();
+
+// Queueing routines shared by change intake, reconciliation and the workers. Each appends one
+// task to its list with a new guid, the time now and no attempts yet; paths are full paths.
+
+// Queues an upload unless the file's busy mark says it is queued or being uploaded already;
+// the shell is told the file is busy. False when it was already queued.
+bool QueueUploadFile(WorkerContext& ctx, const std::string& path);
+void QueueDeleteFile(WorkerContext& ctx, const std::string& path);
+void QueueDeleteFolder(WorkerContext& ctx, const std::string& path);
+// A folder the index knows at that path (re-created after a deletion) is revived on the
+// service by a rename to its own name; an unknown one is created.
+void QueueCreateFolder(WorkerContext& ctx, const std::string& path);
+void QueueRenameFolder(WorkerContext& ctx, const std::string& old_path, const std::string& new_path);
+// A rename the client made itself (recorded in cannotrenamelist) is dropped with its record.
+void QueueRenameFile(WorkerContext& ctx, const std::string& old_path, const std::string& new_path);
+
+}  // namespace vh::sync
