@@ -104,13 +104,17 @@ void Controller::FormDestroy() {
   destroyed_ = true;
   // Threads use everything below, so they end first.
   shutdown_.request_stop();
+  {
+    std::lock_guard lock(WatcherListLock);
+    WatcherList.clear();
+  }
   Threads.RequestStopAll();
   Threads.JoinAll();
 
   ClearLists();
 
   NotifyBoundFolders();
-  for (int timer : {kTimerProgressMonitor, kTimerChangeIntake, kTimerConnectionState})
+  for (int timer : {kTimerProgressMonitor, kTimerChangeIntake, kTimerConnectionState, kTimerRescan})
     loop().KillTimer(timer);
 
   WatcherPathMutexList.clear();

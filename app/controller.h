@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "store/database.h"
 #include "sync/task_engine.h"
 #include "sync/worker_context.h"
+#include "watch/directory_watcher.h"
+#include "watch/file_change.h"
 #include "watch/own_changes.h"
 #include "web/account.h"
 #include "web/folder_requests.h"
@@ -117,6 +120,16 @@ class Controller : public sync::TaskEngine {
   // What workers and reconciliation reach of the controller; built after sign-in.
   std::unique_ptr<sync::WorkerContext> EngineContext;
 
+  // Live synchronisation: a directory watcher per bound folder, change intake and the poll of
+  // change reports. Watchers are added when a folder's reconciliation ends.
+  void AddFolderWatcher(const std::string& folder_id, const std::string& path);
+  void RemoveFolderWatcher(const std::string& path);
+  // The watchers' callback (main thread): records the change for intake.
+  void VaneHoldWatcherChange(watch::TFileOperation operation, const std::string& name1,
+                             const std::string& name2);
+  // Timer 1004 (main thread): hands the recorded changes to the intake thread.
+  void ChangeIntakeTimer();
+
   // The progress monitor (timer 1003): tray icon and hint, root marks, completion summary.
   void TaskMonitorTimer();
   // The completion lines since the last idle tick; the counters are reset as they are read.
@@ -158,6 +171,25 @@ class Controller : public sync::TaskEngine {
   void BuildWorkerContext();
   void StartReconciliation(const std::string& folder_id, const std::string& path);
   void HandleFinishSync();
+  void DeliverWatcherChanges();
+  void StartChangeIntakeThread();
+  void RescanFolder(const std::string& folder_id, const std::string& path);
+  void WatchLost(const std::string& folder_id, const std::string& path);
+  void RescanDegradedFolders();
+  // One poll of change reports after `pause`; WMUserGetReportDate follows a handled reply.
+  void StartReportPoll(std::chrono::milliseconds pause);
+
+  struct WatchedFolder {
+    std::string folder_id;
+    std::string path;
+    std::unique_ptr<watch::TFileSystemWatcher> watcher;
+  };
+  std::mutex WatcherListLock;  // reconciliation threads add watchers, the main thread walks them
+  std::vector<WatchedFolder> WatcherList;
+  std::vector<watch::FileChange> FileInfoList;  // main thread only
+  std::set<std::pair<std::string, std::string>> DegradedFolders;  // (id, path), main thread only
+  static constexpr std::chrono::minutes kRescanInterval{1};
+  sync::TaskList<watch::FileChange> IntakeList;
 
   Environment env_;
   std::stop_source shutdown_;

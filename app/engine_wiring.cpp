@@ -5,7 +5,9 @@
 #include "sync/download_worker.h"
 #include "sync/simple_sync_worker.h"
 #include "sync/engine_start.h"
+#include "sync/file_name_workers.h"
 #include "sync/folder_workers.h"
+#include "sync/report_workers.h"
 #include "sync/reconciliation.h"
 #include "sync/upload_worker.h"
 #include "sync/worker_frame.h"
@@ -49,6 +51,7 @@ void Controller::StartReconciliation(const std::string& folder_id, const std::st
         });
     if (!done) return;
     store::WriteInfoLog("Reconcile", "reconciled " + folder.path);
+    AddFolderWatcher(folder.folder_id, folder.path);
     if (++nSynWatcherDirCount == nWatcherDirCount) loop().Post({WMUserFinishSync});
   });
 }
@@ -63,9 +66,11 @@ void Controller::HandleFinishSync() {
                         MenuItem::SharedFiles, MenuItem::ServiceState, MenuItem::RecycleBin})
     shell().SetMenuEnabled(item, true);
   if (bSettimeOnOff) {
-    // The change-intake timer (1004) comes with the directory watcher.
     loop().StartTimer(kTimerProgressMonitor, std::chrono::milliseconds(100));
+    loop().StartTimer(kTimerChangeIntake, std::chrono::milliseconds(10));
     bSettimeOnOff = false;
+    StartChangeIntakeThread();
+    StartReportPoll(std::chrono::milliseconds(0));
   }
   StartInternetQueryThread();
 
@@ -93,7 +98,18 @@ void Controller::HandleFinishSync() {
                                       sync::TSimpleFileSynchronizeInfo task, std::stop_token) {
     sync::SimpleFileSynchronizeWorker(*context, std::move(task));
   };
-  // Kinds without a worker yet keep their tasks queued.
+  workers.RenameFile = Framed<sync::TRenameFileInfo>(*this, RenameFileSemaphore,
+                                                     sync::WorkerCounting::kTask, *EngineContext,
+                                                     &sync::RenameFileWorker);
+  workers.DeleteFile = Framed<sync::TDeleteFileInfo>(*this, DeleteFileSemaphore,
+                                                     sync::WorkerCounting::kTask, *EngineContext,
+                                                     &sync::DeleteFileWorker);
+  workers.ReportFile = Framed<sync::TReportFileInfo>(*this, ReportFileSemaphore,
+                                                     sync::WorkerCounting::kTask, *EngineContext,
+                                                     &sync::ReportFileWorker);
+  workers.ReportFolder = Framed<sync::TReportFolderInfo>(*this, ReportFolderSemaphore,
+                                                         sync::WorkerCounting::kTask,
+                                                         *EngineContext, &sync::ReportFolderWorker);
   sync::StartEngine(*this, workers);
   store::WriteInfoLog("Engine", "first synchronisation completed; engine started");
 }

@@ -1,5 +1,6 @@
 #include "app/controller.h"
 #include "app/messages.h"
+#include "sync/report_poll.h"
 #include "store/error_log.h"
 #include "index/index_download.h"
 #include "store/config.h"
@@ -27,8 +28,13 @@ void Controller::OnMessage(const platform::Message& message) {
     case WMUserFinishSync:
       HandleFinishSync();
       break;
+    case WMUserGetReportDate:
+      StartReportPoll(sync::kReportPollPause);
+      break;
+    case WMUserWatcherChange:
+      DeliverWatcherChanges();
+      break;
     default:
-      // Index download, reconciliation and change reports arrive with the engine.
       break;
   }
 }

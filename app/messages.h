@@ -11,6 +11,7 @@ enum ControllerMessage : int {
   WMUserFinishSync = 0x506,
   WMUserGetReportDate = 0x507,
   WMUserInternetQuery = 0x508,
+  WMUserWatcherChange = 0x509,  // a directory watcher has changes to deliver
 };
 
 // The controller's timers.
@@ -21,6 +22,7 @@ enum ControllerTimer : int {
   kTimerBalloonEnd = 1006,        // 1 s, hides the completion balloon on its third tick
   kTimerDisconnectedAnimation = 1009,  // 500 ms, while the probe finds the service unreachable
   kTimerConnectionState = 1010,   // 1 s, for the whole run
+  kTimerRescan = 1011,            // rescans folders whose watchers lost changes
 };
 
 }  // namespace vh::app

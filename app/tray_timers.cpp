@@ -22,6 +22,12 @@ void Controller::OnTimer(int timer_id) {
     case kTimerProgressMonitor:
       TaskMonitorTimer();
       break;
+    case kTimerChangeIntake:
+      ChangeIntakeTimer();
+      break;
+    case kTimerRescan:
+      RescanDegradedFolders();
+      break;
     case kTimerBalloonEnd:
       if (++nBalloonHintCount % 3 == 0) {
         shell().HideBalloon();

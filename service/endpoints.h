@@ -12,8 +12,10 @@ void AddConnectivityEndpoints(httplib::Server& server, ServiceContext& context);
 void AddRegistrationEndpoints(httplib::Server& server, ServiceContext& context);
 void AddSignInEndpoints(httplib::Server& server, ServiceContext& context);
 void AddIndexEndpoints(httplib::Server& server, ServiceContext& context);
+void AddReportEndpoints(httplib::Server& server, ServiceContext& context);
 void AddFileEndpoints(httplib::Server& server, ServiceContext& context);
 void AddFolderEndpoints(httplib::Server& server, ServiceContext& context);
+void AddFileNameEndpoints(httplib::Server& server, ServiceContext& context);
 void AddBackupFolderEndpoints(httplib::Server& server, ServiceContext& context);
 
 }  // namespace vh::service

@@ -76,6 +76,13 @@ bool FileHadContent(store::Database& db, std::string_view folder_id, std::string
               .Eof();
 }
 
+bool MarkFileDeleted(store::Database& db, std::string_view folder_id, std::string_view name,
+                     std::int64_t computer_id, const std::string& now) {
+  return db.Execute("UPDATE files SET act = 'D', modified_at = ?, computer_id = ? "
+                    "WHERE folder_id = ? AND file_name = ? AND act <> 'D'",
+                    {now, computer_id, std::string(folder_id), std::string(name)});
+}
+
 std::string ConflictName(store::Database& db, std::string_view folder_id,
                          std::string_view computer_name, const std::string& now,
                          std::string_view name) {

@@ -66,6 +66,12 @@ bool AccountStoresContent(store::Database& db, std::int64_t account_id,
 bool FileHadContent(store::Database& db, std::string_view folder_id, std::string_view name,
                     std::string_view content_id);
 
+// Puts the name's live row in the recycle bin: act "D", the time and the computer; its versions
+// stay. A name that is unknown or deleted already is left as it is. The caller holds the
+// transaction; false when the row could not be written.
+bool MarkFileDeleted(store::Database& db, std::string_view folder_id, std::string_view name,
+                     std::int64_t computer_id, const std::string& now);
+
 // The conflict copy's name: computer name ("/" and NUL made "_") + "_" + the time as
 // "yyyymmddhhnnss" + "_" + the name; "-2", "-3", … after the time while the name is taken.
 std::string ConflictName(store::Database& db, std::string_view folder_id,

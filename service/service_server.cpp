@@ -27,8 +27,10 @@ constexpr AddEndpoints kEndpointFamilies[] = {
     &AddRegistrationEndpoints,
     &AddSignInEndpoints,
     &AddIndexEndpoints,
+    &AddReportEndpoints,
     &AddFileEndpoints,
     &AddFolderEndpoints,
+    &AddFileNameEndpoints,
     &AddBackupFolderEndpoints,
 };
 
@@ -40,6 +42,8 @@ std::unique_ptr<httplib::SSLServer> NewServer(const CertificateFiles& tls, std::
   }
   server->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   server->set_keep_alive_timeout(kKeepAliveSeconds);
+  // Replies are small: without this each waits for the client's delayed acknowledgement.
+  server->set_tcp_nodelay(true);
   return server;
 }
 

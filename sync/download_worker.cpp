@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <vector>
 #include <string_view>
 
 #include "platform/stoppable_thread.h"
@@ -217,6 +219,13 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
 
   const std::string folder = watch::ParentOf(task.FullFilename);
   const std::string outermost_new = OutermostMissingFolder(folder);
+  // What the watchers report of the file and of the folders made for it is our own doing.
+  std::optional<watch::OwnChanges::Guard> own;
+  if (ctx.own_changes != nullptr) {
+    std::vector<std::string> paths{task.FullFilename};
+    if (!outermost_new.empty()) paths.push_back(outermost_new);
+    own.emplace(ctx.own_changes->Mark(std::move(paths)));
+  }
   if (!PlaceContent(ctx, task)) {
     // Folders made for a content that never arrived would reach the service as new folders.
     RemoveEmptyFolders(folder, outermost_new);

@@ -21,9 +21,9 @@ inline constexpr std::chrono::milliseconds kDeleteSettleTime{3000};
 // A rename reports the old name and queues an upload of the new one, whose content the
 // service already has, so other computers see the new name without waiting for its next edit.
 void RenameFileWorker(WorkerContext& ctx, TRenameFileInfo task);
-// A deletion waits `settle` first and is dropped when the file is back by then; an accepted
-// one is written to the event log.
-void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task,
-                      std::chrono::milliseconds settle = kDeleteSettleTime);
+// A deletion waits kDeleteSettleTime (or `settle`) first and is dropped when the file is back
+// by then; an accepted one is written to the event log.
+void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task);
+void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task, std::chrono::milliseconds settle);
 
 }  // namespace vh::sync

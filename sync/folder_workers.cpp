@@ -19,7 +19,7 @@ std::string WaitForFolderId(WorkerContext& ctx, const std::string& path) {
   for (;;) {
     std::string id = watch::GetFolderIdByPath(ctx.db, path);
     if (!id.empty()) return id;
-    if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return {};
+    if (!ctx.engine.WaitForFolderIds(ctx.stop, ctx.repeat_time)) return {};
   }
 }
 
@@ -59,6 +59,7 @@ void CreateFolderWorker(WorkerContext& ctx, TCreateFolderInfo task) {
       "insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,pcid)"
       " values(?,?,?,?,?,'A',?)",
       {ctx.userid, task.guid, parent_id, task.FolderName, path, ctx.pcid});
+  ctx.engine.FolderIdsChanged();
   WriteFolderEvent(ctx, parent_id, task.guid, task.FolderName, "Add", path);
   ++ctx.engine.nCreateFolderCount;
 }
@@ -77,6 +78,7 @@ void RenameFolderWorker(WorkerContext& ctx, TRenameFolderInfo task) {
   ctx.db.Execute("update folderlist set foldername = ?, act = 'A', pcid = ? where folderid = ?",
                  {task.NewFolderName, ctx.pcid, id});
   if (task.NewFolderName != task.OldFolderName) watch::RebuildFolderPaths(ctx.db);
+  ctx.engine.FolderIdsChanged();
   const std::string parent_id =
       ctx.db.QueryText("select ifnull(prefolderid,'') from folderlist where folderid = ?", {id});
   WriteFolderEvent(ctx, parent_id, id, task.NewFolderName, "Rename", new_path);

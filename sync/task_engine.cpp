@@ -36,4 +36,19 @@ void TaskEngine::ClearLists() {
   ReportFolderList.Clear();
 }
 
+void TaskEngine::FolderIdsChanged() {
+  {
+    std::lock_guard lock(folder_ids_mutex_);
+    ++folder_ids_generation_;
+  }
+  folder_ids_changed_.notify_all();
+}
+
+bool TaskEngine::WaitForFolderIds(std::stop_token stop, std::chrono::milliseconds limit) {
+  std::unique_lock lock(folder_ids_mutex_);
+  const std::uint64_t seen = folder_ids_generation_;
+  folder_ids_changed_.wait_for(lock, stop, limit, [&] { return folder_ids_generation_ != seen; });
+  return !stop.stop_requested();
+}
+
 }  // namespace vh::sync

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <stop_token>
 #include <cstdint>
 #include <mutex>
 
@@ -69,11 +72,22 @@ struct TaskEngine {
   // Start and end bookkeeping of the workers.
   std::mutex TaskCountLock;
 
+  // Workers waiting for a folder's id wake as soon as a folder worker stores one, instead of
+  // sleeping a whole repeat time.
+  void FolderIdsChanged();
+  // Waits until FolderIdsChanged or `limit`; false when the stop came first.
+  bool WaitForFolderIds(std::stop_token stop, std::chrono::milliseconds limit);
+
   // Set by the first StartEngine: each list has exactly one dispatcher.
   std::atomic<bool> EngineStarted{false};
 
   // Every background thread; shut-down stops and joins them all.
   platform::ThreadGroup Threads;
+
+ private:
+  std::mutex folder_ids_mutex_;
+  std::condition_variable_any folder_ids_changed_;
+  std::uint64_t folder_ids_generation_ = 0;
 };
 
 }  // namespace vh::sync

@@ -65,7 +65,7 @@ std::string WaitForFolderId(WorkerContext& ctx, const TUploadFileInfo& task, con
   for (;;) {
     std::string id = watch::GetFolderIdByPath(ctx.db, task.ParentDir);
     if (!id.empty()) return id;
-    if (!platform::SleepFor(ctx.stop, ctx.repeat_time) || !IsExistingFile(path)) return {};
+    if (!ctx.engine.WaitForFolderIds(ctx.stop, ctx.repeat_time) || !IsExistingFile(path)) return {};
   }
 }
 

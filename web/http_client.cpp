@@ -8,9 +8,8 @@
 #include <cctype>
 #include <memory>
 #include <mutex>
-#include <cstdio>
-#include <unistd.h>
 
+#include "web/connection_pool.h"
 #include "web/http_transfer.h"
 #include "web/trust_store.h"
 
@@ -100,12 +99,6 @@ TransportFailure FailureOf(CURLcode code) {
   }
 }
 
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
 struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -143,46 +136,14 @@ CURLcode Drive(CURLM* multi, Transfer& t) {
   return CURLE_FAILED_INIT;
 }
 
-}  // namespace
+// Some servers send a body with these anyway; its bytes would be read as the start of the next
+// reply on the same connection.
+bool HasNoBodyByDefinition(long status) { return status == 204 || status == 304; }
 
-HttpResponse PerformRequestX(const HttpRequest& request);
-HttpResponse PerformRequest(const HttpRequest& request) {  // TEMPTRACE
-  static FILE* trace = getenv("VH_HTTP_TRACE") ? fopen(getenv("VH_HTTP_TRACE"), "a") : nullptr;
-  auto t0 = Clock::now();
-  HttpResponse r = PerformRequestX(request);
-  if (trace) { auto ms = [](Clock::time_point t) { return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count() / 1000.0; };
-    fprintf(trace, "%.1f %.1f %d %s %s %ld\n", ms(t0), ms(Clock::now()) - ms(t0), (int)gettid(), request.method.c_str(), request.url.substr(0, 80).c_str(), r.status); fflush(trace); }
-  return r;
-}
-HttpResponse PerformRequestX(const HttpRequest& request) {
-  HttpResponse response;
-  if (request.stop.stop_requested()) {
-    response.failure = TransportFailure::kStopped;
-    response.error = "stopped";
-    return response;
-  }
-  GlobalInitOnce();
-  // Declared before the handles, so they outlive them.
-  char error_text[CURL_ERROR_SIZE] = {};
-  std::unique_ptr<curl_slist, ListDeleter> headers(BuildHeaders(request));
-  std::unique_ptr<X509_STORE, StoreDeleter> trust(SharedTrustStore(request.ca_file));
-  Transfer t;
-  t.request = &request;
-  t.response = &response;
-  t.body_length = request.body_fd >= 0 ? request.body_length : static_cast<std::int64_t>(request.body.size());
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi || !trust) {
-    response.failure = TransportFailure::kOther;
-    response.error = "cannot set up the HTTP client";
-    return response;
-  }
-  CURL* e = easy.get();
-  t.easy = e;
+// Everything but the buffers that live in PerformRequest's frame.
+void SetOptions(CURL* e, const HttpRequest& request, Transfer& t) {
   curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(e, CURLOPT_USERAGENT, "Vanehold");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
@@ -194,16 +155,72 @@ HttpResponse PerformRequestX(const HttpRequest& request) {
   curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
   curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, UseTrustStore);
-  curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, trust.get());
   if (request.connect_timeout.count() > 0)
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
   InstallTransferCallbacks(e, t);
   SetMethod(e, request, t.body_length);
   SetProxy(e, request);
+}
 
-  curl_multi_add_handle(multi.get(), e);
-  const CURLcode code = Drive(multi.get(), t);
-  curl_multi_remove_handle(multi.get(), e);
+// Requests with the same key may share a connection. libcurl itself checks that a kept
+// connection fits (host, port, proxy, TLS options) but cannot see which extra certificate
+// verified it, so the key keeps connections (and their TLS sessions) apart by that file too.
+std::string PoolKey(const HttpRequest& r) {
+  std::string origin = r.url;
+  if (CURLU* url = curl_url()) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(url, CURLUPART_URL, r.url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+      origin = std::string(scheme) + "://" + host + ":" + port;
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(url);
+  }
+  const std::string proxy = r.use_system_proxy ? "environment"
+                            : r.proxy          ? r.proxy->host + ":" + std::to_string(r.proxy->port)
+                                               : "direct";
+  return origin + "\n" + proxy + "\n" + r.ca_file;
+}
+
+}  // namespace
+
+HttpResponse PerformRequest(const HttpRequest& request) {
+  HttpResponse response;
+  if (request.stop.stop_requested()) {
+    response.failure = TransportFailure::kStopped;
+    response.error = "stopped";
+    return response;
+  }
+  GlobalInitOnce();
+  const std::string key = PoolKey(request);
+  std::unique_ptr<CurlPair> pair = SharedConnectionPool().Take(key);
+  std::unique_ptr<X509_STORE, StoreDeleter> trust(SharedTrustStore(request.ca_file));
+  if (!pair->Valid() || !trust) {
+    response.failure = TransportFailure::kOther;
+    response.error = "cannot set up the HTTP client";
+    return response;
+  }
+  std::unique_ptr<curl_slist, ListDeleter> headers(BuildHeaders(request));
+  char error_text[CURL_ERROR_SIZE] = {};
+  Transfer t;
+  t.request = &request;
+  t.response = &response;
+  t.body_length = request.body_fd >= 0 ? request.body_length : static_cast<std::int64_t>(request.body.size());
+  CURL* e = pair->Easy();
+  t.easy = e;
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, trust.get());
+  SetOptions(e, request, t);
+
+  curl_multi_add_handle(pair->Multi(), e);
+  const CURLcode code = Drive(pair->Multi(), t);
+  curl_multi_remove_handle(pair->Multi(), e);
 
   if (code != CURLE_OK) {
     response.failure = t.stopped ? TransportFailure::kStopped : FailureOf(code);
@@ -213,13 +230,16 @@ HttpResponse PerformRequestX(const HttpRequest& request) {
                      : error_text[0] != '\0' ? error_text
                                              : curl_easy_strerror(code);
     response.body.clear();
-    return response;
+  } else {
+    response.delivered = true;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response.status);
+    const char* type = nullptr;
+    if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
+      response.content_type = type;
   }
-  response.delivered = true;
-  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &response.status);
-  const char* type = nullptr;
-  if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
-    response.content_type = type;
+  // The options point into this call's frame; the connection stays in the multi handle.
+  curl_easy_reset(e);
+  if (!HasNoBodyByDefinition(response.status)) SharedConnectionPool().Give(key, std::move(pair));
   return response;
 }
 

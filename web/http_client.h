@@ -74,7 +74,10 @@ struct HttpResponse {
   std::string error;  // libcurl's text when not delivered
 };
 
-// One HTTP exchange on its own connection. Never throws; a failure ends as !delivered.
+// One HTTP exchange (plus its redirects). A connection left open by a request just before, to
+// the same server through the same proxy and trusted by the same extra certificate file, is
+// used again; one the server has closed meanwhile is replaced without failing the request.
+// Never throws; a failure ends as !delivered.
 HttpResponse PerformRequest(const HttpRequest& request);
 
 // The value of `name` (case ignored) among the headers; empty when missing.

@@ -143,6 +143,8 @@ class CannedServer {
     server_->Post(".*", handler);
     server_->Put(".*", handler);
     server_->Delete(".*", handler);
+    // Without it a reply on a kept connection waits for the client's delayed acknowledgement.
+    server_->set_tcp_nodelay(true);
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("cannot bind a test server");
     thread_ = std::thread([this] {

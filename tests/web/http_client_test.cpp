@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <thread>
 
 #include "tests/support/canned_server.h"
+#include "web/trust_store.h"
 
 namespace vh::web {
 namespace {
@@ -231,6 +233,7 @@ TEST_F(HttpClientTls, AServerCertificateIsVerifiedAgainstTheSystemSetPlusTheExtr
       {other_.cert_path, false},           // an unrelated extra certificate does not help
       {dir_.PathOf("missing.pem"), false}, // an unreadable file adds nothing
       {cert_.cert_path, true},
+      {"", false},  // a connection verified with the extra file is not lent to a request without it
   };
   for (const Case& c : cases) {
     HttpRequest r = Post(server.Url() + "/");
@@ -239,6 +242,27 @@ TEST_F(HttpClientTls, AServerCertificateIsVerifiedAgainstTheSystemSetPlusTheExtr
     EXPECT_EQ(response.delivered, c.delivered) << c.ca_file << " " << response.error;
   }
   EXPECT_EQ(server.Count(), 1u);  // nothing reached the handler over an unverified connection
+}
+
+TEST(TrustStore, HoldsTheSystemSetAndIsSharedUntilTheExtraFileChanges) {
+  TempDir dir;
+  const std::string extra = TestCertificate::Make(dir).cert_path;
+  X509_STORE* system = SharedTrustStore("");
+  X509_STORE* with_extra = SharedTrustStore(extra);
+  X509_STORE* again = SharedTrustStore(extra);
+  ASSERT_NE(system, nullptr);
+  if (access("/etc/ssl/certs/ca-certificates.crt", R_OK) == 0) {
+    EXPECT_GT(sk_X509_OBJECT_num(X509_STORE_get0_objects(system)), 0);
+  }
+  EXPECT_NE(system, with_extra);
+  EXPECT_EQ(with_extra, again);
+  // A new certificate in the file's place builds a new store.
+  TestCertificate::Make(dir);
+  struct timespec times[2] = {{0, UTIME_NOW}, {1, 0}};  // a time stamp that cannot match
+  ASSERT_EQ(utimensat(AT_FDCWD, extra.c_str(), times, 0), 0);
+  X509_STORE* renewed = SharedTrustStore(extra);
+  EXPECT_NE(renewed, with_extra);
+  for (X509_STORE* store : {system, with_extra, again, renewed}) X509_STORE_free(store);
 }
 
 TEST_F(HttpClientTls, TheHostNameIsVerifiedToo) {

@@ -1,0 +1,87 @@
+// Live synchronisation after the first one: directory watchers feeding change intake, and the
+// chain of change-report polls.
+#include <algorithm>
+
+#include "app/controller.h"
+#include "app/messages.h"
+#include "store/error_log.h"
+#include "sync/change_intake.h"
+#include "sync/reconciliation.h"
+#include "sync/report_poll.h"
+
+namespace vh::app {
+
+void Controller::AddFolderWatcher(const std::string& folder_id, const std::string& path) {
+  auto watcher = std::make_unique<watch::TFileSystemWatcher>([this] { loop().Post({WMUserWatcherChange}); });
+  watcher->SetWatchedDir(path);
+  watcher->SetWatchSubTree(true);
+  watcher->SetOnChange([this](watch::TFileOperation operation, const std::string& name1,
+                              const std::string& name2) {
+    VaneHoldWatcherChange(operation, name1, name2);
+  });
+  watcher->SetOnLost([this, folder_id](const std::string& dir) { WatchLost(folder_id, dir); });
+  watcher->SetActived(true);
+  std::lock_guard lock(WatcherListLock);
+  WatcherList.push_back({folder_id, path, std::move(watcher)});
+}
+
+void Controller::RemoveFolderWatcher(const std::string& path) {
+  std::lock_guard lock(WatcherListLock);
+  std::erase_if(WatcherList, [&](const WatchedFolder& watched) { return watched.path == path; });
+}
+
+void Controller::DeliverWatcherChanges() {
+  std::lock_guard lock(WatcherListLock);
+  for (WatchedFolder& watched : WatcherList) watched.watcher->DeliverPending();
+}
+
+void Controller::VaneHoldWatcherChange(watch::TFileOperation operation, const std::string& name1,
+                                       const std::string& name2) {
+  // The client's own downloads, renames and deletions are not the user's changes.
+  if (OwnDiskChanges.IsOwn(name1) || (!name2.empty() && OwnDiskChanges.IsOwn(name2))) return;
+  FileInfoList.push_back({operation, name1, name2});
+}
+
+void Controller::ChangeIntakeTimer() {
+  // Everything reported so far goes to the intake thread, which classifies in the reported order.
+  for (watch::FileChange& change : FileInfoList) IntakeList.Append(std::move(change));
+  FileInfoList.clear();
+}
+
+void Controller::StartChangeIntakeThread() {
+  Threads.Start([this](std::stop_token stop) {
+    while (auto change = IntakeList.TakeHead(stop)) {
+      std::lock_guard lock(IntakeLock);
+      sync::InsertDatabase(*EngineContext, change->operation, change->name1, change->name2);
+    }
+  });
+}
+
+void Controller::WatchLost(const std::string& folder_id, const std::string& path) {
+  // Changes in folders the kernel would not watch never produce a report, so such a folder is
+  // scanned again from time to time for as long as this run lasts.
+  if (DegradedFolders.emplace(folder_id, path).second && !loop().TimerActive(kTimerRescan))
+    loop().StartTimer(kTimerRescan, kRescanInterval);
+  RescanFolder(folder_id, path);
+}
+
+void Controller::RescanDegradedFolders() {
+  for (const auto& [folder_id, path] : DegradedFolders) RescanFolder(folder_id, path);
+}
+
+void Controller::RescanFolder(const std::string& folder_id, const std::string& path) {
+  store::WriteInfoLog("Watcher", "changes under " + path + " may have been missed; rescanning it");
+  Threads.Start([this, folder = sync::ReconcileFolder{folder_id, path}](std::stop_token) {
+    sync::ReconcileBackupFolder(*EngineContext, folder, ReconcileLock, [](const std::string&) {});
+  });
+}
+
+void Controller::StartReportPoll(std::chrono::milliseconds pause) {
+  Threads.Start([this, pause](std::stop_token stop) {
+    if (!platform::SleepFor(stop, pause)) return;
+    if (!sync::RunReportPoll(*EngineContext, sync::kReportPollPause, stop)) return;
+    loop().Post({WMUserGetReportDate});
+  });
+}
+
+}  // namespace vh::app

@@ -1,0 +1,52 @@
+#include <string>
+
+#include "service/endpoints.h"
+#include "service/files.h"
+#include "service/folder_tree.h"
+#include "service/signed_form.h"
+#include "service/time_text.h"
+
+namespace vh::service {
+namespace {
+
+EndpointReply Refuse(std::string note, std::optional<std::int64_t> account = std::nullopt) {
+  return {StatusReply("0"), account, std::move(note)};
+}
+
+// A name gone from a folder on the client (renamed or deleted there): the file goes to the
+// recycle bin with its versions. The client repeats the request until it hears "1", so a name
+// that is unknown or in the recycle bin already is accepted as well; otherwise a stale index
+// row would keep it asking for ever. A renamed file's new name arrives as an upload of its own.
+EndpointReply DropFileName(ServiceContext& context, const httplib::Request& req,
+                           const RequestForm& form) {
+  std::string note;
+  auto f = ReadSignedForm(context.db, req, form, {"userid", "folderid", "pcid", "filename"},
+                          {"userid", "pcid"}, note);
+  if (!f) return Refuse(note);
+  store::Database& db = context.db;
+  const std::int64_t account = f->signer.id;
+  auto name = DecodeEntryName((*f)["filename"]);
+  if (!name) return Refuse("bad filename", account);
+
+  store::Transaction transaction(db);
+  auto computer = ComputerOfAccount(db, account, (*f)["pcid"]);
+  if (!computer) return Refuse("computer of another account", account);
+  auto folder = FindAccountFolder(db, account, (*f)["folderid"]);
+  if (!folder) return Refuse("folder of another account", account);
+  if (!MarkFileDeleted(db, folder->id, *name, *computer, ServiceTimeNow()))
+    return Refuse("file not written", account);
+  transaction.Commit();
+  return {StatusReply("1"), account, ""};
+}
+
+}  // namespace
+
+void AddFileNameEndpoints(httplib::Server& server, ServiceContext& context) {
+  for (const char* path : {"/interface/win/renamefile_d.php", "/interface/win/delonefile_d.php"}) {
+    AddFormEndpoint(server, path, [&context](const httplib::Request& req, const RequestForm& form) {
+      return DropFileName(context, req, form);
+    });
+  }
+}
+
+}  // namespace vh::service

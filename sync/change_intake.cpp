@@ -1,0 +1,115 @@
+#include "sync/change_intake.h"
+
+#include <filesystem>
+
+#include "store/error_log.h"
+#include "sync/change_queueing.h"
+#include "watch/entry_kinds.h"
+#include "watch/index_lookup.h"
+#include "watch/paths.h"
+
+namespace vh::sync {
+namespace {
+
+using watch::TFileOperation;
+
+bool Ignored(const std::string& path) { return watch::IsIgnoredName(watch::NameOf(path)); }
+
+// A folder that arrives with content (moved here from elsewhere in the backup folders): the
+// folder and everything in it are queued as new; stored contents make each upload one question.
+void QueueNewTree(WorkerContext& ctx, const std::string& folder) {
+  QueueCreateFolder(ctx, folder);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string path = it->path().string();
+    if (Ignored(path)) continue;
+    switch (watch::GetPathKind(path)) {
+      case watch::kKindFolder:
+        QueueNewTree(ctx, path);
+        break;
+      case watch::kKindFile:
+        QueueUploadFile(ctx, path);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// The item at `path` is gone from this name.
+void QueueGone(WorkerContext& ctx, const std::string& path) {
+  if (watch::IsActiveFolderPath(ctx.db, path))
+    QueueDeleteFolder(ctx, path);
+  else
+    QueueDeleteFile(ctx, path);
+}
+
+void Renamed(WorkerContext& ctx, const std::string& old_path, const std::string& new_path) {
+  const bool old_ignored = Ignored(old_path), new_ignored = Ignored(new_path);
+  if (new_ignored) {
+    // Moved aside under an ignored name (editors keep a backup so): the old name is gone.
+    if (!old_ignored) QueueGone(ctx, old_path);
+    return;
+  }
+  const watch::EntryKind kind = watch::GetPathKind(new_path);
+  if (old_ignored) {
+    // A save through a temporary file ends in this rename: the new content must go up.
+    if (kind == watch::kKindFile) QueueUploadFile(ctx, new_path);
+    if (kind == watch::kKindFolder) QueueNewTree(ctx, new_path);
+    return;
+  }
+  if (kind == watch::kKindFolder) {
+    // The rename request names no parent, so a move to another parent is sent as the deletion
+    // of the old folder and the creation of the new one.
+    if (watch::ParentOf(old_path) == watch::ParentOf(new_path)) {
+      QueueRenameFolder(ctx, old_path, new_path);
+    } else {
+      QueueDeleteFolder(ctx, old_path);
+      QueueNewTree(ctx, new_path);
+    }
+    return;
+  }
+  if (kind != watch::kKindFile) return;
+  const bool own_rename =
+      ctx.db.Query("select 1 from cannotrenamelist where old_localpath = ? and new_localpath = ?",
+                   {old_path, new_path})
+          .Count() > 0;
+  QueueRenameFile(ctx, old_path, new_path);
+  // The service learns the old name's disappearance from the rename; the new name is uploaded
+  // at once so that other computers get the file under it.
+  if (!own_rename) QueueUploadFile(ctx, new_path);
+}
+
+}  // namespace
+
+void InsertDatabase(WorkerContext& ctx, TFileOperation operation, const std::string& file_name1,
+                    const std::string& file_name2) {
+  if (file_name1.empty()) return;
+  switch (operation) {
+    case TFileOperation::foAdded:
+      if (Ignored(file_name1)) return;
+      switch (watch::GetPathKind(file_name1)) {
+        case watch::kKindFolder:
+          QueueCreateFolder(ctx, file_name1);
+          break;
+        case watch::kKindFile:
+          QueueUploadFile(ctx, file_name1);
+          break;
+        default:
+          break;
+      }
+      return;
+    case TFileOperation::foRemoved:
+      if (!Ignored(file_name1)) QueueGone(ctx, file_name1);
+      return;
+    case TFileOperation::foModified:
+      if (!Ignored(file_name1) && watch::GetPathKind(file_name1) == watch::kKindFile)
+        QueueUploadFile(ctx, file_name1);
+      return;
+    case TFileOperation::foRenamed:
+      if (!file_name2.empty()) Renamed(ctx, file_name1, file_name2);
+      return;
+  }
+}
+
+}  // namespace vh::sync

@@ -1,0 +1,92 @@
+#include "sync/file_name_workers.h"
+
+#include <filesystem>
+#include <optional>
+
+#include "platform/stoppable_thread.h"
+#include "storage/base64.h"
+#include "store/error_log.h"
+#include "sync/change_queueing.h"
+#include "watch/paths.h"
+#include "web/web_request.h"
+
+namespace vh::sync {
+namespace {
+
+// The index row of a file: what the service was last told about it.
+struct IndexedFile {
+  std::string folder_id;
+  std::string content_id;
+  std::int64_t size = 0;
+};
+
+std::optional<IndexedFile> FindIndexedFile(WorkerContext& ctx, const std::string& parent_dir,
+                                           const std::string& name) {
+  store::ResultTable row = ctx.db.Query(
+      "select localsynchronize.* from localsynchronize,folderlist where "
+      "localsynchronize.folderid = folderlist.folderid and folderlist.local_path = ? and "
+      "localsynchronize.filename = ?",
+      {parent_dir, name});
+  if (row.Count() == 0) return std::nullopt;
+  return IndexedFile{row.AsString("folderid"), row.AsString("s3fileid"), row.AsInt("filesize")};
+}
+
+// Asks the service until it accepts that the name is gone; false only when stopped.
+bool ReportNameGone(WorkerContext& ctx, const char* endpoint, const std::string& folder_id,
+                    const std::string& name) {
+  const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
+  return web::PostUntilDecided(ctx.web, endpoint,
+                               {"userid=" + user, "folderid=" + folder_id, "pcid=" + pc,
+                                "filename=" + storage::Base64Encode(name)},
+                               user + pc, ctx.password_digest, ctx.repeat_time, ctx.stop);
+}
+
+bool IsExistingFile(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error));
+}
+
+}  // namespace
+
+void RenameFileWorker(WorkerContext& ctx, TRenameFileInfo task) {
+  const std::optional<IndexedFile> file = FindIndexedFile(ctx, task.ParentDir, task.OldFileName);
+  if (!file) return;  // never uploaded: the service does not know the name
+  if (!ReportNameGone(ctx, kRenameFilePath, file->folder_id, task.OldFileName)) return;
+  ctx.db.Execute("delete from localsynchronize where folderid = ? and filename = ?",
+                 {file->folder_id, task.OldFileName});
+  ++ctx.engine.nRenameFileCount;
+  // The content is stored already, so this upload costs one question; without it other
+  // computers would only see the file vanish until its next edit.
+  QueueUploadFile(ctx, watch::JoinPath(task.ParentDir, task.NewFileName));
+}
+
+void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task) {
+  DeleteFileWorker(ctx, std::move(task), kDeleteSettleTime);
+}
+
+void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task, std::chrono::milliseconds settle) {
+  const std::string path = watch::JoinPath(task.ParentDir, task.FileName);
+  if (!platform::SleepFor(ctx.stop, settle)) return;
+  // A file back at the path, locked or not, is dropped: its upload (queued by change intake)
+  // follows, and reporting it deleted would make the other computers delete a file that exists.
+  if (IsExistingFile(path)) return;
+  const std::optional<IndexedFile> file = FindIndexedFile(ctx, task.ParentDir, task.FileName);
+  if (!file) return;
+  if (!ReportNameGone(ctx, kDeleteFilePath, file->folder_id, task.FileName)) return;
+  try {
+    store::Transaction transaction(ctx.db);
+    ctx.db.Execute("delete from localsynchronize where folderid = ? and filename = ?",
+                   {file->folder_id, task.FileName});
+    ctx.db.Execute(
+        "insert into operationlog(userid,logtype,proid,selfid,logname,act,filesize,pcid,local_path)"
+        " values(?,'file',?,?,?,'Delete',?,?,?)",
+        {ctx.userid, file->folder_id, file->content_id, task.FileName, file->size, ctx.pcid, path});
+    transaction.Commit();
+  } catch (const store::DatabaseError& e) {
+    store::WriteErrorLog("DeleteFileWorker", e.what());
+    return;
+  }
+  ++ctx.engine.nDeleteFileCount;
+}
+
+}  // namespace vh::sync

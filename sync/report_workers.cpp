@@ -1,0 +1,207 @@
+#include "sync/report_workers.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "storage/digest.h"
+#include "store/error_log.h"
+#include "sync/change_queueing.h"
+#include "sync/folder_workers.h"
+#include "watch/file_ops.h"
+#include "watch/index_lookup.h"
+#include "watch/paths.h"
+
+namespace vh::sync {
+namespace {
+
+constexpr const char* kFileTag = "ReportFileWorker";
+constexpr const char* kFolderTag = "ReportFolderWorker";
+
+// Marks the paths as the client's own change while the guard lives (and a moment after).
+watch::OwnChanges::Guard MarkOwn(WorkerContext& ctx, std::vector<std::string> paths) {
+  return ctx.own_changes ? ctx.own_changes->Mark(std::move(paths)) : watch::OwnChanges::Guard(nullptr, {});
+}
+
+// The local path of an indexed folder; nothing when the index does not know it here.
+std::optional<std::string> FolderPath(WorkerContext& ctx, const std::string& folder_id) {
+  store::ResultTable row = ctx.db.Query("select local_path from folderlist where folderid = ?", {folder_id});
+  if (row.Count() == 0 || row.AsString("local_path").empty()) return std::nullopt;
+  return row.AsString("local_path");
+}
+
+// `name` joined to `folder`, or nothing when the result would not be an entry of that folder.
+std::optional<std::string> EntryOf(const std::string& folder, const std::string& name, const char* tag) {
+  const std::string path = watch::JoinPath(folder, name);
+  if (watch::IsSafeEntryName(name) && watch::ParentOf(path) == folder) return path;
+  store::WriteErrorLog(tag, "Refused a reported name that is not an entry of " + folder);
+  return std::nullopt;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void MakeFolder(WorkerContext& ctx, const std::string& path) {
+  auto mark = MarkOwn(ctx, {path});
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (!IsDirectory(path)) store::WriteErrorLog(kFolderTag, "Cannot create the folder " + path);
+}
+
+// The content the index records for the name, if it has a row.
+std::optional<std::string> IndexedContent(WorkerContext& ctx, const TReportFileInfo& task) {
+  store::ResultTable row = ctx.db.Query(
+      "select s3fileid from localsynchronize where folderid = ? and filename = ?", {task.folderid, task.FileName});
+  if (row.Count() == 0) return std::nullopt;
+  return row.AsString("s3fileid");
+}
+
+void ApplyFileChange(WorkerContext& ctx, const TReportFileInfo& task, const std::string& path) {
+  const std::optional<std::string> known = IndexedContent(ctx, task);
+  if (ctx.db.Query("select 1 from localsynchronize where s3fileid = ? limit 1", {task.s3fileid}).Count() == 0)
+    ctx.total_use_size += task.filesize;  // a content new to the account
+  if (!known) {
+    ctx.db.Execute(
+        "insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,filesize,pcid,"
+        "lastmodifiedtime) values(?,?,?,?,?,?,?,?,?,?)",
+        {ctx.userid, task.s3fileid, task.folderid, path, task.act, task.FileName, task.version, task.filesize,
+         task.pcid, task.lastmodifiedtime});
+  } else {
+    ctx.db.Execute(
+        "update localsynchronize set s3fileid = ?, act = ?, version = ?, pcid = ?, lastmodifiedtime = ?,"
+        " filesize = ? where folderid = ? and filename = ?",
+        {task.s3fileid, task.act, task.version, task.pcid, task.lastmodifiedtime, task.filesize, task.folderid,
+         task.FileName});
+  }
+  TDownloadFileInfo download;
+  download.Userid = ctx.userid;
+  download.UserName = ctx.user_name;
+  download.s3fileid = task.s3fileid;
+  // The index now names the new version, so the download would take the old content still on
+  // disk for a local edit; it may replace only the content the index knew before this report.
+  if (known) download.LocalFileMD5 = *known;
+  download.folderid = task.folderid;
+  download.FileName = task.FileName;
+  download.FullFilename = path;
+  download.version = task.version;
+  download.act = task.act;
+  download.filesize = task.filesize;
+  download.lastmodifiedtime = task.lastmodifiedtime;
+  download.pcid = task.pcid;
+  download.InTime = task.InTime;
+  download.InCount = task.InCount;
+  ctx.engine.DownloadFileList.Append(std::move(download));
+}
+
+void ApplyFileDeletion(WorkerContext& ctx, const TReportFileInfo& task, const std::string& path) {
+  if (!IsRegularFile(path)) return;  // nothing here to delete
+  auto mark = MarkOwn(ctx, {path});
+  const std::optional<std::string> known = IndexedContent(ctx, task);
+  if (!known || storage::MD5File(path) != *known) {
+    // Edited here since the index recorded it: the edit is not on the service yet, so it is sent
+    // rather than lost.
+    store::WriteErrorLog(kFileTag, "Kept " + path + ", deleted elsewhere: its content changed here");
+    QueueUploadFile(ctx, path);
+    return;
+  }
+  if (unlink(path.c_str()) != 0) {
+    store::WriteErrorLog(kFileTag, "Cannot delete " + path);
+    return;
+  }
+  ctx.db.Execute("delete from localsynchronize where folderid = ? and filename = ?", {task.folderid, task.FileName});
+  ++ctx.engine.nDeleteFileCount;
+}
+
+struct KnownFolder {
+  std::string local_path, act;
+};
+
+std::optional<KnownFolder> FindFolder(WorkerContext& ctx, const std::string& folder_id) {
+  store::ResultTable row = ctx.db.Query("select local_path, Act from folderlist where folderid = ?", {folder_id});
+  if (row.Count() == 0) return std::nullopt;
+  return KnownFolder{row.AsString("local_path"), row.AsString("Act")};
+}
+
+void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const KnownFolder& folder,
+                      const std::string& path) {
+  if (folder.act != "D") {  // renamed, or moved under another parent
+    ++ctx.engine.nRenameFolderCount;
+    if (folder.local_path != path) {
+      auto mark = MarkOwn(ctx, {folder.local_path, path});
+      if (!watch::RenameOnDisk(folder.local_path, path))
+        store::WriteErrorLog(kFolderTag, "Cannot move " + folder.local_path + " to " + path);
+    }
+  } else {  // deleted here, revived elsewhere
+    ++ctx.engine.nCreateFolderCount;
+    MakeFolder(ctx, path);
+  }
+  // The parent too: a folder moved elsewhere must have its paths computed from its new parent.
+  ctx.db.Execute("update folderlist set foldername = ?, act = ?, pcid = ?, prefolderid = ? where folderid = ?",
+                 {task.foldername, task.act, task.pcid, task.prefolderid, task.folderid});
+  watch::RebuildFolderPaths(ctx.db);
+}
+
+void ApplyFolderDeletion(WorkerContext& ctx, const TReportFolderInfo& task, const std::string& path) {
+  if (!IsDirectory(path)) return;  // nothing here to delete
+  {
+    auto mark = MarkOwn(ctx, {path});
+    if (watch::RecycleFolder(path))
+      ++ctx.engine.nDeleteFolderCount;
+    else
+      store::WriteErrorLog(kFolderTag, "Cannot recycle " + path);
+  }
+  // Marked deleted either way: the service has deleted it.
+  try {
+    store::Transaction transaction(ctx.db);
+    MarkFolderDeleted(ctx, task.folderid);
+    transaction.Commit();
+  } catch (const store::DatabaseError& e) {
+    store::WriteErrorLog(kFolderTag, e.what());
+  }
+}
+
+}  // namespace
+
+void ReportFileWorker(WorkerContext& ctx, TReportFileInfo task) {
+  const std::optional<std::string> folder = FolderPath(ctx, task.folderid);
+  if (!folder) return;  // a folder the next index download brings in
+  const std::optional<std::string> path = EntryOf(*folder, task.FileName, kFileTag);
+  if (!path) return;
+  if (task.act == "D")
+    ApplyFileDeletion(ctx, task, *path);
+  else
+    ApplyFileChange(ctx, task, *path);
+}
+
+void ReportFolderWorker(WorkerContext& ctx, TReportFolderInfo task) {
+  const std::optional<std::string> parent = FolderPath(ctx, task.prefolderid);
+  if (!parent) return;  // a parent the next index download brings in
+  const std::optional<std::string> path = EntryOf(*parent, task.foldername, kFolderTag);
+  if (!path) return;
+  if (task.act == "D") {
+    ApplyFolderDeletion(ctx, task, *path);
+    return;
+  }
+  if (const std::optional<KnownFolder> known = FindFolder(ctx, task.folderid)) {
+    ApplyKnownFolder(ctx, task, *known, *path);
+    return;
+  }
+  ++ctx.engine.nCreateFolderCount;
+  MakeFolder(ctx, *path);
+  ctx.db.Execute(
+      "insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,lastmodifiedtime,pcid)"
+      " values(?,?,?,?,?,?,?,?)",
+      {ctx.userid, task.folderid, task.prefolderid, task.foldername, *path, task.act, task.lastmodifiedtime,
+       task.pcid});
+}
+
+}  // namespace vh::sync

@@ -1,0 +1,129 @@
+#include "sync/change_intake.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/sync/upload_fixture.h"
+#include "watch/paths.h"
+
+namespace vh::sync {
+namespace {
+
+using watch::TFileOperation;
+using testing::UploadWorld;
+
+// Change intake on a real database and real files; no request leaves it.
+class ChangeIntakeTest : public ::testing::Test {
+ protected:
+  ChangeIntakeTest() : world("https://127.0.0.1:1", "", "https://127.0.0.1:1") {
+    world.BindFolder("ROOT");
+    ctx = std::make_unique<WorkerContext>(world.Context());
+  }
+
+  std::string Path(const std::string& relative) const { return world.folder + "/" + relative; }
+  void Report(TFileOperation op, const std::string& a, const std::string& b = {}) {
+    InsertDatabase(*ctx, op, Path(a), b.empty() ? std::string() : Path(b));
+  }
+  void KnowFolder(const std::string& relative, const char* act = "A") {
+    world.db->Execute("insert into folderlist(folderid,prefolderid,foldername,local_path,Act) values(?,?,?,?,?)",
+                      {watch::NewGuidText(), "ROOT", watch::NameOf(relative), Path(relative), std::string(act)});
+  }
+
+  // Every queued task as "<list> <names...>", paths relative to the backup folder.
+  std::vector<std::string> Queued() {
+    const auto rel = [this](const std::string& dir) {
+      return dir == world.folder ? std::string(".") : dir.substr(world.folder.size() + 1);
+    };
+    std::vector<std::string> out;
+    TaskEngine& e = world.engine;
+    for (auto& s : e.UploadFileList.Collect([&](const auto& t) { return "upload " + rel(t.ParentDir) + " " + t.FileName; })) out.push_back(s);
+    for (auto& s : e.DeleteFileList.Collect([&](const auto& t) { return "delete-file " + rel(t.ParentDir) + " " + t.FileName; })) out.push_back(s);
+    for (auto& s : e.DeleteFolderList.Collect([&](const auto& t) { return "delete-folder " + rel(t.ParentDir) + " " + t.FolderName; })) out.push_back(s);
+    for (auto& s : e.CreateFolderList.Collect([&](const auto& t) { return "create-folder " + rel(t.ParentDir) + " " + t.FolderName; })) out.push_back(s);
+    for (auto& s : e.RenameFolderList.Collect([&](const auto& t) { return "rename-folder " + rel(t.ParentDir) + " " + t.OldFolderName + ">" + t.NewFolderName; })) out.push_back(s);
+    for (auto& s : e.RenameFileList.Collect([&](const auto& t) { return "rename-file " + rel(t.ParentDir) + " " + t.OldFileName + ">" + t.NewFileName; })) out.push_back(s);
+    return out;
+  }
+
+  UploadWorld world;
+  std::unique_ptr<WorkerContext> ctx;
+};
+
+TEST_F(ChangeIntakeTest, AddedModifiedAndRemovedItemsQueueTheirTasks) {
+  world.Write("doc.txt", "x");
+  world.backup.MakeDir("Backup/new folder");
+  world.backup.MakeDir("Backup/known");
+  KnowFolder("known");
+  KnowFolder("live gone");
+  for (const char* name : {"desktop.ini", "Thumbs.db", "~lock.doc", "draft.TMP"}) {
+    world.Write(name, "ignored");
+    Report(TFileOperation::foAdded, name);
+    Report(TFileOperation::foRemoved, name);
+  }
+  Report(TFileOperation::foAdded, "doc.txt");
+  Report(TFileOperation::foModified, "doc.txt");  // still queued: one upload
+  Report(TFileOperation::foModified, "new folder");
+  Report(TFileOperation::foAdded, "new folder");
+  Report(TFileOperation::foAdded, "known");
+  Report(TFileOperation::foAdded, "vanished.txt");  // gone again before it was classified
+  Report(TFileOperation::foRemoved, "live gone");
+  Report(TFileOperation::foRemoved, "unknown");
+  EXPECT_EQ(Queued(), (std::vector<std::string>{
+                          "upload . doc.txt",
+                          "delete-file . unknown",
+                          "delete-folder . live gone",
+                          "create-folder . new folder",
+                          "rename-folder . known>known",
+                      }));
+}
+
+TEST_F(ChangeIntakeTest, FileRenamesAreSentAndTheNewNameUploadedUnlessTheClientMadeThem) {
+  world.Write("b.txt", "content");
+  Report(TFileOperation::foRenamed, "a.txt", "b.txt");
+  EXPECT_EQ(Queued(), (std::vector<std::string>{"upload . b.txt", "rename-file . a.txt>b.txt"}));
+
+  world.engine.UploadFileList.Clear();
+  world.engine.RenameFileList.Clear();
+  world.db->Execute("insert into cannotrenamelist(old_localpath,new_localpath) values(?,?)",
+                    {Path("a.txt"), Path("b.txt")});
+  Report(TFileOperation::foRenamed, "a.txt", "b.txt");
+  EXPECT_TRUE(Queued().empty());
+  EXPECT_EQ(world.Rows("select * from cannotrenamelist"), 0);
+}
+
+TEST_F(ChangeIntakeTest, RenamesThroughIgnoredNamesAreSavesAndRemovals) {
+  world.Write("report.odt", "saved");
+  world.backup.MakeDir("Backup/folder");
+  KnowFolder("folder");
+  Report(TFileOperation::foRenamed, ".~lock.tmp", "report.odt");   // save through a temporary file
+  Report(TFileOperation::foRenamed, "old.txt", "old.txt.tmp");     // moved aside
+  Report(TFileOperation::foRenamed, "folder", "folder.tmp");
+  Report(TFileOperation::foRenamed, "a.tmp", "b.tmp");
+  EXPECT_EQ(Queued(), (std::vector<std::string>{"upload . report.odt", "delete-file . old.txt",
+                                                "delete-folder . folder"}));
+}
+
+TEST_F(ChangeIntakeTest, AFolderMovedToAnotherParentIsDeletedAndCreatedWithItsContent) {
+  world.backup.MakeDir("Backup/docs");
+  world.backup.MakeDir("Backup/archive/2025/deep");
+  world.Write("archive/2025/deep/a.txt", "a");
+  world.Write("archive/2025/b.txt", "b");
+  world.Write("archive/2025/~$b.txt", "ignored");
+  Report(TFileOperation::foRenamed, "2025", "archive/2025");
+  Report(TFileOperation::foRenamed, "docs old", "docs");
+  auto queued = Queued();
+  std::sort(queued.begin(), queued.end());
+  EXPECT_EQ(queued, (std::vector<std::string>{
+                        "create-folder archive 2025",
+                        "create-folder archive/2025 deep",
+                        "delete-folder . 2025",
+                        "rename-folder . docs old>docs",
+                        "upload archive/2025 b.txt",
+                        "upload archive/2025/deep a.txt",
+                    }));
+}
+
+}  // namespace
+}  // namespace vh::sync

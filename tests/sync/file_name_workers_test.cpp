@@ -1,0 +1,205 @@
+#include "sync/file_name_workers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <sstream>
+
+#include "storage/digest.h"
+#include "sync/upload_worker.h"
+#include "tests/sync/upload_fixture.h"
+
+namespace vh::sync::testing {
+namespace {
+
+constexpr std::chrono::milliseconds kNoPause{0};
+
+// The workers against the real stand-in service, on files the upload worker backed up there.
+class FileNameWorkersTest : public RegisteredWorldTest {
+ protected:
+  void SetUp() override {
+    RegisteredWorldTest::SetUp();
+    ctx = std::make_unique<WorkerContext>(world->Context());
+  }
+
+  // Writes the file and backs it up as the upload worker does; returns its path.
+  std::string BackUp(const std::string& name, const std::string& content) {
+    const std::string path = world->Write(name, content);
+    UploadFileWorker(*ctx, world->Task(name));
+    EXPECT_EQ(ServiceAct(name), "A") << name;
+    EXPECT_EQ(IndexRows(name), 1) << name;
+    return path;
+  }
+
+  std::string ServiceAct(const std::string& name) {
+    return state->QueryText("SELECT act FROM files WHERE folder_id = ? AND file_name = ?",
+                            {world->folder_id, name});
+  }
+  std::int64_t ServiceRows(const std::string& table) {
+    return state->Query("SELECT count(*) AS n FROM " + table).AsInt("n");
+  }
+  int IndexRows(const std::string& name) {
+    return world->Rows("select * from localsynchronize where filename = ?", {name});
+  }
+  int Events() { return world->Rows("select * from operationlog"); }
+  // How many requests of that path the service has answered.
+  int RequestsOf(const std::string& path) {
+    std::istringstream log(test::TempDir::ReadFile(service.DataDir() + "/service.log"));
+    int n = 0;
+    for (std::string line; std::getline(log, line);) n += line.find(path) != std::string::npos;
+    return n;
+  }
+
+  TRenameFileInfo Rename(const std::string& from, const std::string& to) {
+    return {"G", from, to, world->folder, 0, 0};
+  }
+  TDeleteFileInfo Delete(const std::string& name) { return {"G", name, world->folder, 0, 0}; }
+
+  std::unique_ptr<WorkerContext> ctx;
+};
+
+TEST_F(FileNameWorkersTest, RenameReportsTheOldNameAndQueuesTheNewOne) {
+  const std::string old_path = BackUp("a.txt", "renamed content");
+  const int events = Events();
+  const std::string new_path = world->folder + "/b.txt";
+  std::filesystem::rename(old_path, new_path);
+
+  RenameFileWorker(*ctx, Rename("a.txt", "b.txt"));
+
+  EXPECT_EQ(RequestsOf(kRenameFilePath), 1);
+  EXPECT_EQ(ServiceAct("a.txt"), "D");
+  EXPECT_EQ(state->QueryText("SELECT computer_id FROM files WHERE file_name = 'a.txt'"),
+            std::to_string(world->pcid));
+  EXPECT_EQ(IndexRows("a.txt"), 0);
+  EXPECT_EQ(Events(), events);  // a rename writes no event
+  EXPECT_EQ(world->engine.nRenameFileCount.load(), 1);
+
+  // The new name is queued for upload, holding its busy mark.
+  ASSERT_EQ(world->engine.UploadFileList.Count(), 1);
+  TUploadFileInfo upload = *world->engine.UploadFileList.TryTakeHead();
+  EXPECT_EQ(upload.FileName, "b.txt");
+  EXPECT_EQ(upload.ParentDir, world->folder);
+  ASSERT_TRUE(upload.HMutex && upload.HMutex->Held());
+  EXPECT_TRUE(world->marks.Exists(new_path));
+
+  // Its content is stored already: the upload only names it, no second object is stored.
+  const std::int64_t objects = ServiceRows("s3_objects");
+  UploadFileWorker(*ctx, std::move(upload));
+  EXPECT_EQ(ServiceAct("b.txt"), "A");
+  EXPECT_EQ(state->QueryText("SELECT content_id FROM files WHERE file_name = 'b.txt'"),
+            storage::MD5Hex("renamed content"));
+  EXPECT_EQ(ServiceRows("s3_objects"), objects);
+}
+
+TEST_F(FileNameWorkersTest, RenameToANameAlreadyQueuedAddsNoSecondUpload) {
+  const std::string old_path = BackUp("a.txt", "content");
+  std::filesystem::rename(old_path, world->folder + "/b.txt");
+  TUploadFileInfo queued = world->Task("b.txt");  // change intake was first
+
+  RenameFileWorker(*ctx, Rename("a.txt", "b.txt"));
+
+  EXPECT_EQ(ServiceAct("a.txt"), "D");
+  EXPECT_EQ(world->engine.nRenameFileCount.load(), 1);
+  EXPECT_EQ(world->engine.UploadFileList.Count(), 0);
+}
+
+TEST_F(FileNameWorkersTest, RenameOfAFileNeverUploadedSendsNothing) {
+  world->Write("b.txt", "never backed up");
+  const std::int64_t files = ServiceRows("files");
+
+  RenameFileWorker(*ctx, Rename("a.txt", "b.txt"));
+
+  EXPECT_EQ(RequestsOf(kRenameFilePath), 0);
+  EXPECT_EQ(ServiceRows("files"), files);
+  EXPECT_EQ(world->engine.nRenameFileCount.load(), 0);
+  EXPECT_EQ(world->engine.UploadFileList.Count(), 0);
+}
+
+TEST_F(FileNameWorkersTest, DeleteReportsTheFileAndLogsTheIndexedSize) {
+  const std::string path = BackUp("a.txt", "deleted content");
+  const std::string md5 = storage::MD5Hex("deleted content");
+  // The event carries the indexed size, whatever it is (a 3 GB file's full size).
+  const std::int64_t three_gb = 3LL << 30;
+  world->db->Execute("update localsynchronize set filesize = ? where filename = 'a.txt'", {three_gb});
+  const int events = Events();
+  std::filesystem::remove(path);
+
+  DeleteFileWorker(*ctx, Delete("a.txt"), kNoPause);
+
+  EXPECT_EQ(RequestsOf(kDeleteFilePath), 1);
+  EXPECT_EQ(ServiceAct("a.txt"), "D");
+  EXPECT_EQ(ServiceRows("file_versions"), 1);  // kept in the recycle bin
+  EXPECT_EQ(IndexRows("a.txt"), 0);
+  EXPECT_EQ(Events(), events + 1);
+  auto event = world->db->Query("select * from operationlog where act = 'Delete'");
+  ASSERT_EQ(event.Count(), 1);
+  EXPECT_EQ(event.AsString("logtype"), "file");
+  EXPECT_EQ(event.AsString("proid"), world->folder_id);
+  EXPECT_EQ(event.AsString("selfid"), md5);
+  EXPECT_EQ(event.AsString("logname"), "a.txt");
+  EXPECT_EQ(event.AsInt("filesize"), three_gb);
+  EXPECT_EQ(event.AsInt("userid"), world->userid);
+  EXPECT_EQ(event.AsInt("pcid"), world->pcid);
+  EXPECT_EQ(event.AsString("local_path"), path);
+  EXPECT_EQ(world->engine.nDeleteFileCount.load(), 1);
+}
+
+TEST_F(FileNameWorkersTest, DeleteIsDroppedWhenAFileIsBackAtThePath) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> after_delete;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"recreated.txt", [](const std::string& p) { std::ofstream(p) << "new"; }, false},
+      {"restored.txt", [](const std::string& p) { std::ofstream(p) << "content"; }, false},
+      {"now-a-folder.txt", [](const std::string& p) { std::filesystem::create_directory(p); }, true},
+      {"gone.txt", [](const std::string&) {}, true},
+  };
+  int reported = 0;
+  for (const Case& c : cases) {
+    const std::string path = BackUp(c.name, "content");
+    std::filesystem::remove(path);
+    c.after_delete(path);
+
+    DeleteFileWorker(*ctx, Delete(c.name), kNoPause);
+
+    reported += c.reported;
+    EXPECT_EQ(ServiceAct(c.name), c.reported ? "D" : "A") << c.name;
+    EXPECT_EQ(IndexRows(c.name), c.reported ? 0 : 1) << c.name;
+    EXPECT_EQ(world->Rows("select * from operationlog where act = 'Delete' and logname = ?", {c.name}),
+              c.reported ? 1 : 0)
+        << c.name;
+    EXPECT_EQ(world->engine.nDeleteFileCount.load(), reported) << c.name;
+  }
+  EXPECT_EQ(RequestsOf(kDeleteFilePath), reported);
+}
+
+TEST_F(FileNameWorkersTest, DeleteOfAFileNeverUploadedSendsNothing) {
+  DeleteFileWorker(*ctx, Delete("never.txt"), kNoPause);
+  EXPECT_EQ(RequestsOf(kDeleteFilePath), 0);
+  EXPECT_EQ(Events(), 0);
+  EXPECT_EQ(world->engine.nDeleteFileCount.load(), 0);
+}
+
+TEST_F(FileNameWorkersTest, ShutDownDuringThePauseEndsTheDeletionAtOnce) {
+  const std::string path = BackUp("a.txt", "content");
+  std::filesystem::remove(path);
+  std::stop_source shutdown;
+  ctx->stop = shutdown.get_token();
+
+  auto worker = std::async(std::launch::async, [&] {
+    DeleteFileWorker(*ctx, Delete("a.txt"), std::chrono::hours(1));
+  });
+  shutdown.request_stop();
+  ASSERT_EQ(worker.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+  EXPECT_EQ(RequestsOf(kDeleteFilePath), 0);
+  EXPECT_EQ(ServiceAct("a.txt"), "A");
+  EXPECT_EQ(IndexRows("a.txt"), 1);
+  EXPECT_EQ(world->engine.nDeleteFileCount.load(), 0);
+}
+
+}  // namespace
+}  // namespace vh::sync::testing

@@ -1,0 +1,263 @@
+#include "sync/report_workers.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "storage/digest.h"
+#include "sync/download_target.h"
+#include "tests/platform/scoped_env.h"
+#include "tests/sync/upload_fixture.h"
+
+namespace vh::sync {
+namespace {
+
+constexpr const char* kTime = "2024-03-04 05:06:07";
+constexpr std::int64_t kOtherPc = 9;
+
+bool IsDir(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+void WriteAt(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// The workers on a real main database and real folders, the account registered on the stand-in.
+class ReportWorkersTest : public testing::RegisteredWorldTest {
+ protected:
+  void SetUp() override {
+    RegisteredWorldTest::SetUp();
+    root = world->folder;
+    ctx = std::make_unique<WorkerContext>(world->Context());
+    ctx->own_changes = &own;
+  }
+
+  // A folder of the index, on disk too.
+  std::string AddFolder(const std::string& id, const std::string& parent_id, const std::string& parent_path,
+                        const std::string& name) {
+    const std::string path = parent_path + "/" + name;
+    EXPECT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+    world->db->Execute("insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,pcid)"
+                       " values(?,?,?,?,?,'A',?)",
+                       {world->userid, id, parent_id, name, path, world->pcid});
+    return path;
+  }
+  // A file of the index whose recorded content is `indexed`, on disk holding `content`.
+  std::string AddFile(const std::string& folder_id, const std::string& folder_path, const std::string& name,
+                      const std::string& indexed, const std::string& content) {
+    world->db->Execute("insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,"
+                       "filesize,pcid) values(?,?,?,'keep','A',?,1,5,?)",
+                       {world->userid, storage::MD5Text(indexed), folder_id, name, world->pcid});
+    const std::string path = folder_path + "/" + name;
+    WriteAt(path, content);
+    return path;
+  }
+  TReportFileInfo FileReport(const std::string& folder_id, const std::string& name, const std::string& content,
+                             const std::string& act) {
+    return {storage::MD5Text(content), folder_id, name, 2, act, 77, kTime, kOtherPc, 0, 0};
+  }
+  TReportFolderInfo FolderReport(const std::string& id, const std::string& parent, const std::string& name,
+                                 const std::string& act = "A") {
+    return {id, parent, name, act, kTime, kOtherPc, 0, 0};
+  }
+  std::string Text(const std::string& sql, const store::Params& params) { return world->db->QueryText(sql, params); }
+  std::vector<TDownloadFileInfo> Downloads() {
+    return world->engine.DownloadFileList.Collect([](const TDownloadFileInfo& t) { return t; });
+  }
+
+  std::string root;
+  watch::OwnChanges own{std::chrono::minutes(5)};
+  std::unique_ptr<WorkerContext> ctx;
+};
+
+TEST_F(ReportWorkersTest, ANewFolderIsCreatedThenItsFileQueuedForDownloadInside) {
+  ReportFolderWorker(*ctx, FolderReport("F2", world->folder_id, "Fotos été"));
+  const std::string folder = root + "/Fotos été";
+  EXPECT_TRUE(IsDir(folder));
+  EXPECT_TRUE(own.IsOwn(folder));
+  EXPECT_EQ(Text("select local_path from folderlist where folderid = 'F2'", {}), folder);
+  EXPECT_EQ(Text("select prefolderid || act || pcid from folderlist where folderid = 'F2'", {}),
+            world->folder_id + "A9");
+  EXPECT_EQ(world->engine.nCreateFolderCount.load(), 1);
+
+  ReportFileWorker(*ctx, FileReport("F2", "a.txt", "new content", "A"));
+  const auto downloads = Downloads();
+  ASSERT_EQ(downloads.size(), 1u);
+  EXPECT_EQ(downloads[0].FullFilename, folder + "/a.txt");
+  EXPECT_EQ(downloads[0].s3fileid, storage::MD5Text("new content"));
+  EXPECT_EQ(downloads[0].Userid, world->userid);
+  EXPECT_EQ(downloads[0].pcid, kOtherPc);
+  EXPECT_EQ(downloads[0].LocalFileMD5, "");
+  EXPECT_TRUE(IsSafeDownloadTarget(*world->db, downloads[0]));
+  EXPECT_EQ(Text("select local_path || '|' || version || '|' || filesize from localsynchronize"
+                 " where folderid = 'F2' and filename = 'a.txt'",
+                 {}),
+            folder + "/a.txt|2|77");
+  EXPECT_EQ(world->total_use.load(), 77);
+}
+
+TEST_F(ReportWorkersTest, ARenamedOrMovedFolderMovesOnDiskAndThePathsBelowFollow) {
+  struct Case {
+    const char* what;
+    bool moved;
+  };
+  for (const Case c : {Case{"renamed in place", false}, Case{"moved under another folder", true}}) {
+    const std::string tag = c.moved ? "m" : "r";
+    const std::string a = AddFolder("A" + tag, world->folder_id, root, "A" + tag);
+    const std::string other = AddFolder("O" + tag, world->folder_id, root, "O" + tag);
+    const std::string b = AddFolder("B" + tag, "A" + tag, a, "B");
+    AddFolder("C" + tag, "B" + tag, b, "C");
+    WriteAt(b + "/C/f.txt", "x");
+
+    const std::string new_parent_id = c.moved ? "O" + tag : "A" + tag;
+    const std::string new_parent = c.moved ? other : a;
+    ReportFolderWorker(*ctx, FolderReport("B" + tag, new_parent_id, "B2"));
+
+    const std::string moved = new_parent + "/B2";
+    EXPECT_FALSE(Exists(b)) << c.what;
+    EXPECT_EQ(vh::test::TempDir::ReadFile(moved + "/C/f.txt"), "x") << c.what;
+    EXPECT_TRUE(own.IsOwn(b)) << c.what;
+    EXPECT_TRUE(own.IsOwn(moved + "/C/f.txt")) << c.what;
+    EXPECT_EQ(Text("select foldername || '|' || prefolderid || '|' || local_path from folderlist where folderid = ?",
+                   {"B" + tag}),
+              "B2|" + new_parent_id + "|" + moved)
+        << c.what;
+    EXPECT_EQ(Text("select local_path from folderlist where folderid = ?", {"C" + tag}), moved + "/C") << c.what;
+  }
+  EXPECT_EQ(world->engine.nRenameFolderCount.load(), 2);
+}
+
+TEST_F(ReportWorkersTest, AChangedKnownFileIsRecordedAndQueuedAndALocalEditIsNeverReplaced) {
+  struct Case {
+    const char* what;
+    std::string on_disk;
+    TargetState download_finds;
+  };
+  const Case cases[] = {
+      {"unchanged here", "old", TargetState::kReplaceable},
+      {"edited here", "edited", TargetState::kChangedLocally},
+  };
+  for (const Case& c : cases) {
+    world->engine.DownloadFileList.Clear();
+    const std::string name = std::string(c.what) + ".txt";
+    AddFile(world->folder_id, root, name, "old", c.on_disk);
+    ReportFileWorker(*ctx, FileReport(world->folder_id, name, "new", "E"));
+
+    EXPECT_EQ(Text("select s3fileid || '|' || act || '|' || version || '|' || local_path || '|' || pcid"
+                   " from localsynchronize where filename = ?",
+                   {name}),
+              storage::MD5Text("new") + "|E|2|keep|9")
+        << c.what;
+    const auto downloads = Downloads();
+    ASSERT_EQ(downloads.size(), 1u) << c.what;
+    EXPECT_EQ(downloads[0].LocalFileMD5, storage::MD5Text("old")) << c.what;
+    // What the download worker decides when it comes to place the new version.
+    EXPECT_EQ(CheckTarget(*ctx, downloads[0]), c.download_finds) << c.what;
+  }
+}
+
+TEST_F(ReportWorkersTest, OnlyAContentNewToTheAccountRaisesTheUsedSize) {
+  AddFile(world->folder_id, root, "elsewhere.txt", "shared", "shared");
+  ReportFileWorker(*ctx, FileReport(world->folder_id, "copy.txt", "shared", "A"));
+  EXPECT_EQ(world->total_use.load(), 0);
+  ReportFileWorker(*ctx, FileReport(world->folder_id, "fresh.txt", "fresh", "A"));
+  EXPECT_EQ(world->total_use.load(), 77);
+  EXPECT_EQ(Downloads().size(), 2u);
+}
+
+TEST_F(ReportWorkersTest, ADeletedFileGoesOnlyWhileItHoldsTheContentTheIndexKnew) {
+  struct Case {
+    const char* name;
+    bool indexed;
+    std::string on_disk;
+    bool deleted;
+  };
+  const Case cases[] = {
+      {"unchanged.txt", true, "known", true},
+      {"edited.txt", true, "edited here", false},
+      {"never-indexed.txt", false, "local only", false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = root + "/" + c.name;
+    if (c.indexed)
+      AddFile(world->folder_id, root, c.name, "known", c.on_disk);
+    else
+      WriteAt(path, c.on_disk);
+    ReportFileWorker(*ctx, FileReport(world->folder_id, c.name, "known", "D"));
+
+    EXPECT_EQ(Exists(path), !c.deleted) << c.name;
+    EXPECT_TRUE(own.IsOwn(path)) << c.name;
+    EXPECT_EQ(world->Rows("select 1 from localsynchronize where filename = ?", {c.name}),
+              c.indexed && !c.deleted ? 1 : 0)
+        << c.name;
+    const auto uploads = world->engine.UploadFileList.Collect([](const TUploadFileInfo& t) {
+      return t.ParentDir + "/" + t.FileName + (t.HMutex ? "|marked" : "");
+    });
+    EXPECT_EQ(std::count(uploads.begin(), uploads.end(), path + "|marked"), c.deleted ? 0 : 1) << c.name;
+  }
+  EXPECT_EQ(world->engine.nDeleteFileCount.load(), 1);
+  // A deletion of what is not here changes nothing.
+  ReportFileWorker(*ctx, FileReport(world->folder_id, "absent.txt", "known", "D"));
+  EXPECT_EQ(world->engine.nDeleteFileCount.load(), 1);
+}
+
+TEST_F(ReportWorkersTest, ADeletedFolderIsMarkedDeletedWhetherOrNotItCouldBeRecycled) {
+  struct Case {
+    const char* name;
+    bool trash_usable;
+  };
+  for (const Case c : {Case{"recycled", true}, Case{"stuck", false}}) {
+    const std::string blocker = world->data.WriteFile("not-a-folder", "");
+    vh::test::ScopedEnv data_home("XDG_DATA_HOME", c.trash_usable ? world->data.PathOf("share")
+                                                                  : blocker + "/share");
+    const std::string folder = AddFolder(c.name, world->folder_id, root, c.name);
+    AddFolder(std::string(c.name) + "-sub", c.name, folder, "sub");
+    AddFile(std::string(c.name) + "-sub", folder + "/sub", "f.txt", "f", "f");
+
+    ReportFolderWorker(*ctx, FolderReport(c.name, world->folder_id, c.name, "D"));
+
+    EXPECT_EQ(IsDir(folder), !c.trash_usable) << c.name;
+    EXPECT_TRUE(own.IsOwn(folder)) << c.name;
+    EXPECT_EQ(world->Rows("select 1 from folderlist where folderid in (?, ?) and act = 'D' and pcid = ?",
+                          {c.name, std::string(c.name) + "-sub", world->pcid}),
+              2)
+        << c.name;
+    EXPECT_EQ(world->Rows("select 1 from localsynchronize where folderid = ?", {std::string(c.name) + "-sub"}), 0)
+        << c.name;
+  }
+  EXPECT_EQ(world->engine.nDeleteFolderCount.load(), 1);
+}
+
+TEST_F(ReportWorkersTest, AFolderDeletedHereAndRevivedElsewhereIsMadeAgain) {
+  world->db->Execute("insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,pcid)"
+                     " values(?,'R1',?,'Old',?,'D',?)",
+                     {world->userid, world->folder_id, root + "/Old", world->pcid});
+  ReportFolderWorker(*ctx, FolderReport("R1", world->folder_id, "Back"));
+  EXPECT_TRUE(IsDir(root + "/Back"));
+  EXPECT_EQ(Text("select Act || '|' || local_path from folderlist where folderid = 'R1'", {}), "A|" + root + "/Back");
+  EXPECT_EQ(world->engine.nCreateFolderCount.load(), 1);
+}
+
+TEST_F(ReportWorkersTest, ChangesOutsideTheKnownFoldersOrWithUnsafeNamesAreDropped) {
+  ReportFolderWorker(*ctx, FolderReport("N1", "UNKNOWN", "x"));
+  ReportFileWorker(*ctx, FileReport("UNKNOWN", "x.txt", "x", "A"));
+  for (const std::string name : {"..", ".", "a/b", ""}) {
+    ReportFolderWorker(*ctx, FolderReport("N2", world->folder_id, name));
+    ReportFileWorker(*ctx, FileReport(world->folder_id, name, "x", "A"));
+  }
+  EXPECT_EQ(world->Rows("select 1 from folderlist where folderid in ('N1','N2')"), 0);
+  EXPECT_EQ(world->Rows("select 1 from localsynchronize"), 0);
+  EXPECT_TRUE(Downloads().empty());
+  EXPECT_FALSE(Exists(root + "/x"));
+  EXPECT_FALSE(Exists(root + "/a"));
+}
+
+}  // namespace
+}  // namespace vh::sync
