@@ -8,6 +8,8 @@
 #include "sync/change_intake.h"
 #include "sync/reconciliation.h"
 #include "sync/report_poll.h"
+#include "watch/entry_kinds.h"
+#include "watch/paths.h"
 
 namespace vh::app {
 
@@ -35,10 +37,28 @@ void Controller::DeliverWatcherChanges() {
   for (WatchedFolder& watched : WatcherList) watched.watcher->DeliverPending();
 }
 
+namespace {
+
+// A change that can only lead to an upload of the file's content. The upload compares the
+// content with the index first, so the client's own writes cost a digest and nothing more, and
+// a user's edit made in the same moment is never passed over.
+bool LeadsToUpload(watch::TFileOperation operation, const std::string& name1,
+                   const std::string& name2) {
+  using watch::TFileOperation;
+  if (operation == TFileOperation::foRenamed)
+    return watch::IsIgnoredName(watch::NameOf(name1)) && watch::GetPathKind(name2) == watch::kKindFile;
+  return (operation == TFileOperation::foAdded || operation == TFileOperation::foModified) &&
+         watch::GetPathKind(name1) == watch::kKindFile;
+}
+
+}  // namespace
+
 void Controller::VaneHoldWatcherChange(watch::TFileOperation operation, const std::string& name1,
                                        const std::string& name2) {
-  // The client's own downloads, renames and deletions are not the user's changes.
-  if (OwnDiskChanges.IsOwn(name1) || (!name2.empty() && OwnDiskChanges.IsOwn(name2))) return;
+  // The client's own renames, deletions and new folders are not the user's changes.
+  bool own = OwnDiskChanges.Claim(name1);
+  if (!name2.empty()) own = OwnDiskChanges.Claim(name2) || own;
+  if (own && !LeadsToUpload(operation, name1, name2)) return;
   FileInfoList.push_back({operation, name1, name2});
 }
 

@@ -85,6 +85,9 @@ int Finish(const Session& s, const AccountOptions& o, const web::AccountInfo& in
            const char* verb) {
   if (!store::SaveCredentials(s.config_path, o.email, o.password, o.pc_name, platform::MachineKey()))
     return Fail("Cannot write " + s.config_path);
+  // The default backup folder is there to be filled from the first moment.
+  std::error_code ignored;
+  std::filesystem::create_directories(web::DefaultFolderPath(), ignored);
   std::printf("%s %s: account %lld, computer %lld\n", verb, o.email.c_str(),
               static_cast<long long>(info.account_number),
               static_cast<long long>(info.computer_number));

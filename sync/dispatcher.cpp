@@ -25,8 +25,16 @@ BeforeTake SmallestUploadFirst(TaskList<TUploadFileInfo>& uploads) {
   };
 }
 
-BeforeTake AfterReportFolders(TaskList<TReportFolderInfo>& report_folders) {
-  return [&report_folders](std::stop_token stop) { return report_folders.WaitUntilEmpty(stop); };
+BeforeTake AfterReportFolders(TaskList<TReportFolderInfo>& report_folders,
+                              platform::BoundedSemaphore& folder_slots, int slots) {
+  return [&report_folders, &folder_slots, slots](std::stop_token stop) {
+    for (;;) {
+      if (!report_folders.WaitUntilEmpty(stop)) return false;
+      // Every slot back: no folder report is still being applied.
+      if (folder_slots.Count() >= slots) return true;
+      if (!platform::SleepFor(stop, kSlotRetryPause)) return false;
+    }
+  };
 }
 
 }  // namespace vh::sync

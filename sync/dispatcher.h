@@ -76,7 +76,8 @@ void RunDispatcher(TaskList<Record>& list, platform::BoundedSemaphore& slots,
 BeforeTake SmallestUploadFirst(TaskList<TUploadFileInfo>& uploads);
 
 // Report-file gate: a remote file change waits, slot taken, until every pending remote folder
-// change has been taken, so the folders it lands in exist first.
-BeforeTake AfterReportFolders(TaskList<TReportFolderInfo>& report_folders);
+// change has been applied (taken and its worker ended), so the folders it lands in exist first.
+BeforeTake AfterReportFolders(TaskList<TReportFolderInfo>& report_folders,
+                              platform::BoundedSemaphore& folder_slots, int slots);
 
 }  // namespace vh::sync

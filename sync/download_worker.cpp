@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <vector>
 #include <string_view>
 
 #include "platform/stoppable_thread.h"
@@ -219,13 +218,12 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
 
   const std::string folder = watch::ParentOf(task.FullFilename);
   const std::string outermost_new = OutermostMissingFolder(folder);
-  // What the watchers report of the file and of the folders made for it is our own doing.
+  // The folders made for the file are our own doing. The file itself is not marked: its arrival
+  // is a rename from an ignored name, whose upload finds the content indexed and stops there,
+  // while a mark would also hide the user's own change of the file in the next moment.
   std::optional<watch::OwnChanges::Guard> own;
-  if (ctx.own_changes != nullptr) {
-    std::vector<std::string> paths{task.FullFilename};
-    if (!outermost_new.empty()) paths.push_back(outermost_new);
-    own.emplace(ctx.own_changes->Mark(std::move(paths)));
-  }
+  if (ctx.own_changes != nullptr && !outermost_new.empty())
+    own.emplace(ctx.own_changes->Mark({outermost_new}));
   if (!PlaceContent(ctx, task)) {
     // Folders made for a content that never arrived would reach the service as new folders.
     RemoveEmptyFolders(folder, outermost_new);

@@ -37,7 +37,8 @@ bool StartEngine(TaskEngine& engine, const Workers& workers) {
     });
   }
   StartDispatcher(e, e.ReportFileList, e.ReportFileSemaphore, workers.ReportFile,
-                  "ReportFileWorker", AfterReportFolders(e.ReportFolderList));
+                  "ReportFileWorker", AfterReportFolders(e.ReportFolderList, e.ReportFolderSemaphore,
+                                     e.nReportFolderThreadCount));
   StartDispatcher(e, e.ReportFolderList, e.ReportFolderSemaphore, workers.ReportFolder,
                   "ReportFolderWorker");
 

@@ -25,18 +25,29 @@ void OwnChanges::End(const std::vector<std::string>& paths) {
   }
 }
 
-bool OwnChanges::IsOwn(const std::string& path) const {
-  std::lock_guard lock(mutex_);
-  const Clock::time_point now = Clock::now();
+std::map<std::string, OwnChanges::Entry, std::less<>>::const_iterator OwnChanges::Find(
+    const std::string& path, Clock::time_point now) const {
   std::string_view candidate = path;
   for (;;) {
     auto found = entries_.find(candidate);
-    if (found != entries_.end() && (found->second.active > 0 || found->second.until > now))
-      return true;
+    if (found != entries_.end() && Alive(found->second, now)) return found;
     const auto slash = candidate.rfind('/');
-    if (slash == std::string_view::npos || slash == 0) return false;
+    if (slash == std::string_view::npos || slash == 0) return entries_.end();
     candidate = candidate.substr(0, slash);
   }
+}
+
+bool OwnChanges::IsOwn(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  return Find(path, Clock::now()) != entries_.end();
+}
+
+bool OwnChanges::Claim(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  auto found = Find(path, Clock::now());
+  if (found == entries_.end()) return false;
+  if (found->first == path) entries_.erase(found);
+  return true;
 }
 
 }  // namespace vh::watch

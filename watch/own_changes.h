@@ -12,7 +12,9 @@ namespace vh::watch {
 // what the directory watchers report of them is not taken for the user's own change. Only these
 // paths are passed over: the user's changes elsewhere in the same moment are still seen.
 // A path stays marked while its guard lives and for `grace` afterwards, since the report of a
-// change arrives a little after the change. A marked folder covers everything below it.
+// change arrives a little after the change; the first report of the path itself uses the mark
+// up, so that the user's next change of it is seen again. A marked folder covers everything
+// below it for as long as its mark lasts.
 // Safe to use from any thread.
 class OwnChanges {
  public:
@@ -42,6 +44,8 @@ class OwnChanges {
   [[nodiscard]] Guard Mark(std::vector<std::string> paths);
   // True when `path`, or a folder above it, is marked now.
   bool IsOwn(const std::string& path) const;
+  // IsOwn for a reported change: a mark of the path itself is used up by it.
+  bool Claim(const std::string& path);
 
  private:
   struct Entry {
@@ -49,6 +53,12 @@ class OwnChanges {
     Clock::time_point until{};  // when no guard is active any more
   };
   void End(const std::vector<std::string>& paths);
+  static bool Alive(const Entry& entry, Clock::time_point now) {
+    return entry.active > 0 || entry.until > now;
+  }
+  // The live entry of `path` or of the nearest marked folder above it; end() when none.
+  std::map<std::string, Entry, std::less<>>::const_iterator Find(const std::string& path,
+                                                                Clock::time_point now) const;
 
   std::chrono::milliseconds grace_;
   mutable std::mutex mutex_;

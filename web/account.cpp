@@ -45,7 +45,7 @@ void Warn(const WarnFn& warn, const std::string& text) {
 void AddComputerFields(const std::string& computer_name, FormFields& fields) {
   fields.push_back("pcname=" + Base64Text(computer_name));
   fields.push_back("folderid=" + watch::NewGuidText());
-  fields.push_back("folderpath=" + Base64Text(platform::GetDesktopFolder() + "/My VaneHold"));
+  fields.push_back("folderpath=" + Base64Text(DefaultFolderPath()));
   fields.push_back("mac=" + platform::GetMacAddress());
   fields.push_back("language=" + platform::GetLocaleLanguageName());
 }
@@ -120,6 +120,8 @@ int ReadSuccessReply(const std::vector<std::string>& lines, const SuccessReplyRu
 }
 
 }  // namespace
+
+std::string DefaultFolderPath() { return platform::GetDesktopFolder() + "/My VaneHold"; }
 
 int CheckUser(const WebContext& ctx, const std::string& account, const std::string& password_digest,
               const std::string& computer_name, AccountInfo& info, const WarnFn& warn,

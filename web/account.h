@@ -61,6 +61,9 @@ struct AccountInfo {
   bool delivered = false;
 };
 
+// Where sign-in and registration bind the account's default backup folder on this computer.
+std::string DefaultFolderPath();
+
 // Signs in: kAccountSignedIn, kAccountRefused or kAccountFailed.
 int CheckUser(const WebContext& ctx, const std::string& account, const std::string& password_digest,
               const std::string& computer_name, AccountInfo& info, const WarnFn& warn,

@@ -50,14 +50,15 @@ TEST_F(UploadDispatchTest, SizesAreReadAgainAtEveryPass) {
   EXPECT_EQ(probe.Started(), (std::vector<std::string>{"upload a", "upload c", "upload b"}));
 }
 
-TEST_F(EngineTest, ReportFileWaitsUntilEveryReportFolderIsTaken) {
+TEST_F(EngineTest, ReportFileWaitsUntilEveryReportFolderIsApplied) {
   QueueReportFolder("f1");
   QueueReportFolder("f2");
   QueueReportFile("x");
-  std::atomic<int> folders_queued_when_file_started{-1};
+  std::atomic<int> folders_queued_when_file_started{-1}, folder_slots_when_file_started{-1};
   Workers w = probe.All(engine);
   w.ReportFile = [&, inner = w.ReportFile](TReportFileInfo task, std::stop_token stop) {
     folders_queued_when_file_started = engine.ReportFolderList.Count();
+    folder_slots_when_file_started = engine.ReportFolderSemaphore.Count();
     inner(std::move(task), stop);
   };
   ASSERT_TRUE(StartEngine(engine, w));
@@ -65,8 +66,13 @@ TEST_F(EngineTest, ReportFileWaitsUntilEveryReportFolderIsTaken) {
   ASSERT_TRUE(probe.WaitStarted(1));  // f1 holds the only report-folder slot; f2 waits
   EXPECT_EQ(probe.Started(), (std::vector<std::string>{"report folder f1"}));
   probe.Allow(1);
+  ASSERT_TRUE(probe.WaitStarted(2));
+  // f2 has left the list but is still being applied: the file's folder may be the one it makes.
+  probe.Allow(1);
   ASSERT_TRUE(probe.WaitStarted(3));
+  EXPECT_EQ(probe.Started().back(), "report file x");
   EXPECT_EQ(folders_queued_when_file_started, 0);
+  EXPECT_EQ(folder_slots_when_file_started, engine.nReportFolderThreadCount);
   probe.AllowAll();
   ASSERT_TRUE(probe.WaitFinished(3));
 }

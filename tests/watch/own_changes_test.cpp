@@ -38,5 +38,15 @@ TEST(OwnChangesTest, AMarkOutlivesItsGuardByTheGraceOnly) {
   EXPECT_FALSE(own.IsOwn("/b/f"));
 }
 
+TEST(OwnChangesTest, TheFirstReportOfAMarkedPathUsesItsMarkUp) {
+  OwnChanges own(std::chrono::hours(1));
+  auto guard = own.Mark({"/b/made", "/b/gone.txt"});
+  EXPECT_TRUE(own.Claim("/b/made/inside.txt"));  // below a mark: covered, the mark stays
+  EXPECT_TRUE(own.Claim("/b/made"));
+  EXPECT_FALSE(own.Claim("/b/made"));            // the user's next change of it
+  EXPECT_FALSE(own.IsOwn("/b/made/inside.txt"));
+  EXPECT_TRUE(own.IsOwn("/b/gone.txt"));
+}
+
 }  // namespace
 }  // namespace vh::watch

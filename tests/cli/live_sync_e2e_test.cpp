@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "tests/support/process.h"
+#include "tests/support/service_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "watch/entry_kinds.h"
+
+namespace vh::cli {
+namespace {
+
+namespace fs = std::filesystem;
+const std::string kProgram = std::string(VH_BINARY_DIR) + "/cli/vanehold";
+constexpr auto kConvergeLimit = std::chrono::seconds(60);
+
+// One computer running the client: its own home (whose desktop holds the default backup
+// folder) and data folder.
+struct Computer {
+  test::TempDir home, data, runtime;
+  std::unique_ptr<test::ChildProcess> client;
+
+  std::string Folder() const { return home.Path() + "/Desktop/My VaneHold"; }
+  std::string Path(const std::string& relative) const { return Folder() + "/" + relative; }
+  std::string Log() const { return test::TempDir::ReadFile(data.Path() + "/vanehold.log"); }
+  std::unique_ptr<test::ChildProcess> Start(std::vector<std::string> args, const std::string& input = {}) {
+    args.insert(args.begin(), {kProgram, "--app-dir", data.Path()});
+    return std::make_unique<test::ChildProcess>(
+        args, std::map<std::string, std::string>{{"HOME", home.Path()}, {"XDG_RUNTIME_DIR", runtime.Path()}},
+        input);
+  }
+  void Write(const std::string& relative, const std::string& content) const {
+    fs::create_directories(fs::path(Path(relative)).parent_path());
+    std::ofstream(Path(relative), std::ios::binary) << content;
+  }
+};
+
+// What the user sees of a backup folder: every entry with a name the client synchronises, by
+// relative path, with the bytes of files.
+std::map<std::string, std::string> Tree(const std::string& root) {
+  std::map<std::string, std::string> entries;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it); it.increment(ec)) {
+    if (watch::IsIgnoredName(it->path().filename().string())) continue;
+    const std::string rel = fs::relative(it->path(), root).string();
+    entries[rel] = it->is_directory() ? std::string("<dir>") : test::TempDir::ReadFile(it->path().string());
+  }
+  return entries;
+}
+
+class LiveSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Account(a, {"register", "--name", "Ana", "--pc-name", "DESK"});
+    Account(b, {"signin", "--pc-name", "LAPTOP"});
+  }
+  void TearDown() override {
+    for (Computer* c : {&a, &b})
+      if (c->client) {
+        c->client->Signal(SIGTERM);
+        c->client->Wait();
+      }
+  }
+
+  void Account(Computer& c, std::vector<std::string> args) {
+    args.insert(args.end(), {"--email", "ana@example.com", "--password-stdin", "--service-url", service.Url(),
+                             "--s3-url", service.S3Url(), "--ca-file", service.CertPath()});
+    auto p = c.Start(args, "pw1\n");
+    ASSERT_EQ(p->Wait(), 0) << p->Stderr();
+  }
+
+  // Both clients run until the test ends; ready once each has completed its first sync.
+  void StartBoth() {
+    for (Computer* c : {&a, &b}) c->client = c->Start({"run", "--headless"});
+    for (Computer* c : {&a, &b})
+      ASSERT_TRUE(test::WaitUntil([&] { return c->Log().find("engine started") != std::string::npos; }))
+          << c->Log();
+  }
+
+  // True once both folders hold the same tree and `expected` holds of it.
+  template <typename Check>
+  bool Converge(Check expected) {
+    return test::WaitUntil(
+        [&] {
+          auto tree = Tree(a.Folder());
+          return tree == Tree(b.Folder()) && expected(tree);
+        },
+        kConvergeLimit);
+  }
+  bool Converge() {
+    return Converge([](const auto&) { return true; });
+  }
+  std::string Why() {
+    std::string text;
+    for (Computer* c : {&a, &b}) {
+      text += c == &a ? "\nA:\n" : "\nB:\n";
+      for (const auto& [name, bytes] : Tree(c->Folder())) text += "  " + name + " = " + bytes.substr(0, 40) + "\n";
+      text += c->Log();
+    }
+    return text;
+  }
+
+  test::ServiceProcess service;
+  Computer a, b;
+};
+
+TEST_F(LiveSyncTest, EveryKindOfChangeOnEitherComputerReachesTheOther) {
+  StartBoth();
+  struct Step {
+    const char* what;
+    bool on_a;
+    std::function<void(const Computer&)> change;
+    std::function<bool(std::map<std::string, std::string>&)> done;
+  };
+  const Step steps[] = {
+      {"new file", true, [](const Computer& c) { c.Write("notes.txt", "first"); },
+       [](auto& t) { return t["notes.txt"] == "first"; }},
+      {"edited file", false, [](const Computer& c) { c.Write("notes.txt", "second, from B"); },
+       [](auto& t) { return t["notes.txt"] == "second, from B"; }},
+      {"renamed file", true, [](const Computer& c) { fs::rename(c.Path("notes.txt"), c.Path("renamed.txt")); },
+       [](auto& t) { return t.count("notes.txt") == 0 && t["renamed.txt"] == "second, from B"; }},
+      {"new folder with files", false,
+       [](const Computer& c) {
+         c.Write("project/plan.txt", "plan");
+         c.Write("project/sub/deep.txt", "deep");
+       },
+       [](auto& t) { return t["project/sub/deep.txt"] == "deep" && t["project/plan.txt"] == "plan"; }},
+      {"renamed folder", true, [](const Computer& c) { fs::rename(c.Path("project"), c.Path("project 2026")); },
+       [](auto& t) { return t.count("project") == 0 && t["project 2026/sub/deep.txt"] == "deep"; }},
+      {"folder moved inside", false,
+       [](const Computer& c) {
+         fs::create_directories(c.Path("archive"));
+         fs::rename(c.Path("project 2026/sub"), c.Path("archive/sub"));
+       },
+       [](auto& t) { return t.count("project 2026/sub") == 0 && t["archive/sub/deep.txt"] == "deep"; }},
+      {"save through a temporary file", true,
+       [](const Computer& c) {
+         c.Write(".renamed.txt.tmp", "saved by an editor");
+         fs::rename(c.Path(".renamed.txt.tmp"), c.Path("renamed.txt"));
+       },
+       [](auto& t) { return t["renamed.txt"] == "saved by an editor"; }},
+      {"deleted file", false, [](const Computer& c) { fs::remove(c.Path("renamed.txt")); },
+       [](auto& t) { return t.count("renamed.txt") == 0; }},
+      {"deleted folder", true, [](const Computer& c) { fs::remove_all(c.Path("archive")); },
+       [](auto& t) { return t.count("archive") == 0 && t["project 2026/plan.txt"] == "plan"; }},
+  };
+  for (const Step& step : steps) {
+    step.change(step.on_a ? a : b);
+    ASSERT_TRUE(Converge(step.done)) << step.what << Why();
+  }
+}
+
+TEST_F(LiveSyncTest, ConcurrentEditsAndADeletionAgainstAnEditLoseNothing) {
+  a.Write("both.txt", "original");
+  a.Write("doomed.txt", "original");
+  StartBoth();
+  ASSERT_TRUE(Converge([](auto& t) { return t["both.txt"] == "original" && t["doomed.txt"] == "original"; })) << Why();
+
+  a.Write("both.txt", "A's edit");
+  b.Write("both.txt", "B's edit");
+  fs::remove(a.Path("doomed.txt"));
+  b.Write("doomed.txt", "B's edit keeps it");
+  ASSERT_TRUE(Converge([](auto& t) {
+    int a_edit = 0, b_edit = 0;
+    for (const auto& [name, bytes] : t) {
+      a_edit += bytes == "A's edit";
+      b_edit += bytes == "B's edit";
+    }
+    return a_edit == 1 && b_edit == 1 && t["doomed.txt"] == "B's edit keeps it";
+  })) << Why();
+}
+
+TEST_F(LiveSyncTest, AThousandFilesDroppedAtOnceAllArrive) {
+  StartBoth();
+  test::TempDir staging;
+  fs::create_directories(staging.PathOf("drop"));
+  for (int i = 0; i < 1000; ++i)
+    std::ofstream(staging.PathOf("drop/file " + std::to_string(i) + ".txt")) << "content " << i;
+  fs::rename(staging.PathOf("drop"), a.Path("drop"));
+  ASSERT_TRUE(Converge([](auto& t) { return t.size() == 1001 && t["drop/file 999.txt"] == "content 999"; }))
+      << Tree(b.Folder()).size() << Why();
+}
+
+TEST_F(LiveSyncTest, ChangesMadeWhileTheServiceIsAwayConvergeWhenItReturns) {
+  StartBoth();
+  a.Write("before.txt", "before");
+  ASSERT_TRUE(Converge([](auto& t) { return t["before.txt"] == "before"; })) << Why();
+  service.Stop();
+  a.Write("during A.txt", "written on A while the service was away");
+  b.Write("during B.txt", "written on B while the service was away");
+  fs::remove(b.Path("before.txt"));
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // the clients keep trying meanwhile
+  service.Restart();
+  ASSERT_TRUE(Converge([](auto& t) {
+    return t.count("before.txt") == 0 && t["during A.txt"] == "written on A while the service was away" &&
+           t["during B.txt"] == "written on B while the service was away";
+  })) << Why();
+}
+
+}  // namespace
+}  // namespace vh::cli
