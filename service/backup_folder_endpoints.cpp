@@ -14,12 +14,6 @@
 namespace vh::service {
 namespace {
 
-EndpointReply Refuse(std::string note, std::optional<std::int64_t> account = std::nullopt) {
-  return {StatusReply("0"), account, std::move(note)};
-}
-
-EndpointReply Accept(std::int64_t account) { return {StatusReply("1"), account, ""}; }
-
 // A local path as the client sent it: Base64 of UTF-8, not empty. Only kept, never used here.
 std::optional<std::string> DecodeLocalPath(std::string_view base64) {
   auto path = DecodeTextField(base64);

@@ -34,6 +34,13 @@ struct EndpointReply {
   std::string document;  // when set, the reply is this XML document instead of the lines
 };
 
+// "0": refused, with the reason for the request log (never a value from the request).
+inline EndpointReply Refuse(std::string note, std::optional<std::int64_t> account = std::nullopt) {
+  return {StatusReply("0"), account, std::move(note), ""};
+}
+// "1": accepted.
+inline EndpointReply Accept(std::int64_t account) { return {StatusReply("1"), account, "", ""}; }
+
 using FormHandler = std::function<EndpointReply(const httplib::Request&, const RequestForm&)>;
 
 // A POST endpoint at exactly `path`. The raw body is read here (cpp-httplib's own form parser

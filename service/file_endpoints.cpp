@@ -10,10 +10,6 @@
 namespace vh::service {
 namespace {
 
-EndpointReply Refuse(std::string note, std::optional<std::int64_t> account = std::nullopt) {
-  return {StatusReply("0"), account, std::move(note)};
-}
-
 EndpointReply CheckWebSameFile(ServiceContext& context, const httplib::Request& req,
                                const RequestForm& form) {
   std::string note;

@@ -9,10 +9,6 @@
 namespace vh::service {
 namespace {
 
-EndpointReply Refuse(std::string note, std::optional<std::int64_t> account = std::nullopt) {
-  return {StatusReply("0"), account, std::move(note)};
-}
-
 // A name gone from a folder on the client (renamed or deleted there): the file goes to the
 // recycle bin with its versions. The client repeats the request until it hears "1", so a name
 // that is unknown or in the recycle bin already is accepted as well; otherwise a stale index

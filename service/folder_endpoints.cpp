@@ -9,12 +9,6 @@
 namespace vh::service {
 namespace {
 
-EndpointReply Refuse(std::string note, std::optional<std::int64_t> account = std::nullopt) {
-  return {StatusReply("0"), account, std::move(note)};
-}
-
-EndpointReply Accept(std::int64_t account) { return {StatusReply("1"), account, ""}; }
-
 EndpointReply CreateFolderEndpoint(ServiceContext& context, const httplib::Request& req,
                                    const RequestForm& form) {
   std::string note;

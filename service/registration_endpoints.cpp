@@ -15,8 +15,6 @@ namespace {
 constexpr std::array<std::string_view, 8> kRegistrationFields = {
     "username", "surname", "pwd", "pcname", "folderid", "folderpath", "mac", "language"};
 
-EndpointReply Refuse(std::string note) { return {StatusReply("0"), std::nullopt, std::move(note)}; }
-
 struct Registration {
   std::string username, display_name, password, computer_name, folder_id, folder_path, mac,
       language;

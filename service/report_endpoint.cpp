@@ -10,10 +10,6 @@
 namespace vh::service {
 namespace {
 
-EndpointReply Refuse(std::string note, std::optional<std::int64_t> account = std::nullopt) {
-  return {StatusReply("0"), account, std::move(note)};
-}
-
 // "yyyy-mm-dd hh:nn:ss", the form every stored time takes, so that text order is time order.
 bool IsServiceTime(std::string_view text) {
   constexpr std::string_view kPattern = "dddd-dd-dd dd:dd:dd";

@@ -24,4 +24,27 @@ void QueueRenameFolder(WorkerContext& ctx, const std::string& old_path, const st
 // A rename the client made itself (recorded in cannotrenamelist) is dropped with its record.
 void QueueRenameFile(WorkerContext& ctx, const std::string& old_path, const std::string& new_path);
 
+// Queues the download of the version `task` names (a report or a comparison record) into
+// `path`. `replaceable_md5` names the local content the download may replace; empty when only
+// indexed contents may be replaced.
+template <typename FileTask>
+void QueueDownloadFile(WorkerContext& ctx, const FileTask& task, const std::string& path,
+                       const std::string& replaceable_md5) {
+  TDownloadFileInfo download;
+  download.Userid = ctx.userid;
+  download.UserName = ctx.user_name;
+  download.s3fileid = task.s3fileid;
+  download.LocalFileMD5 = replaceable_md5;
+  download.folderid = task.folderid;
+  download.FileName = task.FileName;
+  download.FullFilename = path;
+  download.version = task.version;
+  download.act = task.act;
+  download.filesize = task.filesize;
+  if constexpr (requires { task.lastmodifiedtime; }) download.lastmodifiedtime = task.lastmodifiedtime;
+  download.pcid = task.pcid;
+  download.InTime = TaskTimeNow();
+  ctx.engine.DownloadFileList.Append(std::move(download));
+}
+
 }  // namespace vh::sync

@@ -82,24 +82,9 @@ void ApplyFileChange(WorkerContext& ctx, const TReportFileInfo& task, const std:
         {task.s3fileid, task.act, task.version, task.pcid, task.lastmodifiedtime, task.filesize, task.folderid,
          task.FileName});
   }
-  TDownloadFileInfo download;
-  download.Userid = ctx.userid;
-  download.UserName = ctx.user_name;
-  download.s3fileid = task.s3fileid;
   // The index now names the new version, so the download would take the old content still on
   // disk for a local edit; it may replace only the content the index knew before this report.
-  if (known) download.LocalFileMD5 = *known;
-  download.folderid = task.folderid;
-  download.FileName = task.FileName;
-  download.FullFilename = path;
-  download.version = task.version;
-  download.act = task.act;
-  download.filesize = task.filesize;
-  download.lastmodifiedtime = task.lastmodifiedtime;
-  download.pcid = task.pcid;
-  download.InTime = task.InTime;
-  download.InCount = task.InCount;
-  ctx.engine.DownloadFileList.Append(std::move(download));
+  QueueDownloadFile(ctx, task, path, known ? *known : std::string());
 }
 
 void ApplyFileDeletion(WorkerContext& ctx, const TReportFileInfo& task, const std::string& path) {

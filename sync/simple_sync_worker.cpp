@@ -19,27 +19,6 @@ namespace {
 
 constexpr const char* kTag = "SimpleFileSynchronizeWorker";
 
-// The indexed version of the task's file, to be written to `path`. `replaceable_md5` names the
-// local content the download may replace; empty when only indexed contents may be replaced.
-void QueueDownload(WorkerContext& ctx, const TSimpleFileSynchronizeInfo& task,
-                   const std::string& path, const std::string& replaceable_md5) {
-  TDownloadFileInfo download;
-  download.Userid = ctx.userid;
-  download.UserName = ctx.user_name;
-  download.s3fileid = task.s3fileid;
-  download.LocalFileMD5 = replaceable_md5;
-  download.folderid = task.folderid;
-  download.FileName = task.FileName;
-  download.FullFilename = path;
-  download.version = task.version;
-  download.act = task.act;
-  download.filesize = task.filesize;
-  download.CheckSameMD5 = "N";
-  download.pcid = task.pcid;
-  download.InTime = TaskTimeNow();
-  ctx.engine.DownloadFileList.Append(std::move(download));
-}
-
 // Both sides changed: the local content goes aside under a new name and up as a new file, and
 // the indexed version comes down into the name. Without the move nothing is queued, since the
 // download would overwrite content the service does not have.
@@ -52,7 +31,7 @@ void KeepBothVersions(WorkerContext& ctx, const TSimpleFileSynchronizeInfo& task
     return;
   }
   QueueUploadFile(ctx, watch::JoinPath(task.ParentDir, watch::NameOf(aside)));
-  QueueDownload(ctx, task, path, {});
+  QueueDownloadFile(ctx, task, path, {});
 }
 
 }  // namespace
@@ -87,7 +66,7 @@ void SynchronizeBothSides(WorkerContext& ctx, const TSimpleFileSynchronizeInfo& 
   if (ctx.stop.stop_requested()) return;
   if (known) {
     // An older version: the indexed one replaces it, but only while the file still holds it.
-    QueueDownload(ctx, task, path, *md5);
+    QueueDownloadFile(ctx, task, path, *md5);
   } else if (task.pcid == ctx.pcid) {
     QueueUploadFile(ctx, watch::JoinPath(task.ParentDir, task.FileName));  // a later edit of our own version
   } else {
