@@ -65,7 +65,17 @@ std::optional<std::string> IndexedContent(WorkerContext& ctx, const TReportFileI
   return row.AsString("s3fileid");
 }
 
+// The service reports a change again when it falls in the second a poll ended; applying it a
+// second time would bring back a file the user deleted meanwhile.
+bool AlreadyApplied(WorkerContext& ctx, const TReportFileInfo& task) {
+  return ctx.db.Query("select 1 from localsynchronize where folderid = ? and filename = ? and s3fileid = ?"
+                      " and version = ? and act <> 'D'",
+                      {task.folderid, task.FileName, task.s3fileid, task.version})
+             .Count() > 0;
+}
+
 void ApplyFileChange(WorkerContext& ctx, const TReportFileInfo& task, const std::string& path) {
+  if (AlreadyApplied(ctx, task)) return;
   const std::optional<std::string> known = IndexedContent(ctx, task);
   if (ctx.db.Query("select 1 from localsynchronize where s3fileid = ? limit 1", {task.s3fileid}).Count() == 0)
     ctx.total_use_size += task.filesize;  // a content new to the account

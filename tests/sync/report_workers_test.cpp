@@ -1,6 +1,8 @@
 #include "sync/report_workers.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -161,6 +163,16 @@ TEST_F(ReportWorkersTest, AChangedKnownFileIsRecordedAndQueuedAndALocalEditIsNev
     // What the download worker decides when it comes to place the new version.
     EXPECT_EQ(CheckTarget(*ctx, downloads[0]), c.download_finds) << c.what;
   }
+}
+
+TEST_F(ReportWorkersTest, AReportRepeatedAfterTheUserDeletedTheFileBringsNothingBack) {
+  const std::string path = AddFile(world->folder_id, root, "doc.txt", "old", "old");
+  ReportFileWorker(*ctx, FileReport(world->folder_id, "doc.txt", "new", "E"));
+  ASSERT_EQ(Downloads().size(), 1u);
+  world->engine.DownloadFileList.Clear();
+  std::filesystem::remove(path);  // deleted here; the deletion is still on its way
+  ReportFileWorker(*ctx, FileReport(world->folder_id, "doc.txt", "new", "E"));
+  EXPECT_TRUE(Downloads().empty());
 }
 
 TEST_F(ReportWorkersTest, OnlyAContentNewToTheAccountRaisesTheUsedSize) {
