@@ -116,29 +116,6 @@ bool ReadTable(pugi::xml_node root, std::string_view name, std::vector<Row>& row
   return true;
 }
 
-bool ReadFolderAndFileTables(pugi::xml_node root, IndexDocument& doc, std::string& error) {
-  auto refuse = [&doc](std::string_view table, std::size_t number, std::string ids) {
-    doc.refused_rows.push_back("table \"" + std::string(table) + "\" row " + std::to_string(number) +
-                               " (" + ids + ") refused: its name cannot be a folder entry");
-  };
-  return ReadTable(root, "folderlist", doc.folders, error, [&](RowReader& r, std::size_t number) {
-    FolderRow row{r.Text("folderid"), r.Text("prefolderid"), r.Base64Bytes("foldername"), r.Text("act"),
-                  r.Text("lastmodifiedtime"), r.Number("pcid")};
-    // A root's name never becomes a path here (its local path is the bound folder), so it may
-    // be missing; every other name becomes a directory below its parent.
-    const bool root_without_name = row.prefolderid.empty() && row.foldername.empty();
-    if (r.Failed() || root_without_name || UsableEntryName(row.foldername)) return std::optional(row);
-    refuse("folderlist", number, "folderid " + LogSafe(row.folderid) + ", prefolderid " + LogSafe(row.prefolderid));
-    return std::optional<FolderRow>();
-  }) && ReadTable(root, "s3synchronize", doc.files, error, [&](RowReader& r, std::size_t number) {
-    FileRow row{r.Number("id"), r.Text("s3fileid"), r.Text("folderid"), r.Text("act"),
-                r.Base64Bytes("filename"), r.Number("version"), r.Number("size"), r.Number("pcid"),
-                r.Text("lastmodifiedtime")};
-    if (r.Failed() || UsableEntryName(row.filename)) return std::optional(row);
-    refuse("s3synchronize", number, "id " + std::to_string(row.id) + ", folderid " + LogSafe(row.folderid));
-    return std::optional<FileRow>();
-  });
-}
 
 bool ReadAccountTables(pugi::xml_node root, IndexDocument& doc, std::string& error) {
   return ReadTable(root, "lastlogintime", doc.last_login_times, error, [](RowReader& r, std::size_t) {
@@ -173,6 +150,30 @@ bool ReadContactTables(pugi::xml_node root, IndexDocument& doc, std::string& err
 }
 
 }  // namespace
+
+bool ReadFolderAndFileTables(pugi::xml_node root, IndexDocument& doc, std::string& error) {
+  auto refuse = [&doc](std::string_view table, std::size_t number, std::string ids) {
+    doc.refused_rows.push_back("table \"" + std::string(table) + "\" row " + std::to_string(number) +
+                               " (" + ids + ") refused: its name cannot be a folder entry");
+  };
+  return ReadTable(root, "folderlist", doc.folders, error, [&](RowReader& r, std::size_t number) {
+    FolderRow row{r.Text("folderid"), r.Text("prefolderid"), r.Base64Bytes("foldername"), r.Text("act"),
+                  r.Text("lastmodifiedtime"), r.Number("pcid")};
+    // A root's name never becomes a path here (its local path is the bound folder), so it may
+    // be missing; every other name becomes a directory below its parent.
+    const bool root_without_name = row.prefolderid.empty() && row.foldername.empty();
+    if (r.Failed() || root_without_name || UsableEntryName(row.foldername)) return std::optional(row);
+    refuse("folderlist", number, "folderid " + LogSafe(row.folderid) + ", prefolderid " + LogSafe(row.prefolderid));
+    return std::optional<FolderRow>();
+  }) && ReadTable(root, "s3synchronize", doc.files, error, [&](RowReader& r, std::size_t number) {
+    FileRow row{r.Number("id"), r.Text("s3fileid"), r.Text("folderid"), r.Text("act"),
+                r.Base64Bytes("filename"), r.Number("version"), r.Number("size"), r.Number("pcid"),
+                r.Text("lastmodifiedtime")};
+    if (r.Failed() || UsableEntryName(row.filename)) return std::optional(row);
+    refuse("s3synchronize", number, "id " + std::to_string(row.id) + ", folderid " + LogSafe(row.folderid));
+    return std::optional<FileRow>();
+  });
+}
 
 std::optional<IndexDocument> ParseIndexDocument(std::string_view bytes, std::string& error) {
   error.clear();

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <pugixml.hpp>
+
 namespace vh::index {
 
 // The account's index as the service sends it: one vector per table, rows in document order.
@@ -114,5 +116,9 @@ struct IndexDocument {
 // not UTF-8, or empty except for a backup folder's root) is left out and listed in
 // `refused_rows`, so one bad name does not stop the rest of the index.
 std::optional<IndexDocument> ParseIndexDocument(std::string_view bytes, std::string& error);
+
+// The "folderlist" and "s3synchronize" tables of a parsed document into `doc` (change reports
+// carry just these of the index's tables). False with `error` as ParseIndexDocument.
+bool ReadFolderAndFileTables(pugi::xml_node root, IndexDocument& doc, std::string& error);
 
 }  // namespace vh::index

@@ -3,7 +3,6 @@
 #include <pugixml.hpp>
 
 #include <exception>
-#include <sstream>
 
 #include "index/index_document.h"
 #include "index/reply_values.h"
@@ -20,10 +19,6 @@ constexpr std::string_view kTag = "GetReportData";
 
 // The index tables a report does not carry. The report's folder and file tables have the index's
 // layout, so they are read by the index reader, which requires these too: they are added empty.
-constexpr const char* kIndexOnlyTables[] = {"lastlogintime", "userpclist", "watcherfolderlist",
-                                            "localwatcherfolderlist", "vhgroup", "vhfriend",
-                                            "sharefolder", "sharefolderfriend"};
-
 pugi::xml_node FindTable(pugi::xml_node root, std::string_view name) {
   const std::string path = "//table[@name=\"" + std::string(name) + "\"]";
   return root.select_node(path.c_str()).node();
@@ -47,17 +42,6 @@ bool ReadReportTimes(pugi::xml_node root, std::vector<std::string>& times, std::
   return true;
 }
 
-// The folder and file tables through the index reader, the rest of the document left out.
-std::optional<index::IndexDocument> ReadIndexTables(pugi::xml_document& xml, std::string& error) {
-  pugi::xml_node root = xml.document_element();
-  for (const char* name : kIndexOnlyTables) {
-    if (!FindTable(root, name)) root.append_child("table").append_attribute("name") = name;
-  }
-  std::ostringstream text;
-  xml.save(text, "", pugi::format_raw, pugi::encoding_utf8);
-  return index::ParseIndexDocument(text.str(), error);
-}
-
 TReportFolderInfo FolderTask(const index::FolderRow& row, double now) {
   return {row.folderid, row.prefolderid, row.foldername, row.act, row.lastmodifiedtime, row.pcid, now, 0};
 }
@@ -76,11 +60,11 @@ std::optional<ReportDocument> ParseXml(std::string_view bytes, std::string& erro
   }
   ReportDocument report;
   if (!ReadReportTimes(xml.document_element(), report.report_times, error)) return std::nullopt;
-  const auto tables = ReadIndexTables(xml, error);
-  if (!tables) return std::nullopt;
-  for (const std::string& line : tables->refused_rows) store::WriteErrorLog(kTag, line);
+  index::IndexDocument tables;
+  if (!index::ReadFolderAndFileTables(xml.document_element(), tables, error)) return std::nullopt;
+  for (const std::string& line : tables.refused_rows) store::WriteErrorLog(kTag, line);
   const double now = TaskTimeNow();
-  for (const index::FolderRow& row : tables->folders) {
+  for (const index::FolderRow& row : tables.folders) {
     // The index reader lets a root's empty name through; a report names sub-folders only.
     if (row.foldername.empty()) {
       store::WriteErrorLog(kTag, "a folderlist row without a name refused");
@@ -88,7 +72,7 @@ std::optional<ReportDocument> ParseXml(std::string_view bytes, std::string& erro
     }
     report.folders.push_back(FolderTask(row, now));
   }
-  for (const index::FileRow& row : tables->files) report.files.push_back(FileTask(row));
+  for (const index::FileRow& row : tables.files) report.files.push_back(FileTask(row));
   return report;
 }
 
