@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 namespace vh::sync {
@@ -18,21 +20,22 @@ std::int64_t CurrentFileSize(const std::string& path) {
 UploadOrder::UploadOrder(Clock clock) : clock_(std::move(clock)) {}
 
 void UploadOrder::Arrange(TaskList<TUploadFileInfo>& list) {
-  // Paths are copied out so the files are measured without holding up the producers.
-  const std::vector<std::string> paths = list.Collect(&UploadPath);
   const auto now = clock_();
-  if (paths.size() <= kMeasureEveryPass || now - measured_at_ >= kRemeasureAfter) {
-    sizes_.clear();
-    measured_at_ = now;
+  const std::size_t count = static_cast<std::size_t>(list.Count());
+  if (count > kMeasureEveryPass && arranged_) {
+    const auto interval = kRemeasureAfter * std::max<std::size_t>(1, count / 10000);
+    if (now - arranged_at_ < interval) return;
   }
-  for (const std::string& path : paths) {
-    if (!sizes_.contains(path)) sizes_.emplace(path, CurrentFileSize(path));
-  }
+  arranged_ = true;
+  arranged_at_ = now;
+  // Paths are copied out so the files are measured without holding up the producers.
+  std::unordered_map<std::string, std::int64_t> sizes;
+  for (const std::string& path : list.Collect(&UploadPath)) sizes.emplace(path, CurrentFileSize(path));
   // Entries appended since the paths were copied are not measured yet: they stay behind, in
   // queue order, until the next pass.
-  list.StableSortBy([this](const TUploadFileInfo& task) {
-    auto it = sizes_.find(UploadPath(task));
-    return it == sizes_.end() ? std::numeric_limits<std::int64_t>::max() : it->second;
+  list.StableSortBy([&sizes](const TUploadFileInfo& task) {
+    auto it = sizes.find(UploadPath(task));
+    return it == sizes.end() ? std::numeric_limits<std::int64_t>::max() : it->second;
   });
 }
 

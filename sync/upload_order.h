@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 
 #include "sync/task_list.h"
 #include "sync/task_records.h"
@@ -20,11 +19,12 @@ std::int64_t CurrentFileSize(const std::string& path);
 // Keeps the upload list in ascending order of the files' current sizes, so small files go
 // first; a vanished file (-1) goes before all. Equal sizes keep their queue order.
 //
-// Cost: a short list (up to kMeasureEveryPass entries) has every file measured at every pass,
-// so its order follows the files as they are now. A longer list has each file measured once
-// and then again at most once per kRemeasureAfter, with new entries measured as they arrive;
-// sorting uses those sizes. Ten thousand queued uploads thus cost ten thousand stat calls a
-// second at most instead of that many per dispatched upload.
+// Cost: a short list (up to kMeasureEveryPass entries) has every file measured and the list
+// sorted at every pass, so its order follows the files as they are now. A longer list is
+// measured and sorted at most once per interval (kRemeasureAfter for every ten thousand
+// entries, at least kRemeasureAfter); in between the head is taken as it stands and new
+// entries wait at the tail. A hundred thousand queued uploads thus cost a measuring pass every
+// ten seconds instead of one per dispatched upload.
 class UploadOrder {
  public:
   static constexpr std::size_t kMeasureEveryPass = 256;
@@ -37,8 +37,8 @@ class UploadOrder {
 
  private:
   Clock clock_;
-  std::unordered_map<std::string, std::int64_t> sizes_;
-  std::chrono::steady_clock::time_point measured_at_{};
+  std::chrono::steady_clock::time_point arranged_at_{};
+  bool arranged_ = false;
 };
 
 }  // namespace vh::sync

@@ -74,11 +74,11 @@ TEST_F(UploadOrderTest, ShortListIsMeasuredAfreshAtEveryPass) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"b", "a"}));
 }
 
-TEST_F(UploadOrderTest, LongListIsRemeasuredAtMostOncePerInterval) {
+TEST_F(UploadOrderTest, LongListIsRearrangedAtMostOncePerInterval) {
   const std::size_t count = UploadOrder::kMeasureEveryPass + 10;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string name = "f" + std::to_string(i);
-    Lay(name, static_cast<std::int64_t>(1000 + i));
+    const std::string name = "f" + std::to_string(count - 1 - i);  // queued largest first
+    Lay(name, static_cast<std::int64_t>(1000 + count - 1 - i));
     Queue(name);
   }
   order_.Arrange(list_);
@@ -86,10 +86,10 @@ TEST_F(UploadOrderTest, LongListIsRemeasuredAtMostOncePerInterval) {
 
   Lay("f0", 5000);
   Lay("new", 1);
-  Queue("new");  // not measured before: measured now, though the others are not
-  order_.Arrange(list_);
-  EXPECT_EQ(Names()[0], "new");
-  EXPECT_EQ(Names()[1], "f0");
+  Queue("new");
+  order_.Arrange(list_);  // within the interval: the list stands as it is
+  EXPECT_EQ(Names().front(), "f0");
+  EXPECT_EQ(Names().back(), "new");
 
   now_ += UploadOrder::kRemeasureAfter;
   order_.Arrange(list_);
