@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 const std::string kProgram = std::string(VH_BINARY_DIR) + "/cli/vanehold";
-constexpr auto kConvergeLimit = std::chrono::seconds(60);
+// Generous: the sanitized build runs the thousand-file case several times slower.
+constexpr auto kConvergeLimit = std::chrono::seconds(180);
 
 // One computer running the client: its own home (whose desktop holds the default backup
 // folder) and data folder.
