@@ -8,11 +8,6 @@ set -euo pipefail
 build=${1:-build}
 files=${2:-10000}
 total_mib=${3:-1024}
-client="$build/cli/vanehold"
-service="$build/service/vanehold-service"
-for program in "$client" "$service"; do
-  [[ -x "$program" ]] || { echo "missing $program (build it first)" >&2; exit 1; }
-done
 for tool in rclone sqlite3; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/setup)" >&2; exit 1; }
 done
@@ -24,16 +19,9 @@ if ((files < 1 || total < files * min_size || total > files * max_size)); then
   exit 1
 fi
 
-work=$(mktemp -d /tmp/vh-backup-bench-XXXXXX)
-service_pid=""
-cleanup() {
-  if [[ -n "$service_pid" ]]; then
-    kill -TERM "$service_pid" 2>/dev/null || true
-    wait "$service_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=bench/bench_common.sh
+source "$(dirname "$0")/bench_common.sh"
+bench_setup "$build" backup
 
 home="$work/home"
 data="$work/data"
@@ -67,8 +55,6 @@ while read -r size; do
 done < <(sizes)
 echo "created $i files, $(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1048576 }') MiB of content"
 
-# shellcheck source=bench/bench_common.sh
-source "$(dirname "$0")/bench_common.sh"
 start_service_and_register
 per_second() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", n / s }'; }
 

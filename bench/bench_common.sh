@@ -1,5 +1,30 @@
-# Shared steps of the whole-process benchmarks; sourced, not run. Expects $service, $client,
-# $work, $home and $data to be set by the caller.
+# Shared steps of the whole-process benchmarks; sourced, not run. bench_setup sets $client,
+# $service and $work; the caller sets $home and $data before start_service_and_register.
+
+# Checks the programs of the build folder $1, makes the work folder /tmp/vh-$2-bench-XXXXXX and
+# arranges for the stand-in (service_pid) and every pid in extra_pids to stop and the folder to
+# go when the script exits.
+bench_setup() {
+  client="$1/cli/vanehold"
+  service="$1/service/vanehold-service"
+  local program
+  for program in "$client" "$service"; do
+    [[ -x "$program" ]] || { echo "missing $program (build it first)" >&2; exit 1; }
+  done
+  work=$(mktemp -d "/tmp/vh-$2-bench-XXXXXX")
+  service_pid=""
+  extra_pids=()
+  trap bench_cleanup EXIT
+}
+
+bench_cleanup() {
+  local pid
+  for pid in "${extra_pids[@]}" "$service_pid"; do
+    [[ -n "$pid" ]] && kill -TERM "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
 
 # Starts a fresh stand-in (service_pid, url, s3, cert) and registers one computer, leaving its
 # command line in the array `client`.

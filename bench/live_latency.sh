@@ -8,29 +8,14 @@ set -euo pipefail
 build=${1:-build}
 changes=${2:-100}
 burst=${3:-1000}
-client="$build/cli/vanehold"
-service="$build/service/vanehold-service"
-for program in "$client" "$service"; do
-  [[ -x "$program" ]] || { echo "missing $program (build it first)" >&2; exit 1; }
-done
 
-work=$(mktemp -d /tmp/vh-live-bench-XXXXXX)
-service_pid=""
-pids=()
-cleanup() {
-  for pid in "${pids[@]}" "$service_pid"; do
-    [[ -n "$pid" ]] && kill -TERM "$pid" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=bench/bench_common.sh
+source "$(dirname "$0")/bench_common.sh"
+bench_setup "$build" live
 
 home="$work/a/home"
 data="$work/a/data"
 mkdir -p "$home" "$work/run" "$work/b/home" "$work/b/run"
-# shellcheck source=bench/bench_common.sh
-source "$(dirname "$0")/bench_common.sh"
 start_service_and_register
 client_a=("${client[@]}")
 client_b=(env HOME="$work/b/home" XDG_RUNTIME_DIR="$work/b/run" "$build/cli/vanehold"
@@ -41,9 +26,9 @@ folder_a="$home/Desktop/My VaneHold"
 folder_b="$work/b/home/Desktop/My VaneHold"
 
 "${client_a[@]}" run --headless >/dev/null 2>&1 &
-pids+=($!)
+extra_pids+=($!)
 "${client_b[@]}" run --headless >/dev/null 2>&1 &
-pids+=($!)
+extra_pids+=($!)
 for log in "$data/vanehold.log" "$work/b/data/vanehold.log"; do
   for _ in $(seq 300); do grep -qs "engine started" "$log" && break; sleep 0.1; done
 done

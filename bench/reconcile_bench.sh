@@ -8,23 +8,11 @@ set -euo pipefail
 
 build=${1:-build}
 files=${2:-100000}
-client="$build/cli/vanehold"
-service="$build/service/vanehold-service"
-for program in "$client" "$service"; do
-  [[ -x "$program" ]] || { echo "missing $program (build it first)" >&2; exit 1; }
-done
 ((files >= 1)) || { echo "FILES must be at least 1" >&2; exit 1; }
 
-work=$(mktemp -d /tmp/vh-reconcile-bench-XXXXXX)
-service_pid=""
-cleanup() {
-  if [[ -n "$service_pid" ]]; then
-    kill -TERM "$service_pid" 2>/dev/null || true
-    wait "$service_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=bench/bench_common.sh
+source "$(dirname "$0")/bench_common.sh"
+bench_setup "$build" reconcile
 
 home="$work/home"
 data="$work/data"
@@ -39,8 +27,6 @@ for ((i = 0; i < files; i++)); do
   printf 'file %08d %085d\n' "$i" "$SRANDOM" >"$sub/file-$i.txt"
 done
 
-# shellcheck source=bench/bench_common.sh
-source "$(dirname "$0")/bench_common.sh"
 start_service_and_register
 
 echo "first backup of $files files (every file is encrypted and reported; may take a while)..."

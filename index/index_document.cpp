@@ -86,11 +86,6 @@ class RowReader {
   std::string error_;
 };
 
-pugi::xml_node FindTable(pugi::xml_node root, std::string_view name) {
-  const std::string path = "//table[@name=\"" + std::string(name) + "\"]";
-  return root.select_node(path.c_str()).node();
-}
-
 // Reads every row element of the named table with read_row(reader, number); a row for which it
 // returns nothing (without a reader failure) is left out.
 template <typename Row, typename ReadRow>
@@ -150,6 +145,11 @@ bool ReadContactTables(pugi::xml_node root, IndexDocument& doc, std::string& err
 }
 
 }  // namespace
+
+pugi::xml_node FindTable(pugi::xml_node root, std::string_view name) {
+  const std::string path = "//table[@name=\"" + std::string(name) + "\"]";
+  return root.select_node(path.c_str()).node();
+}
 
 bool ReadFolderAndFileTables(pugi::xml_node root, IndexDocument& doc, std::string& error) {
   auto refuse = [&doc](std::string_view table, std::size_t number, std::string ids) {

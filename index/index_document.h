@@ -117,6 +117,9 @@ struct IndexDocument {
 // `refused_rows`, so one bad name does not stop the rest of the index.
 std::optional<IndexDocument> ParseIndexDocument(std::string_view bytes, std::string& error);
 
+// The table element of that name anywhere in a parsed reply; a null node when there is none.
+pugi::xml_node FindTable(pugi::xml_node root, std::string_view name);
+
 // The "folderlist" and "s3synchronize" tables of a parsed document into `doc` (change reports
 // carry just these of the index's tables). False with `error` as ParseIndexDocument.
 bool ReadFolderAndFileTables(pugi::xml_node root, IndexDocument& doc, std::string& error);

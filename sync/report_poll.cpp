@@ -17,15 +17,8 @@ namespace {
 
 constexpr std::string_view kTag = "GetReportData";
 
-// The index tables a report does not carry. The report's folder and file tables have the index's
-// layout, so they are read by the index reader, which requires these too: they are added empty.
-pugi::xml_node FindTable(pugi::xml_node root, std::string_view name) {
-  const std::string path = "//table[@name=\"" + std::string(name) + "\"]";
-  return root.select_node(path.c_str()).node();
-}
-
 bool ReadReportTimes(pugi::xml_node root, std::vector<std::string>& times, std::string& error) {
-  const pugi::xml_node table = FindTable(root, "reporttime");
+  const pugi::xml_node table = index::FindTable(root, "reporttime");
   if (!table) {
     error = "no table \"reporttime\"";
     return false;
