@@ -123,7 +123,6 @@ class Controller : public sync::TaskEngine {
   // Live synchronisation: a directory watcher per bound folder, change intake and the poll of
   // change reports. Watchers are added when a folder's reconciliation ends.
   void AddFolderWatcher(const std::string& folder_id, const std::string& path);
-  void RemoveFolderWatcher(const std::string& path);
   // The watchers' callback (main thread): records the change for intake.
   void VaneHoldWatcherChange(watch::TFileOperation operation, const std::string& name1,
                              const std::string& name2);

@@ -1,6 +1,5 @@
 // Live synchronisation after the first one: directory watchers feeding change intake, and the
 // chain of change-report polls.
-#include <algorithm>
 
 #include "app/controller.h"
 #include "app/messages.h"
@@ -25,11 +24,6 @@ void Controller::AddFolderWatcher(const std::string& folder_id, const std::strin
   watcher->SetActived(true);
   std::lock_guard lock(WatcherListLock);
   WatcherList.push_back({folder_id, path, std::move(watcher)});
-}
-
-void Controller::RemoveFolderWatcher(const std::string& path) {
-  std::lock_guard lock(WatcherListLock);
-  std::erase_if(WatcherList, [&](const WatchedFolder& watched) { return watched.path == path; });
 }
 
 void Controller::DeliverWatcherChanges() {

@@ -70,14 +70,9 @@ void Renamed(WorkerContext& ctx, const std::string& old_path, const std::string&
     return;
   }
   if (kind != watch::kKindFile) return;
-  const bool own_rename =
-      ctx.db.Query("select 1 from cannotrenamelist where old_localpath = ? and new_localpath = ?",
-                   {old_path, new_path})
-          .Count() > 0;
-  QueueRenameFile(ctx, old_path, new_path);
   // The service learns the old name's disappearance from the rename; the new name is uploaded
   // at once so that other computers get the file under it.
-  if (!own_rename) QueueUploadFile(ctx, new_path);
+  if (QueueRenameFile(ctx, old_path, new_path)) QueueUploadFile(ctx, new_path);
 }
 
 }  // namespace

@@ -51,16 +51,17 @@ void QueueRenameFolder(WorkerContext& ctx, const std::string& old_path, const st
                                       TaskTimeNow(), 0});
 }
 
-void QueueRenameFile(WorkerContext& ctx, const std::string& old_path, const std::string& new_path) {
+bool QueueRenameFile(WorkerContext& ctx, const std::string& old_path, const std::string& new_path) {
   const store::Params pair{old_path, new_path};
   if (ctx.db.Query("select 1 from cannotrenamelist where old_localpath = ? and new_localpath = ?", pair)
           .Count() > 0) {
     ctx.db.Execute("delete from cannotrenamelist where old_localpath = ? and new_localpath = ?", pair);
-    return;
+    return false;
   }
   ctx.engine.RenameFileList.Append({watch::NewGuidText(), watch::NameOf(old_path),
                                     watch::NameOf(new_path), watch::ParentOf(new_path),
                                     TaskTimeNow(), 0});
+  return true;
 }
 
 }  // namespace vh::sync

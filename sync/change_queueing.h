@@ -21,8 +21,9 @@ void QueueDeleteFolder(WorkerContext& ctx, const std::string& path);
 // service by a rename to its own name; an unknown one is created.
 void QueueCreateFolder(WorkerContext& ctx, const std::string& path);
 void QueueRenameFolder(WorkerContext& ctx, const std::string& old_path, const std::string& new_path);
-// A rename the client made itself (recorded in cannotrenamelist) is dropped with its record.
-void QueueRenameFile(WorkerContext& ctx, const std::string& old_path, const std::string& new_path);
+// A rename the client made itself (recorded in cannotrenamelist) is dropped with its record;
+// false then.
+bool QueueRenameFile(WorkerContext& ctx, const std::string& old_path, const std::string& new_path);
 
 // Queues the download of the version `task` names (a report or a comparison record) into
 // `path`. `replaceable_md5` names the local content the download may replace; empty when only

@@ -7,6 +7,7 @@
 #include "storage/base64.h"
 #include "store/error_log.h"
 #include "sync/change_queueing.h"
+#include "watch/file_ops.h"
 #include "watch/paths.h"
 #include "web/web_request.h"
 
@@ -41,11 +42,6 @@ bool ReportNameGone(WorkerContext& ctx, const char* endpoint, const std::string&
                                user + pc, ctx.password_digest, ctx.repeat_time, ctx.stop);
 }
 
-bool IsExistingFile(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error));
-}
-
 }  // namespace
 
 void RenameFileWorker(WorkerContext& ctx, TRenameFileInfo task) {
@@ -69,7 +65,7 @@ void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task, std::chrono::mil
   if (!platform::SleepFor(ctx.stop, settle)) return;
   // A file back at the path, locked or not, is dropped: its upload (queued by change intake)
   // follows, and reporting it deleted would make the other computers delete a file that exists.
-  if (IsExistingFile(path)) return;
+  if (watch::IsRegularFile(path)) return;
   const std::optional<IndexedFile> file = FindIndexedFile(ctx, task.ParentDir, task.FileName);
   if (!file) return;
   if (!ReportNameGone(ctx, kDeleteFilePath, file->folder_id, task.FileName)) return;

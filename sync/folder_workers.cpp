@@ -7,6 +7,7 @@
 #include "platform/stoppable_thread.h"
 #include "storage/base64.h"
 #include "store/error_log.h"
+#include "watch/file_ops.h"
 #include "watch/index_lookup.h"
 #include "web/web_request.h"
 
@@ -37,18 +38,13 @@ void WriteFolderEvent(WorkerContext& ctx, const std::string& parent_id, const st
       {ctx.userid, parent_id, id, name, std::string(act), ctx.pcid, path});
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 void CreateFolderWorker(WorkerContext& ctx, TCreateFolderInfo task) {
   const std::string path = task.ParentDir + "/" + task.FolderName;
   const std::string parent_id = WaitForFolderId(ctx, task.ParentDir);
   if (parent_id.empty()) return;
-  if (!IsDirectory(path)) return;  // removed again before it was sent
+  if (!watch::IsDirectory(path)) return;  // removed again before it was sent
   const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
   if (!Accepted(ctx, "/interface/win/createfolder_d.php",
                 {"userid=" + user, "folderid=" + task.guid, "prefolderid=" + parent_id,

@@ -17,11 +17,6 @@
 namespace vh::sync {
 namespace {
 
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool Exists(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0;
@@ -99,14 +94,14 @@ class Reconciler {
     } else if (act != "D" && row.AsString("foldername") != name) {
       // Renamed on another computer.
       const std::string old_path = parent + "/" + row.AsString("foldername");
-      if (!row.AsString("foldername").empty() && IsDirectory(old_path))
+      if (!row.AsString("foldername").empty() && watch::IsDirectory(old_path))
         watch::RenameOnDisk(old_path, local_path);
       else
         MakeDirectory(local_path);
       UpdateFolder(folder_id, local_path, name, act);
     } else if (act != "D") {
       db.Execute("update folderlist set act = ? where folderid = ?", {act, folder_id});
-      if (!IsDirectory(local_path)) MakeDirectory(local_path);
+      if (!watch::IsDirectory(local_path)) MakeDirectory(local_path);
     } else {
       UpdateFolder(folder_id, local_path, name, act);
     }

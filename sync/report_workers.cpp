@@ -40,21 +40,11 @@ std::optional<std::string> EntryOf(const std::string& folder, const std::string&
   return std::nullopt;
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 void MakeFolder(WorkerContext& ctx, const std::string& path) {
   auto mark = MarkOwn(ctx, {path});
   std::error_code error;
   std::filesystem::create_directories(path, error);
-  if (!IsDirectory(path)) store::WriteErrorLog(kFolderTag, "Cannot create the folder " + path);
+  if (!watch::IsDirectory(path)) store::WriteErrorLog(kFolderTag, "Cannot create the folder " + path);
 }
 
 // The content the index records for the name, if it has a row.
@@ -98,7 +88,7 @@ void ApplyFileChange(WorkerContext& ctx, const TReportFileInfo& task, const std:
 }
 
 void ApplyFileDeletion(WorkerContext& ctx, const TReportFileInfo& task, const std::string& path) {
-  if (!IsRegularFile(path)) return;  // nothing here to delete
+  if (!watch::IsRegularFile(path)) return;  // nothing here to delete
   auto mark = MarkOwn(ctx, {path});
   const std::optional<std::string> known = IndexedContent(ctx, task);
   if (!known || storage::MD5File(path) != *known) {
@@ -146,7 +136,7 @@ void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const K
 }
 
 void ApplyFolderDeletion(WorkerContext& ctx, const TReportFolderInfo& task, const std::string& path) {
-  if (!IsDirectory(path)) return;  // nothing here to delete
+  if (!watch::IsDirectory(path)) return;  // nothing here to delete
   {
     auto mark = MarkOwn(ctx, {path});
     if (watch::RecycleFolder(path))

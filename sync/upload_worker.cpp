@@ -28,18 +28,13 @@ struct TaskEnd {
   }
 };
 
-bool IsExistingFile(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error));
-}
-
 // False when the file vanished meanwhile or the stop came first.
 bool WaitUntilNotInUse(WorkerContext& ctx, const std::string& path) {
   while (watch::IsFileInUse(path)) {
     if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return false;
-    if (!IsExistingFile(path)) return false;
+    if (!watch::IsRegularFile(path)) return false;
   }
-  return IsExistingFile(path) && !ctx.stop.stop_requested();
+  return watch::IsRegularFile(path) && !ctx.stop.stop_requested();
 }
 
 bool IsRefusedByQuota(WorkerContext& ctx, std::int64_t size) {
@@ -65,7 +60,7 @@ std::string WaitForFolderId(WorkerContext& ctx, const TUploadFileInfo& task, con
   for (;;) {
     std::string id = watch::GetFolderIdByPath(ctx.db, task.ParentDir);
     if (!id.empty()) return id;
-    if (!ctx.engine.WaitForFolderIds(ctx.stop, ctx.repeat_time) || !IsExistingFile(path)) return {};
+    if (!ctx.engine.WaitForFolderIds(ctx.stop, ctx.repeat_time) || !watch::IsRegularFile(path)) return {};
   }
 }
 
@@ -117,7 +112,7 @@ void UploadFileWorker(WorkerContext& ctx, TUploadFileInfo task) {
     return;
   }
   ctx.notifier.ItemUpdated(path);
-  if (!IsExistingFile(path)) return;
+  if (!watch::IsRegularFile(path)) return;
 
   ContentToStore content;
   if (IdentifyAndStore(ctx, task, path, content) != Identified::kReady) return;

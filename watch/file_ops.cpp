@@ -97,6 +97,16 @@ bool IsLocalFixedPath(const std::string& path) {
   return !IsOnRemovableDevice(path);
 }
 
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool MarkBackupFolder(const std::string& folder, const std::string& icon_path) {
   store::IniFile desktop_ini(folder + "/Desktop.ini");
   desktop_ini.Write(".ShellClassInfo", "ConfirmFileOp", "0");

@@ -24,6 +24,10 @@ bool DeleteFilesInFolder(const std::string& path);
 
 // Removes a folder with everything in it; symbolic links inside are removed, never followed.
 bool DeleteFolderTree(const std::string& path);
+// What the path itself is (a symbolic link is not followed): a directory, a regular file.
+bool IsDirectory(const std::string& path);
+bool IsRegularFile(const std::string& path);
+
 // Moves a folder to the user's trash (freedesktop.org Trash).
 bool RecycleFolder(const std::string& path);
 // Renames a file or folder; never replaces an existing target (false then).
