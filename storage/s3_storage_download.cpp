@@ -36,8 +36,7 @@ class TempFile {
 
   bool Create(const std::string& folder, std::string_view kind) {
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-      std::string path = watch::JoinPath(folder, "~vh" + std::string(kind) + "-" +
-                                                     watch::NewGuidText() + ".tmp");
+      std::string path = watch::TemporaryNameIn(folder, kind);
       fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0) {
         path_ = std::move(path);

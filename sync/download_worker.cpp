@@ -28,7 +28,7 @@ constexpr int kBadContentAttempts = 3;
 class PendingFile {
  public:
   explicit PendingFile(const std::string& folder)
-      : path_(watch::JoinPath(folder, "~vh-" + watch::NewGuidText() + ".tmp")) {}
+      : path_(watch::TemporaryNameIn(folder)) {}
   ~PendingFile() { Discard(); }
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;

@@ -92,4 +92,8 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string TemporaryNameIn(std::string_view folder, std::string_view kind) {
+  return JoinPath(folder, "~vh" + std::string(kind) + "-" + NewGuidText() + ".tmp");
+}
+
 }  // namespace vh::watch

@@ -23,6 +23,10 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 // A random (version 4) GUID as 32 upper-case hexadecimal digits.
 std::string NewGuidText();
 
+// A new name in `folder` for a file the client writes before it is complete: "~vh<kind>-" + a
+// new GUID + ".tmp", a name the directory watcher and reconciliation pass over.
+std::string TemporaryNameIn(std::string_view folder, std::string_view kind = {});
+
 // A name received from outside may be used as one entry of a folder only when this holds, so
 // that nothing it names can lie outside that folder.
 bool IsSafeEntryName(std::string_view name);
