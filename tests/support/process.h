@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -61,14 +62,28 @@ class ChildProcess {
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
-  void Signal(int signal) { kill(pid_, signal); }
+  void Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);  // never -1: that would signal every process we may
+  }
 
   // Exit code (128 + signal when killed by one).
   int Wait() {
+    if (pid_ <= 0) return exit_code_.value_or(-1);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return *exit_code_;
+  }
+
+  // The exit code once the child has ended; nothing while it runs.
+  std::optional<int> ExitCodeIfEnded() {
+    int status = 0;
+    if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return exit_code_;
   }
 
   std::string Stdout() const { return TempDir::ReadFile(out_); }
@@ -78,6 +93,7 @@ class ChildProcess {
   TempDir output_;
   std::string out_, err_;
   pid_t pid_ = -1;
+  std::optional<int> exit_code_;
 };
 
 // Waits until `condition` holds, checking every 20 ms, for at most `limit`.
