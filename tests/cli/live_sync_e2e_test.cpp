@@ -7,6 +7,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/service_fixture.h"
+#include "tests/support/sync_computer.h"
 #include "tests/support/temp_dir.h"
 #include "watch/entry_kinds.h"
 
@@ -14,43 +15,11 @@ namespace vh::cli {
 namespace {
 
 namespace fs = std::filesystem;
-const std::string kProgram = std::string(VH_BINARY_DIR) + "/cli/vanehold";
 // Generous: the sanitized build runs the thousand-file case several times slower.
 constexpr auto kConvergeLimit = std::chrono::seconds(180);
 
-// One computer running the client: its own home (whose desktop holds the default backup
-// folder) and data folder.
-struct Computer {
-  test::TempDir home, data, runtime;
-  std::unique_ptr<test::ChildProcess> client;
-
-  std::string Folder() const { return home.Path() + "/Desktop/My VaneHold"; }
-  std::string Path(const std::string& relative) const { return Folder() + "/" + relative; }
-  std::string Log() const { return test::TempDir::ReadFile(data.Path() + "/vanehold.log"); }
-  std::unique_ptr<test::ChildProcess> Start(std::vector<std::string> args, const std::string& input = {}) {
-    args.insert(args.begin(), {kProgram, "--app-dir", data.Path()});
-    return std::make_unique<test::ChildProcess>(
-        args, std::map<std::string, std::string>{{"HOME", home.Path()}, {"XDG_RUNTIME_DIR", runtime.Path()}},
-        input);
-  }
-  void Write(const std::string& relative, const std::string& content) const {
-    fs::create_directories(fs::path(Path(relative)).parent_path());
-    std::ofstream(Path(relative), std::ios::binary) << content;
-  }
-};
-
-// What the user sees of a backup folder: every entry with a name the client synchronises, by
-// relative path, with the bytes of files.
-std::map<std::string, std::string> Tree(const std::string& root) {
-  std::map<std::string, std::string> entries;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it); it.increment(ec)) {
-    if (watch::IsIgnoredName(it->path().filename().string())) continue;
-    const std::string rel = fs::relative(it->path(), root).string();
-    entries[rel] = it->is_directory() ? std::string("<dir>") : test::TempDir::ReadFile(it->path().string());
-  }
-  return entries;
-}
+using Computer = test::SyncComputer;
+std::map<std::string, std::string> Tree(const std::string& root) { return test::SyncedTree(root); }
 
 class LiveSyncTest : public ::testing::Test {
  protected:
