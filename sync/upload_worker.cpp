@@ -1,10 +1,12 @@
 #include "sync/upload_worker.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/stoppable_thread.h"
 #include "storage/digest.h"
 #include "store/error_log.h"
+#include "sync/upload_gates.h"
 #include "sync/upload_report.h"
 #include "sync/upload_store.h"
 #include "watch/entry_kinds.h"
@@ -67,10 +69,12 @@ std::string WaitForFolderId(WorkerContext& ctx, const TUploadFileInfo& task, con
 enum class Identified { kReady, kEnd };
 
 // Waits for the file, identifies its content and makes sure the service stores it. Repeats when
-// the file changed while it was being stored.
+// the file changed while it was being stored. `turn` keeps uploads of an equal content waiting
+// until this one has stored and reported it.
 Identified IdentifyAndStore(WorkerContext& ctx, TUploadFileInfo& task, const std::string& path,
-                            ContentToStore& content) {
+                            ContentToStore& content, std::optional<ContentTurn>& turn) {
   for (;;) {
+    turn.reset();
     task.Status = "WaitForFileInUse....";
     if (!WaitUntilNotInUse(ctx, path)) return Identified::kEnd;
     content = {path, task.FileName, storage::MD5File(path), watch::GetFileSize64(path)};
@@ -85,6 +89,9 @@ Identified IdentifyAndStore(WorkerContext& ctx, TUploadFileInfo& task, const std
     if (content.md5 == storage::kEmptyContentMD5 || content.size <= 0)
       return Identified::kReady;  // nothing to store, only to report
     if (IsIndexedWithContent(ctx, task, content.md5)) return Identified::kEnd;
+    // The service knows a content once a file naming it is reported, not when its object is put.
+    turn.emplace(ObjectNameOf(ctx.userid, content.md5), ctx.stop);
+    if (!turn->Held()) return Identified::kEnd;
     if (CheckWebSameFile(ctx, content.md5)) return Identified::kReady;
     if (ctx.stop.stop_requested()) return Identified::kEnd;
     switch (StoreContent(ctx, content)) {
@@ -115,7 +122,8 @@ void UploadFileWorker(WorkerContext& ctx, TUploadFileInfo task) {
   if (!watch::IsRegularFile(path)) return;
 
   ContentToStore content;
-  if (IdentifyAndStore(ctx, task, path, content) != Identified::kReady) return;
+  std::optional<ContentTurn> turn;
+  if (IdentifyAndStore(ctx, task, path, content, turn) != Identified::kReady) return;
 
   UploadReportInfo report{task.ParentDir, task.FileName, WaitForFolderId(ctx, task, path),
                           content.md5, content.size, 1};
