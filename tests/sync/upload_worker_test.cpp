@@ -186,6 +186,56 @@ TEST_F(UploadWorkerTest, FileWrittenWhileBeingStoredIsIdentifiedAgain) {
   EXPECT_EQ(world->engine.nUploadFileCount.load(), 1);
 }
 
+// Change intake passes over a save that finds the file's busy mark, so a save made after the
+// worker identified the file is only seen by the worker's own look once the mark is gone.
+TEST_F(UploadWorkerTest, FileSavedWhileItsTaskRanIsQueuedAgain) {
+  enum class Before { kBackedUp, kCopyBackedUp, kEmpty };
+  struct Case {
+    const char* name;
+    Before before;  // which way the task ends: unchanged in the index, stored already, empty
+    bool saved;
+  };
+  const Case cases[] = {
+      {"indexed.txt", Before::kBackedUp, true},
+      {"copy.txt", Before::kCopyBackedUp, true},
+      {"empty.txt", Before::kEmpty, true},
+      {"quiet.txt", Before::kBackedUp, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = std::string("first content of ") + c.name;
+    const std::string saved = std::string("saved while the task ran: ") + c.name;
+    const std::string path = world->Write(c.name, c.before == Before::kEmpty ? "" : first);
+    if (c.before == Before::kBackedUp) Run(c.name);
+    if (c.before == Before::kCopyBackedUp) {
+      world->Write(std::string("original-") + c.name, first);
+      Run(std::string("original-") + c.name);
+    }
+    bool written = false;
+    world->on_quota_check = [&] {
+      if (c.saved && !std::exchange(written, true)) world->Write(c.name, saved);
+    };
+    Run(c.name);
+    world->on_quota_check = nullptr;
+
+    std::optional<TUploadFileInfo> again = world->engine.UploadFileList.TryTakeHead();
+    if (!c.saved) {
+      EXPECT_FALSE(again.has_value());
+      EXPECT_FALSE(world->marks.Exists(path));
+      continue;
+    }
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->ParentDir, world->folder);
+    EXPECT_EQ(again->FileName, c.name);
+    EXPECT_TRUE(again->HMutex.has_value() && world->marks.Exists(path));
+    WorkerContext ctx = world->Context();
+    UploadFileWorker(ctx, std::move(*again));
+    EXPECT_EQ(IndexRowsWith(c.name, storage::MD5Hex(saved)), 1);
+    EXPECT_EQ(Decrypted(ObjectFile(storage::MD5Hex(saved))), saved);
+    EXPECT_FALSE(world->engine.UploadFileList.TryTakeHead().has_value());
+  }
+}
+
 // Two equal files of a first backup, identified at the same moment: one put, both reported.
 TEST_F(UploadWorkerTest, EqualContentsUploadedTogetherArePutOnce) {
   const std::string content = "one content under two names";
