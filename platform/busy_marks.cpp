@@ -68,9 +68,8 @@ BusyMark BusyMarks::Create(const std::string& path) {
 }
 
 bool BusyMarks::Exists(const std::string& path) const {
-  const std::string name = PathMutexName(path);
   std::lock_guard lock(mutex_);
-  return references_.contains(name);
+  return references_.contains(path);
 }
 
 bool BusyMarks::AddReference(const std::string& name, const std::string& path,
@@ -78,11 +77,11 @@ bool BusyMarks::AddReference(const std::string& name, const std::string& path,
   bool created = false;
   {
     std::lock_guard lock(mutex_);
-    auto [it, inserted] = references_.try_emplace(name, 0);
+    auto [it, inserted] = references_.try_emplace(path, 0);
     if (!inserted && only_if_absent) return false;
     ++it->second;
     if (inserted) {
-      Publish(name);
+      if (++published_[name] == 1) Publish(name);
       created = true;
     }
   }
@@ -94,10 +93,14 @@ bool BusyMarks::AddReference(const std::string& name, const std::string& path,
 void BusyMarks::DropReference(const std::string& name, const std::string& path) {
   {
     std::lock_guard lock(mutex_);
-    auto it = references_.find(name);
+    auto it = references_.find(path);
     if (it == references_.end() || --it->second > 0) return;
     references_.erase(it);
-    Unpublish(name);
+    auto shared = published_.find(name);
+    if (--shared->second == 0) {
+      published_.erase(shared);
+      Unpublish(name);
+    }
   }
   notifier_.ItemUpdated(path);
 }

@@ -10,9 +10,9 @@
 
 namespace vh::platform {
 
-// Name of a path's busy mark: 32 lowercase hexadecimal digits of the MD5 of the Base64 text of
-// the path's Windows-1252 bytes. Paths that differ only in characters the code page cannot
-// hold share one name, as they would on Windows.
+// Published name of a path's busy mark: 32 lowercase hexadecimal digits of the MD5 of the Base64
+// text of the path's Windows-1252 bytes. Paths that differ only in characters the code page
+// cannot hold share one published name; their marks are still told apart by the full path.
 std::string PathMutexName(std::string_view path_utf8);
 
 // The folder where a process publishes its busy marks: RuntimeDir() + "/busy".
@@ -45,9 +45,10 @@ class BusyMark {
   std::string path_;
 };
 
-// The process's busy marks: named, reference-counted marks that say a path is being worked
-// on. While a mark exists it is published as an empty file named after it in the folder, for
-// the desktop integration to see; each mark's appearance and disappearance is announced to the
+// The process's busy marks: reference-counted marks, one per path, that say a path is being
+// worked on. While a mark exists it is published as an empty file named PathMutexName(path) in
+// the folder, for the desktop integration to see; a file shared by several live marks stays
+// until the last of them goes. Each mark's appearance and disappearance is announced to the
 // notifier with the path. Thread-safe. Must outlive every BusyMark it hands out.
 class BusyMarks {
  public:
@@ -56,8 +57,8 @@ class BusyMarks {
   BusyMarks(const BusyMarks&) = delete;
   BusyMarks& operator=(const BusyMarks&) = delete;
 
-  // A new mark, or nothing when a mark of that name already exists (the path is already
-  // queued or being worked on).
+  // A new mark, or nothing when the path's mark already exists (the path is already queued or
+  // being worked on).
   std::optional<BusyMark> CreateIfAbsent(const std::string& path);
   // Another reference to the path's mark, creating it when absent.
   BusyMark Create(const std::string& path);
@@ -75,7 +76,8 @@ class BusyMarks {
   ShellNotifier& notifier_;
   const std::string folder_;
   mutable std::mutex mutex_;
-  std::unordered_map<std::string, int> references_;
+  std::unordered_map<std::string, int> references_;  // by path
+  std::unordered_map<std::string, int> published_;   // live marks by published name
 };
 
 }  // namespace vh::platform

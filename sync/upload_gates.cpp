@@ -7,7 +7,7 @@
 namespace vh::sync {
 namespace {
 
-// One lock for all three: the counters live on the engine, but only upload workers change
+// One lock for all of them: the counters live on the engine, but only upload workers change
 // them, and they do it here. A release wakes every waiter, each re-tests its own condition.
 std::mutex& GateMutex() {
   static std::mutex mutex;
@@ -20,6 +20,11 @@ std::condition_variable_any& GateChanged() {
 }
 
 std::set<std::string>& CacheFilesInUse() {
+  static std::set<std::string> in_use;
+  return in_use;
+}
+
+std::set<std::string>& ContentsBeingStored() {
   static std::set<std::string> in_use;
   return in_use;
 }
@@ -79,13 +84,19 @@ UploadWindowPlace::~UploadWindowPlace() {
     });
 }
 
-CacheFileTurn::CacheFileTurn(std::string cache_path, std::stop_token stop)
-    : path_(std::move(cache_path)) {
-  held_ = WaitAndTake(stop, [&] { return CacheFilesInUse().insert(path_).second; });
+NameTurn::NameTurn(std::set<std::string>& in_use, std::string name, std::stop_token stop)
+    : in_use_(in_use), name_(std::move(name)) {
+  held_ = WaitAndTake(stop, [&] { return in_use_.insert(name_).second; });
 }
 
-CacheFileTurn::~CacheFileTurn() {
-  if (held_) ReleaseAndWake([&] { CacheFilesInUse().erase(path_); });
+NameTurn::~NameTurn() {
+  if (held_) ReleaseAndWake([&] { in_use_.erase(name_); });
 }
+
+CacheFileTurn::CacheFileTurn(std::string cache_path, std::stop_token stop)
+    : NameTurn(CacheFilesInUse(), std::move(cache_path), stop) {}
+
+ContentTurn::ContentTurn(std::string object_name, std::stop_token stop)
+    : NameTurn(ContentsBeingStored(), std::move(object_name), stop) {}
 
 }  // namespace vh::sync

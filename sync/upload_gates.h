@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <stop_token>
 #include <string>
 
@@ -9,7 +10,8 @@
 namespace vh::sync {
 
 // What the upload workers share: one encryption at a time in the whole program, at most 30 MB
-// of encrypted content in flight (unless one upload is alone), and one cache file per name.
+// of encrypted content in flight (unless one upload is alone), one cache file per name, and one
+// store of a content at a time.
 // Each wait is a condition wait, ended early by `stop`; test and take are one step under a
 // single lock, woken by every release.
 
@@ -50,19 +52,36 @@ class UploadWindowPlace {
   bool held_ = false;
 };
 
-// The right to use the cache file of one path: two uploads of equal file names from different
-// folders take turns. Held() is false when the stop came first.
-class CacheFileTurn {
+// Holds one name of a family until destroyed; another turn of the same name waits for it.
+// Held() is false when the stop came first.
+class NameTurn {
  public:
-  CacheFileTurn(std::string cache_path, std::stop_token stop);
-  ~CacheFileTurn();
-  CacheFileTurn(const CacheFileTurn&) = delete;
-  CacheFileTurn& operator=(const CacheFileTurn&) = delete;
+  ~NameTurn();
+  NameTurn(const NameTurn&) = delete;
+  NameTurn& operator=(const NameTurn&) = delete;
   bool Held() const { return held_; }
 
+ protected:
+  NameTurn(std::set<std::string>& in_use, std::string name, std::stop_token stop);
+
  private:
-  std::string path_;
+  std::set<std::string>& in_use_;
+  std::string name_;
   bool held_ = false;
+};
+
+// The right to use the cache file of one path: two uploads of equal file names from different
+// folders take turns.
+class CacheFileTurn : public NameTurn {
+ public:
+  CacheFileTurn(std::string cache_path, std::stop_token stop);
+};
+
+// The right to store and report one content, by its object name: an upload of an equal content
+// waits until the first one has ended, and then finds the content stored unless that one failed.
+class ContentTurn : public NameTurn {
+ public:
+  ContentTurn(std::string object_name, std::stop_token stop);
 };
 
 }  // namespace vh::sync

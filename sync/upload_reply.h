@@ -19,6 +19,8 @@ inline constexpr const char* kInsertIndexRow =
 
 // Codes 1 to 6 decide a report; anything else is asked again.
 bool IsDecidingCode(int code);
+// The service keeps another version under the name: the local file is moved aside.
+inline constexpr int kConflictCode = 6;
 
 // The service's answer to an upload report, lines numbered from 0: line 0 the code, line 1 the
 // conflict copy's name (Base64), line 2 the version, line 3 the change code, line 4 the time of

@@ -54,7 +54,7 @@ int ApplyUploadReply(WorkerContext& ctx, const UploadReportInfo& report,
     case 4:
       RecordVersion(ctx, report, reply, false);
       break;
-    case 6:
+    case kConflictCode:
       MoveConflictAside(ctx, report, reply);
       break;
     default:

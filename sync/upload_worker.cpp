@@ -1,10 +1,14 @@
 #include "sync/upload_worker.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/stoppable_thread.h"
 #include "storage/digest.h"
 #include "store/error_log.h"
+#include "sync/change_queueing.h"
+#include "sync/upload_gates.h"
+#include "sync/upload_reply.h"
 #include "sync/upload_report.h"
 #include "sync/upload_store.h"
 #include "watch/entry_kinds.h"
@@ -67,10 +71,12 @@ std::string WaitForFolderId(WorkerContext& ctx, const TUploadFileInfo& task, con
 enum class Identified { kReady, kEnd };
 
 // Waits for the file, identifies its content and makes sure the service stores it. Repeats when
-// the file changed while it was being stored.
+// the file changed while it was being stored. `turn` keeps uploads of an equal content waiting
+// until this one has stored and reported it.
 Identified IdentifyAndStore(WorkerContext& ctx, TUploadFileInfo& task, const std::string& path,
-                            ContentToStore& content) {
+                            ContentToStore& content, std::optional<ContentTurn>& turn) {
   for (;;) {
+    turn.reset();
     task.Status = "WaitForFileInUse....";
     if (!WaitUntilNotInUse(ctx, path)) return Identified::kEnd;
     content = {path, task.FileName, storage::MD5File(path), watch::GetFileSize64(path)};
@@ -85,6 +91,9 @@ Identified IdentifyAndStore(WorkerContext& ctx, TUploadFileInfo& task, const std
     if (content.md5 == storage::kEmptyContentMD5 || content.size <= 0)
       return Identified::kReady;  // nothing to store, only to report
     if (IsIndexedWithContent(ctx, task, content.md5)) return Identified::kEnd;
+    // The service knows a content once a file naming it is reported, not when its object is put.
+    turn.emplace(ObjectNameOf(ctx.userid, content.md5), ctx.stop);
+    if (!turn->Held()) return Identified::kEnd;
     if (CheckWebSameFile(ctx, content.md5)) return Identified::kReady;
     if (ctx.stop.stop_requested()) return Identified::kEnd;
     switch (StoreContent(ctx, content)) {
@@ -94,6 +103,45 @@ Identified IdentifyAndStore(WorkerContext& ctx, TUploadFileInfo& task, const std
       case StoreResult::kStopped: return Identified::kEnd;
     }
   }
+}
+
+// Carries the file to the service. Returns the content identity the file had when it was
+// identified, as long as the file keeps its name here; empty when there is nothing to look at
+// again (not identified, moved aside by a conflict, stopped).
+std::string UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task,
+                                 const std::string& path) {
+  if (task.FileName.empty()) {
+    ctx.db.Execute("delete from localsynchronize where filename = '' or filename is null");
+    return {};
+  }
+  ctx.notifier.ItemUpdated(path);
+  if (!watch::IsRegularFile(path)) return {};
+
+  ContentToStore content;
+  std::optional<ContentTurn> turn;
+  if (IdentifyAndStore(ctx, task, path, content, turn) != Identified::kReady) return content.md5;
+
+  UploadReportInfo report{task.ParentDir, task.FileName, WaitForFolderId(ctx, task, path),
+                          content.md5, content.size, 1};
+  if (report.folder_id.empty()) return content.md5;
+  auto row = ctx.db.Query("select * from localsynchronize where folderid=? and filename=?",
+                          {report.folder_id, task.FileName});
+  if (row.Count() > 0) {
+    report.version = row.AsInt("version");
+    // The service has it so.
+    if (row.AsString("s3fileid") == storage::MD5File(path)) return content.md5;
+  }
+  task.Status = "UploadFileInfoToWeb....";
+  return ReportUploadedFile(ctx, report) == kConflictCode ? std::string() : content.md5;
+}
+
+// A save made while the task ran found the busy mark and was passed over, so once the mark is
+// gone the file is compared with what was sent and queued again if it changed. The pause keeps a
+// file that is written all the time from being uploaded back to back.
+void QueueAgainIfChanged(WorkerContext& ctx, const std::string& path, const std::string& sent_md5) {
+  if (sent_md5.empty() || ctx.stop.stop_requested() || !watch::IsRegularFile(path)) return;
+  if (storage::MD5File(path) == sent_md5) return;
+  if (platform::SleepFor(ctx.stop, ctx.repeat_time)) QueueUploadFile(ctx, path);
 }
 
 }  // namespace
@@ -106,28 +154,12 @@ bool CheckWebSameFile(WorkerContext& ctx, const std::string& md5) {
 
 void UploadFileWorker(WorkerContext& ctx, TUploadFileInfo task) {
   const std::string path = watch::JoinPath(task.ParentDir, task.FileName);
-  const TaskEnd end{ctx, task, path};
-  if (task.FileName.empty()) {
-    ctx.db.Execute("delete from localsynchronize where filename = '' or filename is null");
-    return;
+  std::string sent_md5;
+  {
+    const TaskEnd end{ctx, task, path};
+    sent_md5 = UploadIdentifiedFile(ctx, task, path);
   }
-  ctx.notifier.ItemUpdated(path);
-  if (!watch::IsRegularFile(path)) return;
-
-  ContentToStore content;
-  if (IdentifyAndStore(ctx, task, path, content) != Identified::kReady) return;
-
-  UploadReportInfo report{task.ParentDir, task.FileName, WaitForFolderId(ctx, task, path),
-                          content.md5, content.size, 1};
-  if (report.folder_id.empty()) return;
-  auto row = ctx.db.Query("select * from localsynchronize where folderid=? and filename=?",
-                          {report.folder_id, task.FileName});
-  if (row.Count() > 0) {
-    report.version = row.AsInt("version");
-    if (row.AsString("s3fileid") == storage::MD5File(path)) return;  // the service has it so
-  }
-  task.Status = "UploadFileInfoToWeb....";
-  ReportUploadedFile(ctx, report);
+  QueueAgainIfChanged(ctx, path, sent_md5);
 }
 
 }  // namespace vh::sync

@@ -113,12 +113,35 @@ TEST_F(BusyMarksTest, MovingAHandleKeepsTheReferenceAndAssigningDropsTheOld) {
   EXPECT_EQ(notifier_.Paths(), (std::vector<std::string>{"/a", "/b", "/a"}));
 }
 
-TEST_F(BusyMarksTest, PathsTheCodePageCannotTellApartShareAMark) {
+// 日 and 本 are both "?" in Windows-1252: one published name, two marks.
+TEST_F(BusyMarksTest, PathsThatShareAPublishedNameHaveMarksOfTheirOwn) {
   BusyMarks marks(notifier_, folder_);
-  std::optional<BusyMark> japanese = marks.CreateIfAbsent("/d/\xE6\x97\xA5");  // 日 -> "?"
-  ASSERT_TRUE(japanese.has_value());
-  EXPECT_FALSE(marks.CreateIfAbsent("/d/\xE6\x9C\xAC").has_value());  // 本 -> "?" as well
-  EXPECT_TRUE(marks.Exists("/d/?"));
+  const std::string japanese = "/d/\xE6\x97\xA5";
+  const std::string chinese = "/d/\xE6\x9C\xAC";
+  ASSERT_EQ(PathMutexName(japanese), PathMutexName(chinese));
+  const std::string published = PathMutexName(japanese);
+
+  std::optional<BusyMark> first = marks.CreateIfAbsent(japanese);
+  ASSERT_TRUE(first.has_value());
+  std::optional<BusyMark> second = marks.CreateIfAbsent(chinese);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_FALSE(marks.CreateIfAbsent(chinese).has_value());
+  EXPECT_FALSE(marks.Exists("/d/?"));
+  EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{published});
+
+  // The published file stays while either mark lives, whichever goes first.
+  first.reset();
+  EXPECT_FALSE(marks.Exists(japanese));
+  EXPECT_TRUE(marks.Exists(chinese));
+  EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{published});
+  first = marks.CreateIfAbsent(japanese);
+  ASSERT_TRUE(first.has_value());
+  second.reset();
+  EXPECT_EQ(FolderNames(folder_), std::vector<std::string>{published});
+  first.reset();
+  EXPECT_TRUE(FolderNames(folder_).empty());
+  EXPECT_EQ(notifier_.Paths(),
+            (std::vector<std::string>{japanese, chinese, japanese, japanese, chinese, japanese}));
 }
 
 TEST_F(BusyMarksTest, ConcurrentReferencesBalanceOut) {

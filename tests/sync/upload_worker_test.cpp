@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include "storage/base64.h"
@@ -13,6 +14,7 @@
 #include "storage/digest.h"
 #include "sync/upload_gates.h"
 #include "sync/upload_report.h"
+#include "sync/upload_store.h"
 #include "tests/support/canned_server.h"
 #include "tests/support/service_fixture.h"
 #include "tests/sync/upload_fixture.h"
@@ -53,6 +55,22 @@ class UploadWorkerTest : public RegisteredWorldTest {
   int ServiceVersions(const std::string& name) {
     return state->Query("SELECT v.version FROM file_versions v JOIN files f USING (file_id) "
                         "WHERE f.file_name = ?", {name}).Count();
+  }
+  // The puts of a content the object store answered with 200. Stops the service first, so that
+  // the line of every answered request has been written.
+  int AcceptedPutsOf(const std::string& md5) {
+    service.Stop();
+    std::istringstream log(test::TempDir::ReadFile(service.DataDir() + "/service.log"));
+    const std::string key = "key=" + Key(md5) + " ";
+    int n = 0;
+    for (std::string line; std::getline(log, line);)
+      n += line.find("[S3] PUT ") != std::string::npos && line.find(key) != std::string::npos &&
+           line.find("status=200") != std::string::npos;
+    return n;
+  }
+  int IndexRowsWith(const std::string& name, const std::string& md5) {
+    return world->Rows("select * from localsynchronize where filename = ? and s3fileid = ?",
+                       {name, md5});
   }
   // A report as another computer's client would send it.
   std::vector<std::string> ReportDirectly(const std::string& name, const std::string& md5,
@@ -166,6 +184,110 @@ TEST_F(UploadWorkerTest, FileWrittenWhileBeingStoredIsIdentifiedAgain) {
   EXPECT_EQ(Decrypted(ObjectFile(now)), "as it is now, a little longer");
   EXPECT_EQ(world->Rows("select * from localsynchronize where s3fileid = ?", {now}), 1);
   EXPECT_EQ(world->engine.nUploadFileCount.load(), 1);
+}
+
+// Change intake passes over a save that finds the file's busy mark, so a save made after the
+// worker identified the file is only seen by the worker's own look once the mark is gone.
+TEST_F(UploadWorkerTest, FileSavedWhileItsTaskRanIsQueuedAgain) {
+  enum class Before { kBackedUp, kCopyBackedUp, kEmpty };
+  struct Case {
+    const char* name;
+    Before before;  // which way the task ends: unchanged in the index, stored already, empty
+    bool saved;
+  };
+  const Case cases[] = {
+      {"indexed.txt", Before::kBackedUp, true},
+      {"copy.txt", Before::kCopyBackedUp, true},
+      {"empty.txt", Before::kEmpty, true},
+      {"quiet.txt", Before::kBackedUp, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string first = std::string("first content of ") + c.name;
+    const std::string saved = std::string("saved while the task ran: ") + c.name;
+    const std::string path = world->Write(c.name, c.before == Before::kEmpty ? "" : first);
+    if (c.before == Before::kBackedUp) Run(c.name);
+    if (c.before == Before::kCopyBackedUp) {
+      world->Write(std::string("original-") + c.name, first);
+      Run(std::string("original-") + c.name);
+    }
+    bool written = false;
+    world->on_quota_check = [&] {
+      if (c.saved && !std::exchange(written, true)) world->Write(c.name, saved);
+    };
+    Run(c.name);
+    world->on_quota_check = nullptr;
+
+    std::optional<TUploadFileInfo> again = world->engine.UploadFileList.TryTakeHead();
+    if (!c.saved) {
+      EXPECT_FALSE(again.has_value());
+      EXPECT_FALSE(world->marks.Exists(path));
+      continue;
+    }
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->ParentDir, world->folder);
+    EXPECT_EQ(again->FileName, c.name);
+    EXPECT_TRUE(again->HMutex.has_value() && world->marks.Exists(path));
+    WorkerContext ctx = world->Context();
+    UploadFileWorker(ctx, std::move(*again));
+    EXPECT_EQ(IndexRowsWith(c.name, storage::MD5Hex(saved)), 1);
+    EXPECT_EQ(Decrypted(ObjectFile(storage::MD5Hex(saved))), saved);
+    EXPECT_FALSE(world->engine.UploadFileList.TryTakeHead().has_value());
+  }
+}
+
+// Two equal files of a first backup, identified at the same moment: one put, both reported.
+TEST_F(UploadWorkerTest, EqualContentsUploadedTogetherArePutOnce) {
+  const std::string content = "one content under two names";
+  const std::string md5 = storage::MD5Hex(content);
+  world->Write("a.txt", content);
+  world->Write("b.txt", content);
+  std::mutex mutex;
+  std::condition_variable arrived;
+  int identified = 0;
+  world->on_quota_check = [&] {
+    std::unique_lock lock(mutex);
+    ++identified;
+    arrived.notify_all();
+    // The bound only keeps a failure finite.
+    arrived.wait_for(lock, std::chrono::seconds(30), [&] { return identified >= 2; });
+  };
+  auto a = std::async(std::launch::async, [&] { Run("a.txt"); });
+  auto b = std::async(std::launch::async, [&] { Run("b.txt"); });
+  a.get();
+  b.get();
+
+  EXPECT_EQ(identified, 2);
+  EXPECT_EQ(IndexRowsWith("a.txt", md5), 1);
+  EXPECT_EQ(IndexRowsWith("b.txt", md5), 1);
+  EXPECT_EQ(ServiceVersions("a.txt"), 1);
+  EXPECT_EQ(ServiceVersions("b.txt"), 1);
+  EXPECT_EQ(world->engine.nUploadFileCount.load(), 1);
+  EXPECT_EQ(world->total_use.load(), static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(Decrypted(ObjectFile(md5)), content);
+  EXPECT_EQ(AcceptedPutsOf(md5), 1);
+}
+
+// The upload of an equal content that ends without storing it leaves the store to the one
+// that waited for it.
+TEST_F(UploadWorkerTest, ContentTheOtherUploadLeftUnstoredIsStoredByTheOneWaiting) {
+  const std::string content = "stored by the second upload";
+  const std::string md5 = storage::MD5Hex(content);
+  world->Write("b.txt", content);
+  auto other = std::make_unique<ContentTurn>(ObjectNameOf(account.account_number, md5),
+                                             std::stop_token{});
+  ASSERT_TRUE(other->Held());
+  std::promise<void> identified;
+  world->on_quota_check = [&] { identified.set_value(); };
+  auto b = std::async(std::launch::async, [&] { Run("b.txt"); });
+  ASSERT_EQ(identified.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  other.reset();
+  b.get();
+
+  EXPECT_EQ(IndexRowsWith("b.txt", md5), 1);
+  EXPECT_EQ(Decrypted(ObjectFile(md5)), content);
+  EXPECT_EQ(world->engine.nUploadFileCount.load(), 1);
+  EXPECT_EQ(AcceptedPutsOf(md5), 1);
 }
 
 TEST_F(UploadWorkerTest, EmptyFileIsReportedWithoutAnObject) {
