@@ -43,13 +43,14 @@ bool IsRefusedByQuota(WorkerContext& ctx, std::int64_t size) {
                                 ctx.warn);
 }
 
-// The file is in the index of its folder with exactly this content.
+// The file is in the index of its folder with exactly this content, and not as deleted (a
+// deleted file made again with its old content is sent, which restores it on the service).
 bool IsIndexedWithContent(WorkerContext& ctx, const TUploadFileInfo& task, const std::string& md5) {
   return ctx.db
              .Query("select localsynchronize.* from localsynchronize,folderlist where "
                     "localsynchronize.folderid = folderlist.folderid and "
                     "folderlist.local_path=? and localsynchronize.filename = ? and "
-                    "localsynchronize.s3fileid = ?",
+                    "localsynchronize.s3fileid = ? and localsynchronize.act <> 'D'",
                     {task.ParentDir, task.FileName, md5})
              .Count() > 0;
 }
@@ -124,7 +125,8 @@ void UploadFileWorker(WorkerContext& ctx, TUploadFileInfo task) {
                           {report.folder_id, task.FileName});
   if (row.Count() > 0) {
     report.version = row.AsInt("version");
-    if (row.AsString("s3fileid") == storage::MD5File(path)) return;  // the service has it so
+    if (row.AsString("act") != "D" && row.AsString("s3fileid") == storage::MD5File(path))
+      return;  // the service has it so
   }
   task.Status = "UploadFileInfoToWeb....";
   ReportUploadedFile(ctx, report);
