@@ -41,12 +41,14 @@ CREATE TABLE IF NOT EXISTS folderlisttmp (
 );
 CREATE INDEX IF NOT EXISTS folderlisttmp_prefolderid ON folderlisttmp (prefolderid);
 
--- The current version of one file name within a folder, addressed by (folderid, filename).
--- s3fileid is the content identity; several rows may share one. local_path is '' for rows that
--- came from the index download.
--- Written by the index download (merge), change-report application, start-up reconciliation,
--- the upload and download workers and the file rename/delete workers. Read by those same
--- components, the active-size computation, the versions window and the shared-file links.
+-- The current version of one file name within a folder, one row per (folderid, filename); act
+-- 'D' keeps the version at which a deletion was applied. A version made elsewhere is recorded
+-- once its download has put the content on disk. s3fileid is the content identity; several rows
+-- may share one. local_path is '' for rows that came from the index download.
+-- Written by the index download (merge), change-report application (deletions), start-up
+-- reconciliation, the upload and download workers and the file rename/delete workers. Read by
+-- those same components, the active-size computation, the versions window and the shared-file
+-- links.
 CREATE TABLE IF NOT EXISTS localsynchronize (
   userid INTEGER,
   s3fileid TEXT,
@@ -59,7 +61,15 @@ CREATE TABLE IF NOT EXISTS localsynchronize (
   pcid INTEGER,
   lastmodifiedtime TEXT
 );
-CREATE INDEX IF NOT EXISTS localsynchronize_folder_file ON localsynchronize (folderid, filename);
+-- Files written before a name was unique may hold it twice: once, before the unique index is
+-- made, only the live row with the highest version (the latest written among equals) is kept.
+DELETE FROM localsynchronize
+WHERE NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'localsynchronize_name')
+  AND rowid IN (SELECT id FROM (SELECT rowid AS id, row_number() OVER (
+                  PARTITION BY folderid, filename ORDER BY act = 'D', version DESC, rowid DESC) AS n
+                FROM localsynchronize) WHERE n > 1);
+CREATE UNIQUE INDEX IF NOT EXISTS localsynchronize_name ON localsynchronize (folderid, filename);
+DROP INDEX IF EXISTS localsynchronize_folder_file;
 CREATE INDEX IF NOT EXISTS localsynchronize_s3fileid ON localsynchronize (s3fileid);
 
 -- A backup folder of the account, on any of its computers; lists are shown in id order.

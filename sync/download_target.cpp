@@ -42,11 +42,20 @@ bool IsSafeDownloadTarget(store::Database& db, const TDownloadFileInfo& task) {
 }
 
 TargetState CheckTarget(WorkerContext& ctx, const TDownloadFileInfo& task) {
+  store::ResultTable indexed = ctx.db.Query(
+      "select s3fileid, version, act from localsynchronize where folderid = ? and filename = ?",
+      {task.folderid, task.FileName});
+  // A deletion keeps the version of the content it removed.
+  if (indexed.Count() > 0 &&
+      (indexed.AsInt("version") > task.version ||
+       (indexed.AsString("act") == "D" && indexed.AsInt("version") >= task.version)))
+    return TargetState::kSuperseded;
+
   const std::string& target = task.FullFilename;
   for (;;) {
     struct stat info{};
     if (lstat(target.c_str(), &info) != 0) return TargetState::kAbsent;
-    if (!S_ISREG(info.st_mode)) return TargetState::kChangedLocally;
+    if (!S_ISREG(info.st_mode)) return TargetState::kNotAFile;
     if (!watch::IsFileInUse(target)) break;
     if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return TargetState::kStopped;
   }
@@ -54,12 +63,8 @@ TargetState CheckTarget(WorkerContext& ctx, const TDownloadFileInfo& task) {
   if (content == task.s3fileid) return TargetState::kAlreadyCurrent;
   if (!task.LocalFileMD5.empty() && content == task.LocalFileMD5)
     return TargetState::kReplaceable;
-  store::ResultTable indexed = ctx.db.Query(
-      "select s3fileid from localsynchronize where folderid = ? and filename = ?",
-      {task.folderid, task.FileName});
-  for (; !indexed.Eof(); indexed.Next()) {
-    if (indexed.AsString("s3fileid") == content) return TargetState::kReplaceable;
-  }
+  if (indexed.Count() > 0 && indexed.AsString("s3fileid") == content)
+    return TargetState::kReplaceable;
   return TargetState::kChangedLocally;
 }
 

@@ -17,13 +17,16 @@ enum class TargetState {
   kAbsent,          // nothing there
   kReplaceable,     // the content the index (or the task's producer) last knew: may be replaced
   kAlreadyCurrent,  // already holds the content being downloaded
-  kChangedLocally,  // a content nobody recorded, or not a plain file: must be kept
+  kChangedLocally,  // a content nobody recorded: an edit made here, to be kept
+  kNotAFile,        // a folder, link or other entry: left alone
+  kSuperseded,      // the index records a later version of the name, or its deletion
   kStopped,         // shut-down came while the file was in use
 };
 
-// Waits (every repeat_time, until shut-down) while the file is in use by another program, then
-// compares its content with what the index records for (folderid, FileName), with the task's
-// LocalFileMD5 (the content its producer saw there, when it set one) and with the new content.
+// First asks the index whether the task's version is still wanted. Then waits (every
+// repeat_time, until shut-down) while the file is in use by another program, and compares its
+// content with what the index records for (folderid, FileName), with the task's LocalFileMD5
+// (the content its producer saw there, when it set one) and with the new content.
 TargetState CheckTarget(WorkerContext& ctx, const TDownloadFileInfo& task);
 
 }  // namespace vh::sync

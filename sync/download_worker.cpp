@@ -12,7 +12,10 @@
 #include "platform/stoppable_thread.h"
 #include "storage/digest.h"
 #include "store/error_log.h"
+#include "sync/change_queueing.h"
 #include "sync/download_target.h"
+#include "sync/index_record.h"
+#include "watch/index_lookup.h"
 #include "watch/paths.h"
 
 namespace vh::sync {
@@ -116,9 +119,26 @@ bool GatherContent(WorkerContext& ctx, const TDownloadFileInfo& task, const Pend
   }
 }
 
-void KeepLocalChange(const TDownloadFileInfo& task) {
-  store::WriteErrorLog(kTag, "Not replacing " + task.FullFilename +
-                                 ": its content changed since the index recorded it");
+void KeepLocalEntry(const TDownloadFileInfo& task) {
+  store::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": it is not a plain file");
+}
+
+// Edited here while the version made elsewhere was on its way: both are kept. The local content
+// goes aside under a conflict name and up as a new file, and the name is free for the download.
+// An upload already queued for the file settles it instead: the service answers it as a
+// conflict and keeps both. False when the download must not be placed.
+bool MoveLocalEditAside(WorkerContext& ctx, const TDownloadFileInfo& task) {
+  if (ctx.marks.Exists(task.FullFilename)) {
+    store::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": its upload comes first");
+    return false;
+  }
+  const std::string aside = watch::RenameConflictFile(ctx.db, task.FullFilename, ctx.computer_name);
+  if (aside.empty()) {
+    store::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": it cannot be moved aside");
+    return false;
+  }
+  QueueUploadFile(ctx, aside);
+  return true;
 }
 
 // Gathers the content beside the target and moves it into place after reading the target's
@@ -129,8 +149,12 @@ bool PlaceContent(WorkerContext& ctx, const TDownloadFileInfo& task) {
   if (!GatherContent(ctx, task, pending)) return false;
   switch (CheckTarget(ctx, task)) {
     case TargetState::kChangedLocally:
-      KeepLocalChange(task);
+      if (!MoveLocalEditAside(ctx, task)) return false;
+      break;
+    case TargetState::kNotAFile:
+      KeepLocalEntry(task);
       return false;
+    case TargetState::kSuperseded:
     case TargetState::kStopped:
       return false;
     case TargetState::kAlreadyCurrent:
@@ -160,10 +184,21 @@ void RemoveEmptyFolders(std::string folder, const std::string& outermost) {
   while (rmdir(folder.c_str()) == 0 && folder != outermost) folder = watch::ParentOf(folder);
 }
 
+// The content is on disk now, so the index may name its version.
 void RecordDownload(WorkerContext& ctx, const TDownloadFileInfo& task) {
   struct stat info{};
   const std::int64_t size =
       stat(task.FullFilename.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
+  RecordIndexedVersion(ctx.db, {.userid = ctx.userid,
+                                .folderid = task.folderid,
+                                .filename = task.FileName,
+                                .local_path = task.FullFilename,
+                                .s3fileid = task.s3fileid,
+                                .act = task.act,
+                                .version = task.version,
+                                .filesize = size >= 0 ? size : task.filesize,
+                                .pcid = task.pcid,
+                                .lastmodifiedtime = task.lastmodifiedtime});
   ctx.db.Execute(
       "insert into operationlog(userid,logtype,proid,selfid,logname,act,filesize,pcid,local_path)"
       "values(?,'file',?,?,?,'Download',?,?,?)",
@@ -206,13 +241,15 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
     case TargetState::kAlreadyCurrent:
       RecordDownload(ctx, task);
       return;
-    case TargetState::kChangedLocally:
-      KeepLocalChange(task);
+    case TargetState::kNotAFile:
+      KeepLocalEntry(task);
       return;
+    case TargetState::kSuperseded:
     case TargetState::kStopped:
       return;
     case TargetState::kAbsent:
     case TargetState::kReplaceable:
+    case TargetState::kChangedLocally:  // settled once the content is here
       break;
   }
 

@@ -10,9 +10,11 @@ namespace vh::sync {
 
 // Writes one stored version of a file to task.FullFilename: from a local file with the same
 // content when there is one, else from the object store. The content is first placed under a
-// temporary name in the target folder and renamed into place only once complete and verified,
-// and a file already there is replaced only when its content is one the index knew. Runs inside
-// the worker frame, which the dispatcher applies around it.
+// temporary name in the target folder and renamed into place only once complete and verified.
+// A file already there is replaced when its content is one the index knew; an edit made here is
+// first moved aside as a conflict copy and uploaded. Once the content is in place the index
+// records its version. A version the index has already passed is not placed. Runs inside the
+// worker frame, which the dispatcher applies around it.
 void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task);
 
 // A file of the backup folders whose index row names `s3fileid` and whose content (computed

@@ -3,12 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
-#include "storage/digest.h"
 #include "sync/change_queueing.h"
+#include "sync/deleted_elsewhere.h"
 #include "store/error_log.h"
 #include "watch/entry_kinds.h"
 #include "watch/file_ops.h"
@@ -40,6 +39,18 @@ class Reconciler {
       db.Execute("insert into folderlist(userid,folderid,local_path) values(?,?,?)",
                  {ctx_.userid, folder_id, root_path});
     RemoteChildren(folder_id, root_path);
+  }
+
+  // Files of the remote pass deleted on the service and still here; settled once its
+  // transaction is over, since each may take a question to the service.
+  void SettleDeletedElsewhere() {
+    for (const LocalCopy& copy : deleted_elsewhere_) {
+      if (ctx_.stop.stop_requested()) break;
+      if (RemoveDeletedElsewhere(ctx_, copy))
+        ctx_.db.Execute("delete from localsynchronize where folderid = ? and filename = ?",
+                        {copy.folderid, copy.name});
+    }
+    deleted_elsewhere_.clear();
   }
 
   void LocalPass(const std::string& path) {
@@ -141,13 +152,7 @@ class Reconciler {
         task.pcid = rows.AsInt("pcid");
         ctx_.engine.DownloadFileList.Append(std::move(task));
       } else if (deleted && Exists(path)) {
-        if (storage::MD5File(path) != rows.AsString("s3fileid")) {
-          QueueUploadFile(ctx_, dir + "/" + name);  // edited here after its deletion elsewhere: the edit wins
-        } else if (::unlink(path.c_str()) == 0) {
-          db.Execute("delete from localsynchronize where folderid = ? and filename = ?",
-                     {folder_id, name});
-          ++ctx_.engine.nDeleteFileCount;
-        }
+        deleted_elsewhere_.push_back({folder_id, name, path, rows.AsString("s3fileid")});
       }
     }
   }
@@ -198,6 +203,7 @@ class Reconciler {
   }
 
   WorkerContext& ctx_;
+  std::vector<LocalCopy> deleted_elsewhere_;
 };
 
 }  // namespace
@@ -215,6 +221,7 @@ bool ReconcileBackupFolder(WorkerContext& ctx, const ReconcileFolder& folder,
   } catch (const store::DatabaseError& e) {
     store::WriteErrorLog("Reconcile", e.what());
   }
+  reconciler.SettleDeletedElsewhere();
   if (ctx.stop.stop_requested()) return false;
   hint("Status:Scan Local Files...");
   reconciler.LocalPass(folder.path);

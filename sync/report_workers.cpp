@@ -1,15 +1,13 @@
 #include "sync/report_workers.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <optional>
 
-#include "storage/digest.h"
 #include "store/error_log.h"
 #include "sync/change_queueing.h"
+#include "sync/deleted_elsewhere.h"
 #include "sync/folder_workers.h"
+#include "sync/index_record.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
 #include "watch/paths.h"
@@ -47,12 +45,18 @@ void MakeFolder(WorkerContext& ctx, const std::string& path) {
   if (!watch::IsDirectory(path)) store::WriteErrorLog(kFolderTag, "Cannot create the folder " + path);
 }
 
-// The content the index records for the name, if it has a row.
-std::optional<std::string> IndexedContent(WorkerContext& ctx, const TReportFileInfo& task) {
+struct IndexedRow {
+  std::string s3fileid;
+  std::int64_t version = 0;
+};
+
+// What the index records for the name, if it has a row.
+std::optional<IndexedRow> IndexedRowOf(WorkerContext& ctx, const TReportFileInfo& task) {
   store::ResultTable row = ctx.db.Query(
-      "select s3fileid from localsynchronize where folderid = ? and filename = ?", {task.folderid, task.FileName});
+      "select s3fileid, version from localsynchronize where folderid = ? and filename = ?",
+      {task.folderid, task.FileName});
   if (row.Count() == 0) return std::nullopt;
-  return row.AsString("s3fileid");
+  return IndexedRow{row.AsString("s3fileid"), row.AsInt("version")};
 }
 
 // The service reports a change again when it falls in the second a poll ended; applying it a
@@ -64,46 +68,34 @@ bool AlreadyApplied(WorkerContext& ctx, const TReportFileInfo& task) {
              .Count() > 0;
 }
 
+// Only queued: the index records the version once the download has put it on disk, so an edit
+// made here meanwhile still counts as an edit of the version this computer holds.
 void ApplyFileChange(WorkerContext& ctx, const TReportFileInfo& task, const std::string& path) {
   if (AlreadyApplied(ctx, task)) return;
-  const std::optional<std::string> known = IndexedContent(ctx, task);
   if (ctx.db.Query("select 1 from localsynchronize where s3fileid = ? limit 1", {task.s3fileid}).Count() == 0)
     ctx.total_use_size += task.filesize;  // a content new to the account
-  if (!known) {
-    ctx.db.Execute(
-        "insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,filesize,pcid,"
-        "lastmodifiedtime) values(?,?,?,?,?,?,?,?,?,?)",
-        {ctx.userid, task.s3fileid, task.folderid, path, task.act, task.FileName, task.version, task.filesize,
-         task.pcid, task.lastmodifiedtime});
-  } else {
-    ctx.db.Execute(
-        "update localsynchronize set s3fileid = ?, act = ?, version = ?, pcid = ?, lastmodifiedtime = ?,"
-        " filesize = ? where folderid = ? and filename = ?",
-        {task.s3fileid, task.act, task.version, task.pcid, task.lastmodifiedtime, task.filesize, task.folderid,
-         task.FileName});
-  }
-  // The index now names the new version, so the download would take the old content still on
-  // disk for a local edit; it may replace only the content the index knew before this report.
-  QueueDownloadFile(ctx, task, path, known ? *known : std::string());
+  QueueDownloadFile(ctx, task, path, std::string());
 }
 
 void ApplyFileDeletion(WorkerContext& ctx, const TReportFileInfo& task, const std::string& path) {
   if (!watch::IsRegularFile(path)) return;  // nothing here to delete
+  const std::optional<IndexedRow> known = IndexedRowOf(ctx, task);
+  if (known && known->version > task.version) return;  // made again since that deletion
   auto mark = MarkOwn(ctx, {path});
-  const std::optional<std::string> known = IndexedContent(ctx, task);
-  if (!known || storage::MD5File(path) != *known) {
-    // Edited here since the index recorded it: the edit is not on the service yet, so it is sent
-    // rather than lost.
-    store::WriteErrorLog(kFileTag, "Kept " + path + ", deleted elsewhere: its content changed here");
-    QueueUploadFile(ctx, path);
+  if (!RemoveDeletedElsewhere(ctx, {task.folderid, task.FileName, path, known ? known->s3fileid : ""}))
     return;
-  }
-  if (unlink(path.c_str()) != 0) {
-    store::WriteErrorLog(kFileTag, "Cannot delete " + path);
-    return;
-  }
-  ctx.db.Execute("delete from localsynchronize where folderid = ? and filename = ?", {task.folderid, task.FileName});
-  ++ctx.engine.nDeleteFileCount;
+  // Recorded as deleted at its version, so a download of that version still on its way is
+  // not placed.
+  RecordIndexedVersion(ctx.db, {.userid = ctx.userid,
+                                .folderid = task.folderid,
+                                .filename = task.FileName,
+                                .local_path = path,
+                                .s3fileid = task.s3fileid,
+                                .act = "D",
+                                .version = task.version,
+                                .filesize = task.filesize,
+                                .pcid = task.pcid,
+                                .lastmodifiedtime = task.lastmodifiedtime});
 }
 
 struct KnownFolder {

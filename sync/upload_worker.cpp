@@ -47,13 +47,14 @@ bool IsRefusedByQuota(WorkerContext& ctx, std::int64_t size) {
                                 ctx.warn);
 }
 
-// The file is in the index of its folder with exactly this content.
+// The file is in the index of its folder with exactly this content, and not as deleted (a
+// deleted file made again with its old content is sent, which restores it on the service).
 bool IsIndexedWithContent(WorkerContext& ctx, const TUploadFileInfo& task, const std::string& md5) {
   return ctx.db
              .Query("select localsynchronize.* from localsynchronize,folderlist where "
                     "localsynchronize.folderid = folderlist.folderid and "
                     "folderlist.local_path=? and localsynchronize.filename = ? and "
-                    "localsynchronize.s3fileid = ?",
+                    "localsynchronize.s3fileid = ? and localsynchronize.act <> 'D'",
                     {task.ParentDir, task.FileName, md5})
              .Count() > 0;
 }
@@ -129,7 +130,8 @@ std::string UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task,
   if (row.Count() > 0) {
     report.version = row.AsInt("version");
     // The service has it so.
-    if (row.AsString("s3fileid") == storage::MD5File(path)) return content.md5;
+    if (row.AsString("act") != "D" && row.AsString("s3fileid") == storage::MD5File(path))
+      return content.md5;
   }
   task.Status = "UploadFileInfoToWeb....";
   return ReportUploadedFile(ctx, report) == kConflictCode ? std::string() : content.md5;

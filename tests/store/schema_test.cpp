@@ -114,7 +114,7 @@ TEST_F(MainSchemaTest, IndexesServeTheLookups) {
     const char* columns;
     bool unique;
   };
-  for (Case c : {Case{"localsynchronize", "folderid,filename", false}, Case{"localsynchronize", "s3fileid", false},
+  for (Case c : {Case{"localsynchronize", "folderid,filename", true}, Case{"localsynchronize", "s3fileid", false},
                  Case{"folderlist", "folderid", true}, Case{"folderlist", "local_path", false},
                  Case{"folderlist", "prefolderid", false}}) {
     ResultTable found = db_->Query(
@@ -147,6 +147,43 @@ TEST_F(MainSchemaTest, ReopeningAnExistingFileKeepsItsRows) {
   db_.reset();
   db_ = OpenMainDatabase(dir_.Path() + "/");
   EXPECT_EQ(db_->QueryText("select filename from localsynchronize where folderid = ?", {"F"}), "a.txt");
+}
+
+TEST_F(MainSchemaTest, AFileNameHasOneRowInAFolder) {
+  ASSERT_TRUE(db_->Execute("insert into localsynchronize(folderid,filename,version) values('F','a.txt',1)"));
+  EXPECT_FALSE(db_->Execute("insert into localsynchronize(folderid,filename,version) values('F','a.txt',2)"));
+  EXPECT_TRUE(db_->Execute("insert into localsynchronize(folderid,filename,version) values('G','a.txt',1)"));
+  EXPECT_EQ(db_->QueryText("select count(*) from localsynchronize"), "2");
+}
+
+// A file written before names were unique opens, keeping the row of each name that matters.
+TEST(MainSchemaUpgrade, AnExistingFileWithARepeatedNameKeepsOneRowPerName) {
+  test::TempDir dir;
+  {
+    auto old = Database::Open(dir.PathOf("Vanehold.db"),
+                              "CREATE TABLE localsynchronize (userid INTEGER, s3fileid TEXT, folderid TEXT,"
+                              " local_path TEXT, act TEXT, filename TEXT, version INTEGER, filesize INTEGER,"
+                              " pcid INTEGER, lastmodifiedtime TEXT);"
+                              "CREATE INDEX localsynchronize_folder_file ON localsynchronize (folderid, filename);");
+    struct Row {
+      const char* folder;
+      const char* name;
+      const char* s3fileid;
+      const char* act;
+      int version;
+    };
+    for (const Row& r : {Row{"F", "a.txt", "older", "E", 2}, Row{"F", "a.txt", "newest", "E", 3},
+                         Row{"F", "a.txt", "deleted", "D", 4}, Row{"F", "b.txt", "first", "A", 1},
+                         Row{"F", "b.txt", "again", "A", 1}, Row{"G", "a.txt", "other folder", "A", 1}})
+      ASSERT_TRUE(old->Execute("insert into localsynchronize(folderid,filename,s3fileid,act,version) values(?,?,?,?,?)",
+                               {std::string(r.folder), std::string(r.name), std::string(r.s3fileid),
+                                std::string(r.act), std::int64_t{r.version}}));
+  }
+  auto db = OpenMainDatabase(dir.Path());
+  EXPECT_EQ(db->QueryText("select group_concat(folderid || '/' || filename || '=' || s3fileid, ' ') from"
+                          " (select * from localsynchronize order by folderid, filename)"),
+            "F/a.txt=newest F/b.txt=again G/a.txt=other folder");
+  EXPECT_FALSE(db->Execute("insert into localsynchronize(folderid,filename) values('F','b.txt')"));
 }
 
 TEST(ShellSchema, HoldsOnlyTheBoundFolderList) {

@@ -35,25 +35,8 @@ constexpr const char* kLocalEdit = "edited here while the client was not running
 class CheckBothWorkerTest : public RegisteredWorldTest {
  protected:
 
-  // Makes `content` a version of the file on the service, as some computer's upload would.
   void StoreVersion(const std::string& content, int version_held) {
-    const std::string user = std::to_string(account.account_number);
-    const std::string pc = std::to_string(account.computer_number);
-    const std::string md5 = storage::MD5Hex(content);
-    const std::string version = std::to_string(version_held);
-    const std::string size = std::to_string(content.size());
-    const std::string date = web::DateTextNow();
-    std::vector<std::string> lines;
-    ASSERT_TRUE(web::PostToWeb(
-        world->web, kUploadReportPath, date,
-        web::RequestSignature(user + world->folder_id + md5 + pc + version + size, date,
-                              world->password_digest),
-        {"userid=" + user, "folderid=" + world->folder_id, "s3fileid=" + md5,
-         "filename=" + storage::Base64Encode(kName), "pcid=" + pc, "version=" + version,
-         "size=" + size},
-        lines));
-    ASSERT_FALSE(lines.empty());
-    ASSERT_TRUE(lines[0] == "1" || lines[0] == "5") << lines[0];
+    RegisteredWorldTest::StoreVersion(kName, content, version_held);
   }
 
   // The check-both task reconciliation queues for the indexed version `content` made by `pcid`.

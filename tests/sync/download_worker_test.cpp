@@ -105,10 +105,11 @@ class DownloadWorkerTest : public ::testing::Test {
   std::string ObjectName(const std::string& md5) const {
     return std::to_string(account.account_number) + "_" + md5;
   }
-  void Index(const std::string& name, const std::string& s3fileid) {
+  void Index(const std::string& name, const std::string& s3fileid, std::int64_t version = 1,
+             const std::string& act = "A") {
     db->Execute("insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,"
-                "version,filesize,pcid) values(?,?,?,'','A',?,1,0,?)",
-                {account.account_number, s3fileid, kFolderId, name, kMakerPc});
+                "version,filesize,pcid) values(?,?,?,'',?,?,?,0,?)",
+                {account.account_number, s3fileid, kFolderId, act, name, version, kMakerPc});
   }
   TDownloadFileInfo Task(const std::string& relative, const std::string& s3fileid) const {
     TDownloadFileInfo task;
@@ -118,6 +119,9 @@ class DownloadWorkerTest : public ::testing::Test {
     task.folderid = kFolderId;
     task.FullFilename = root + "/" + relative;
     task.FileName = watch::NameOf(task.FullFilename);
+    task.version = 2;
+    task.act = "E";
+    task.lastmodifiedtime = "2024-03-04 05:06:07";
     task.pcid = kMakerPc;
     return task;
   }
@@ -170,8 +174,12 @@ TEST_F(DownloadWorkerTest, FetchesIntoANewNestedPathAndRecordsOneEvent) {
   EXPECT_EQ(log.AsInt("filesize"), static_cast<std::int64_t>(content.size()));
   EXPECT_EQ(log.AsInt("pcid"), kMakerPc);
   EXPECT_EQ(log.AsString("local_path"), task.FullFilename);
-  // The index is its producers' business: the worker leaves it as it was.
-  EXPECT_EQ(db->Query("select * from localsynchronize").Count(), 0);
+  // The content is on disk, so the index names its version now.
+  EXPECT_EQ(db->QueryText("select s3fileid || '|' || act || '|' || version || '|' || filesize || '|' || pcid"
+                          " || '|' || local_path || '|' || lastmodifiedtime from localsynchronize"
+                          " where folderid = ? and filename = 'report.txt'",
+                          {kFolderId}),
+            md5 + "|E|2|" + std::to_string(content.size()) + "|7|" + task.FullFilename + "|2024-03-04 05:06:07");
 }
 
 TEST_F(DownloadWorkerTest, CopiesAVerifiedLocalFileWithoutAskingTheStore) {
@@ -266,8 +274,9 @@ TEST_F(DownloadWorkerTest, RefusesTargetsOutsideTheBackupFolders) {
   EXPECT_EQ(Events(), 0);
 }
 
-// Before a file is replaced its content is read afresh: only a content someone recorded may go.
-TEST_F(DownloadWorkerTest, ReplacesAnExistingFileOnlyWhenItsContentWasKnown) {
+// Before a file is replaced its content is read afresh: a content someone recorded may go; one
+// nobody recorded is an edit made here, kept under a conflict name and uploaded as a new file.
+TEST_F(DownloadWorkerTest, ReplacesAKnownContentAndMovesALocalEditAsideFirst) {
   const std::string fresh = "the version made elsewhere";
   const std::string md5 = Store(fresh);
   struct Case {
@@ -275,13 +284,13 @@ TEST_F(DownloadWorkerTest, ReplacesAnExistingFileOnlyWhenItsContentWasKnown) {
     const char* local;         // what is on disk
     const char* indexed;       // the content the index records for the name; empty: no row
     const char* producer_saw;  // the task's LocalFileMD5 source; empty: none
-    bool replaced;
+    bool kept_aside;
   };
   const Case cases[] = {
-      {"indexed.txt", "as indexed", "as indexed", "", true},
-      {"seen.txt", "seen by the producer", "something newer", "seen by the producer", true},
-      {"edited.txt", "edited here", "as indexed", "", false},
-      {"unindexed.txt", "appeared here", "", "", false},
+      {"indexed.txt", "as indexed", "as indexed", "", false},
+      {"seen.txt", "seen by the producer", "something newer", "seen by the producer", false},
+      {"edited.txt", "edited here", "as indexed", "", true},
+      {"unindexed.txt", "appeared here", "", "", true},
   };
   for (const Case& c : cases) {
     dir.WriteFile(std::string("Backup/") + c.name, c.local);
@@ -292,12 +301,59 @@ TEST_F(DownloadWorkerTest, ReplacesAnExistingFileOnlyWhenItsContentWasKnown) {
     TDownloadFileInfo task = Task(c.name, md5);
     if (*c.producer_saw) task.LocalFileMD5 = storage::MD5Hex(c.producer_saw);
     DownloadFileWorker(*ctx, task);
-    EXPECT_EQ(TempDir::ReadFile(task.FullFilename), c.replaced ? fresh : std::string(c.local));
+    EXPECT_EQ(TempDir::ReadFile(task.FullFilename), fresh);
+    std::vector<std::string> aside;
+    for (const std::string& name : Tree())
+      if (name.starts_with("PC_") && name.ends_with(std::string("_") + c.name)) aside.push_back(name);
+    ASSERT_EQ(aside.size(), c.kept_aside ? 1u : 0u);
+    if (!c.kept_aside) continue;
+    EXPECT_EQ(TempDir::ReadFile(root + "/" + aside[0]), c.local);
+    EXPECT_TRUE(marks.Exists(root + "/" + aside[0]));  // its upload is queued
   }
-  EXPECT_EQ(Events(), 2);
-  EXPECT_EQ(engine.nDownloadFileCount.load(), 2);
-  EXPECT_EQ(Tree(), (std::vector<std::string>{"edited.txt", "indexed.txt", "seen.txt",
-                                              "unindexed.txt"}));
+  const auto uploads = engine.UploadFileList.Collect([](const TUploadFileInfo& t) { return t.FileName; });
+  EXPECT_EQ(uploads.size(), 2u);
+  EXPECT_EQ(Events(), 4);
+  EXPECT_EQ(Tree().size(), 6u);
+}
+
+TEST_F(DownloadWorkerTest, AnEditWhoseUploadIsQueuedIsLeftToThatUpload) {
+  const std::string md5 = Store("the version made elsewhere");
+  dir.WriteFile("Backup/queued.txt", "edited here");
+  Index("queued.txt", storage::MD5Hex("as indexed"));
+  const platform::BusyMark queued = marks.Create(root + "/queued.txt");
+
+  DownloadFileWorker(*ctx, Task("queued.txt", md5));
+
+  EXPECT_EQ(TempDir::ReadFile(root + "/queued.txt"), "edited here");
+  EXPECT_EQ(Tree(), std::vector<std::string>{"queued.txt"});
+  EXPECT_EQ(Events(), 0);
+}
+
+// Downloads finish in any order: one whose version the index has already passed, or whose name
+// was deleted at that version, places nothing.
+TEST_F(DownloadWorkerTest, AVersionTheIndexHasPassedIsNotPlaced) {
+  const std::string md5 = Store("version two");
+  struct Case {
+    const char* name;
+    const char* local;  // empty: no file
+    std::int64_t indexed_version;
+    const char* indexed_act;
+  };
+  const Case cases[] = {
+      {"later.txt", "version three", 3, "E"},
+      {"deleted.txt", "", 2, "D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (*c.local) dir.WriteFile(std::string("Backup/") + c.name, c.local);
+    Index(c.name, storage::MD5Hex(*c.local ? c.local : "gone"), c.indexed_version, c.indexed_act);
+    DownloadFileWorker(*ctx, Task(c.name, md5));
+    EXPECT_EQ(db->QueryText("select act || version from localsynchronize where filename = ?", {std::string(c.name)}),
+              std::string(c.indexed_act) + std::to_string(c.indexed_version));
+  }
+  EXPECT_EQ(TempDir::ReadFile(root + "/later.txt"), "version three");
+  EXPECT_EQ(Tree(), std::vector<std::string>{"later.txt"});
+  EXPECT_EQ(Events(), 0);
 }
 
 TEST_F(DownloadWorkerTest, AnEmptyNameOnlyClearsNamelessIndexRows) {

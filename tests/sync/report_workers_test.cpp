@@ -10,8 +10,10 @@
 
 #include "storage/digest.h"
 #include "sync/download_target.h"
+#include "sync/download_worker.h"
 #include "tests/platform/scoped_env.h"
 #include "tests/sync/upload_fixture.h"
+#include "watch/paths.h"
 
 namespace vh::sync {
 namespace {
@@ -98,11 +100,15 @@ TEST_F(ReportWorkersTest, ANewFolderIsCreatedThenItsFileQueuedForDownloadInside)
   EXPECT_EQ(downloads[0].pcid, kOtherPc);
   EXPECT_EQ(downloads[0].LocalFileMD5, "");
   EXPECT_TRUE(IsSafeDownloadTarget(*world->db, downloads[0]));
+  EXPECT_EQ(world->total_use.load(), 77);
+  // Indexed once the content is here, at its size on disk.
+  EXPECT_EQ(world->Rows("select 1 from localsynchronize where folderid = 'F2'"), 0);
+  StoreObject("new content");
+  DownloadFileWorker(*ctx, downloads[0]);
   EXPECT_EQ(Text("select local_path || '|' || version || '|' || filesize from localsynchronize"
                  " where folderid = 'F2' and filename = 'a.txt'",
                  {}),
-            folder + "/a.txt|2|77");
-  EXPECT_EQ(world->total_use.load(), 77);
+            folder + "/a.txt|2|11");
 }
 
 TEST_F(ReportWorkersTest, ARenamedOrMovedFolderMovesOnDiskAndThePathsBelowFollow) {
@@ -136,43 +142,77 @@ TEST_F(ReportWorkersTest, ARenamedOrMovedFolderMovesOnDiskAndThePathsBelowFollow
   EXPECT_EQ(world->engine.nRenameFolderCount.load(), 2);
 }
 
-TEST_F(ReportWorkersTest, AChangedKnownFileIsRecordedAndQueuedAndALocalEditIsNeverReplaced) {
+// The index moves to the reported version only once its content is on disk: an edit made here
+// before that is the user's, kept beside the version made elsewhere.
+TEST_F(ReportWorkersTest, AChangedFileIsIndexedWhenItsDownloadLandsAndAnEditMadeMeanwhileIsKeptAside) {
+  StoreObject("new");
   struct Case {
     const char* what;
-    std::string on_disk;
-    TargetState download_finds;
+    std::string edit_meanwhile;  // empty: none
   };
-  const Case cases[] = {
-      {"unchanged here", "old", TargetState::kReplaceable},
-      {"edited here", "edited", TargetState::kChangedLocally},
-  };
-  for (const Case& c : cases) {
+  for (const Case& c : {Case{"unchanged here", ""}, Case{"edited meanwhile", "edited here"}}) {
     world->engine.DownloadFileList.Clear();
+    world->engine.UploadFileList.Clear();
     const std::string name = std::string(c.what) + ".txt";
-    AddFile(world->folder_id, root, name, "old", c.on_disk);
-    ReportFileWorker(*ctx, FileReport(world->folder_id, name, "new", "E"));
+    const std::string path = AddFile(world->folder_id, root, name, "old", "old");
+    const std::string indexed_old = storage::MD5Text("old") + "|A|1|keep|" + std::to_string(world->pcid);
+    const std::string row_sql =
+        "select s3fileid || '|' || act || '|' || version || '|' || local_path || '|' || pcid"
+        " from localsynchronize where filename = ?";
 
-    EXPECT_EQ(Text("select s3fileid || '|' || act || '|' || version || '|' || local_path || '|' || pcid"
-                   " from localsynchronize where filename = ?",
-                   {name}),
-              storage::MD5Text("new") + "|E|2|keep|9")
-        << c.what;
+    ReportFileWorker(*ctx, FileReport(world->folder_id, name, "new", "E"));
+    EXPECT_EQ(Text(row_sql, {name}), indexed_old) << c.what;
+    if (!c.edit_meanwhile.empty()) WriteAt(path, c.edit_meanwhile);
     const auto downloads = Downloads();
     ASSERT_EQ(downloads.size(), 1u) << c.what;
-    EXPECT_EQ(downloads[0].LocalFileMD5, storage::MD5Text("old")) << c.what;
-    // What the download worker decides when it comes to place the new version.
-    EXPECT_EQ(CheckTarget(*ctx, downloads[0]), c.download_finds) << c.what;
+    DownloadFileWorker(*ctx, downloads[0]);
+
+    EXPECT_EQ(vh::test::TempDir::ReadFile(path), "new") << c.what;
+    EXPECT_EQ(Text(row_sql, {name}), storage::MD5Text("new") + "|E|2|keep|9") << c.what;
+    EXPECT_EQ(world->Rows("select 1 from localsynchronize where filename = ?", {name}), 1) << c.what;
+    const auto uploads = world->engine.UploadFileList.Collect(
+        [](const TUploadFileInfo& t) { return t.ParentDir + "/" + t.FileName; });
+    if (c.edit_meanwhile.empty()) {
+      EXPECT_TRUE(uploads.empty()) << c.what;
+      continue;
+    }
+    ASSERT_EQ(uploads.size(), 1u) << c.what;
+    EXPECT_EQ(watch::ParentOf(uploads[0]), root) << c.what;
+    EXPECT_TRUE(watch::NameOf(uploads[0]).starts_with("PC_")) << uploads[0];
+    EXPECT_TRUE(watch::NameOf(uploads[0]).ends_with("_" + name)) << uploads[0];
+    EXPECT_EQ(vh::test::TempDir::ReadFile(uploads[0]), c.edit_meanwhile) << c.what;
   }
 }
 
 TEST_F(ReportWorkersTest, AReportRepeatedAfterTheUserDeletedTheFileBringsNothingBack) {
+  StoreObject("new");
   const std::string path = AddFile(world->folder_id, root, "doc.txt", "old", "old");
   ReportFileWorker(*ctx, FileReport(world->folder_id, "doc.txt", "new", "E"));
   ASSERT_EQ(Downloads().size(), 1u);
+  DownloadFileWorker(*ctx, Downloads()[0]);
+  ASSERT_EQ(vh::test::TempDir::ReadFile(path), "new");
   world->engine.DownloadFileList.Clear();
   std::filesystem::remove(path);  // deleted here; the deletion is still on its way
   ReportFileWorker(*ctx, FileReport(world->folder_id, "doc.txt", "new", "E"));
   EXPECT_TRUE(Downloads().empty());
+}
+
+// Edited and then deleted on another computer before the edit arrived here: the copy here is
+// an earlier version, so it goes, and the edit's download still queued brings nothing back.
+TEST_F(ReportWorkersTest, AnEditThenADeletionElsewhereRemovesTheStaleCopyForGood) {
+  StoreObject("edited elsewhere");
+  const std::string path = AddFile(world->folder_id, root, "doc.txt", "first", "first");
+  ReportFileWorker(*ctx, FileReport(world->folder_id, "doc.txt", "edited elsewhere", "E"));
+  ReportFileWorker(*ctx, FileReport(world->folder_id, "doc.txt", "edited elsewhere", "D"));
+
+  EXPECT_FALSE(Exists(path));
+  EXPECT_EQ(world->engine.UploadFileList.Count(), 0);
+  const auto downloads = Downloads();
+  ASSERT_EQ(downloads.size(), 1u);
+  DownloadFileWorker(*ctx, downloads[0]);
+  EXPECT_FALSE(Exists(path));
+  EXPECT_EQ(Text("select act || '|' || version from localsynchronize where filename = 'doc.txt'", {}), "D|2");
+  EXPECT_EQ(world->engine.nDeleteFileCount.load(), 1);
 }
 
 TEST_F(ReportWorkersTest, OnlyAContentNewToTheAccountRaisesTheUsedSize) {
@@ -184,7 +224,7 @@ TEST_F(ReportWorkersTest, OnlyAContentNewToTheAccountRaisesTheUsedSize) {
   EXPECT_EQ(Downloads().size(), 2u);
 }
 
-TEST_F(ReportWorkersTest, ADeletedFileGoesOnlyWhileItHoldsTheContentTheIndexKnew) {
+TEST_F(ReportWorkersTest, ADeletedFileGoesOnlyWhenItHoldsAContentTheServiceStoredForIt) {
   struct Case {
     const char* name;
     bool indexed;
@@ -193,9 +233,11 @@ TEST_F(ReportWorkersTest, ADeletedFileGoesOnlyWhileItHoldsTheContentTheIndexKnew
   };
   const Case cases[] = {
       {"unchanged.txt", true, "known", true},
+      {"earlier.txt", true, "an earlier version", true},
       {"edited.txt", true, "edited here", false},
       {"never-indexed.txt", false, "local only", false},
   };
+  StoreVersion("earlier.txt", "an earlier version", 0);
   for (const Case& c : cases) {
     const std::string path = root + "/" + c.name;
     if (c.indexed)
@@ -206,18 +248,22 @@ TEST_F(ReportWorkersTest, ADeletedFileGoesOnlyWhileItHoldsTheContentTheIndexKnew
 
     EXPECT_EQ(Exists(path), !c.deleted) << c.name;
     EXPECT_TRUE(own.IsOwn(path)) << c.name;
-    EXPECT_EQ(world->Rows("select 1 from localsynchronize where filename = ?", {c.name}),
+    EXPECT_EQ(world->Rows("select 1 from localsynchronize where filename = ? and act <> 'D'", {c.name}),
               c.indexed && !c.deleted ? 1 : 0)
+        << c.name;
+    EXPECT_EQ(world->Rows("select 1 from localsynchronize where filename = ? and act = 'D'", {c.name}),
+              c.deleted ? 1 : 0)
         << c.name;
     const auto uploads = world->engine.UploadFileList.Collect([](const TUploadFileInfo& t) {
       return t.ParentDir + "/" + t.FileName + (t.HMutex ? "|marked" : "");
     });
     EXPECT_EQ(std::count(uploads.begin(), uploads.end(), path + "|marked"), c.deleted ? 0 : 1) << c.name;
   }
-  EXPECT_EQ(world->engine.nDeleteFileCount.load(), 1);
+  EXPECT_EQ(world->engine.nDeleteFileCount.load(), 2);
   // A deletion of what is not here changes nothing.
   ReportFileWorker(*ctx, FileReport(world->folder_id, "absent.txt", "known", "D"));
-  EXPECT_EQ(world->engine.nDeleteFileCount.load(), 1);
+  EXPECT_EQ(world->engine.nDeleteFileCount.load(), 2);
+  EXPECT_EQ(world->Rows("select 1 from localsynchronize where filename = 'absent.txt'"), 0);
 }
 
 TEST_F(ReportWorkersTest, ADeletedFolderIsMarkedDeletedWhetherOrNotItCouldBeRecycled) {

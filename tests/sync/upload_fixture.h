@@ -13,17 +13,22 @@
 
 #include "platform/busy_marks.h"
 #include "platform/shell_notifier.h"
+#include "storage/base64.h"
+#include "storage/cipher.h"
 #include "storage/digest.h"
 #include "storage/s3_storage.h"
 #include "store/config.h"
 #include "store/database.h"
 #include "store/schema.h"
 #include "sync/task_engine.h"
+#include "sync/upload_report.h"
 #include "sync/worker_context.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "web/account.h"
+#include "web/signature.h"
 #include "web/web_context.h"
+#include "web/web_request.h"
 
 namespace vh::sync::testing {
 
@@ -192,6 +197,44 @@ class RegisteredWorldTest : public ::testing::Test {
                                               {account.account_number});
     ASSERT_FALSE(root.empty());
     world->BindFolder(root);
+  }
+
+  // An upload report for `name` in the backup folder as this computer's client would send it;
+  // the reply's lines.
+  std::vector<std::string> ReportUpload(const std::string& name, const std::string& md5,
+                                        const std::string& version, const std::string& size) {
+    const std::string user = std::to_string(account.account_number);
+    const std::string pc = std::to_string(account.computer_number);
+    const std::string date = web::DateTextNow();
+    std::vector<std::string> lines;
+    web::PostToWeb(world->web, kUploadReportPath, date,
+                   web::RequestSignature(user + world->folder_id + md5 + pc + version + size, date,
+                                         world->password_digest),
+                   {"userid=" + user, "folderid=" + world->folder_id, "s3fileid=" + md5,
+                    "filename=" + storage::Base64Encode(name), "pcid=" + pc, "version=" + version,
+                    "size=" + size},
+                   lines);
+    return lines;
+  }
+
+  // Makes `content` a version of `name` on the service, reported as holding `version_held`.
+  void StoreVersion(const std::string& name, const std::string& content, int version_held) {
+    const std::vector<std::string> lines =
+        ReportUpload(name, storage::MD5Hex(content), std::to_string(version_held),
+                     std::to_string(content.size()));
+    ASSERT_FALSE(lines.empty());
+    ASSERT_TRUE(lines[0] == "1" || lines[0] == "5") << lines[0];
+  }
+
+  // Puts `content` in the object store as an upload would, so that a download can fetch it.
+  void StoreObject(const std::string& content) {
+    const std::string plain = scratch.WriteFile("plain", content);
+    const std::string object = scratch.PathOf("object");
+    storage::EncryptFile(plain, storage::FileKeyOf(kAccountEmail), object, storage::KeyType::Aes256);
+    ASSERT_EQ(world->s3.PutS3Object("vadire",
+                                    std::to_string(account.account_number) + "_" + storage::MD5Hex(content),
+                                    object, true),
+              200);
   }
 
   test::ServiceProcess service;

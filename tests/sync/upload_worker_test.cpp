@@ -12,6 +12,7 @@
 #include "storage/base64.h"
 #include "storage/cipher.h"
 #include "storage/digest.h"
+#include "sync/file_name_workers.h"
 #include "sync/upload_gates.h"
 #include "sync/upload_report.h"
 #include "sync/upload_store.h"
@@ -75,18 +76,7 @@ class UploadWorkerTest : public RegisteredWorldTest {
   // A report as another computer's client would send it.
   std::vector<std::string> ReportDirectly(const std::string& name, const std::string& md5,
                                           const std::string& version, const std::string& size) {
-    const std::string user = std::to_string(account.account_number);
-    const std::string pc = std::to_string(account.computer_number);
-    const std::string date = web::DateTextNow();
-    std::vector<std::string> lines;
-    web::PostToWeb(world->web, kUploadReportPath, date,
-                   web::RequestSignature(user + world->folder_id + md5 + pc + version + size, date,
-                                         storage::MD5Text("pw")),
-                   {"userid=" + user, "folderid=" + world->folder_id, "s3fileid=" + md5,
-                    "filename=" + storage::Base64Encode(name), "pcid=" + pc,
-                    "version=" + version, "size=" + size},
-                   lines);
-    return lines;
+    return ReportUpload(name, md5, version, size);
   }
 
 };
@@ -151,6 +141,27 @@ TEST_F(UploadWorkerTest, UnchangedFileIsNeitherStoredNorReportedAgain) {
   EXPECT_EQ(ObjectFile(storage::MD5Hex("unchanged")), object);
   EXPECT_EQ(ServiceVersions("a.txt"), 1);
   EXPECT_EQ(world->Rows("select * from operationlog"), 1);
+}
+
+// Deleted elsewhere (the index keeps the name as deleted), then made again here with the content
+// it had: that is the user's restore, and the service must hear of it.
+TEST_F(UploadWorkerTest, AFileMadeAgainWithItsDeletedContentIsReported) {
+  world->Write("a.txt", "made again");
+  Run("a.txt");
+  const std::string user = std::to_string(account.account_number);
+  const std::string pc = std::to_string(account.computer_number);
+  const std::string date = web::DateTextNow();
+  std::vector<std::string> lines;
+  ASSERT_TRUE(web::PostToWeb(world->web, kDeleteFilePath, date,
+                             web::RequestSignature(user + pc, date, world->password_digest),
+                             {"userid=" + user, "folderid=" + world->folder_id, "pcid=" + pc,
+                              "filename=" + storage::Base64Encode("a.txt")},
+                             lines));
+  world->db->Execute("update localsynchronize set act = 'D' where filename = 'a.txt'");
+
+  Run("a.txt");
+  EXPECT_EQ(world->db->QueryText("select act from localsynchronize where filename = 'a.txt'"), "R");
+  EXPECT_EQ(state->QueryText("SELECT act FROM files WHERE file_name = 'a.txt'"), "R");
 }
 
 TEST_F(UploadWorkerTest, EditedFileBecomesTheNextVersion) {

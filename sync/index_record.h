@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "store/database.h"
+
+namespace vh::sync {
+
+// One version of a file name as the index records it.
+struct IndexedVersion {
+  std::int64_t userid = 0;
+  std::string folderid, filename;
+  std::string local_path;  // written only with a new row
+  std::string s3fileid, act;
+  std::int64_t version = 0;
+  std::int64_t filesize = 0;
+  std::int64_t pcid = 0;
+  std::string lastmodifiedtime;
+};
+
+// Records the version as the name's one row, in a single statement so that two writers at once
+// cannot make two rows. A row already naming a later version is left as it is: workers finish
+// in any order.
+bool RecordIndexedVersion(store::Database& db, const IndexedVersion& v);
+
+}  // namespace vh::sync
