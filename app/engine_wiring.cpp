@@ -90,7 +90,7 @@ void Controller::HandleFinishSync() {
   workers.DeleteFolder = Framed<sync::TDeleteFolderInfo>(*this, DeleteFolderSemaphore,
                                                          sync::WorkerCounting::kTask, *EngineContext,
                                                          &sync::DeleteFolderWorker);
-  // The comparison workers take and give back their slots themselves.
+  // The comparison workers give back the slot their dispatcher took in frames of their own.
   workers.CheckBothFile = [context = EngineContext.get()](sync::TCheckBothFileInfo task, std::stop_token) {
     sync::CheckBothFileWorker(*context, std::move(task));
   };
