@@ -78,7 +78,7 @@ StartDecision Controller::FormCreate() {
   SetStartupMenuState();
 
   SetDefaultLimits();
-  // Only the both-sides check may run before the first synchronisation completes.
+  // The both-sides check has its slots from the start, the other kinds when the engine starts.
   CheckBothFileSemaphore.Release(nCheckBothFileThreadCount);
   bCheckUserInfo = false;
   bSettimeOnOff = true;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -122,7 +123,12 @@ class Controller : public sync::TaskEngine {
 
   // Live synchronisation: a directory watcher per bound folder, change intake and the poll of
   // change reports. Watchers are added when a folder's reconciliation ends.
-  void AddFolderWatcher(const std::string& folder_id, const std::string& path);
+  // `scanned_at`: when the scan that found the folder's state began; what a lost watch missed
+  // changed after it.
+  void AddFolderWatcher(const std::string& folder_id, const std::string& path,
+                        std::chrono::system_clock::time_point scanned_at);
+  // Paths of the backup folders being watched now.
+  std::vector<std::string> WatchedFolderPaths();
   // The watchers' callback (main thread): records the change for intake.
   void VaneHoldWatcherChange(watch::TFileOperation operation, const std::string& name1,
                              const std::string& name2);
@@ -172,9 +178,12 @@ class Controller : public sync::TaskEngine {
   void HandleFinishSync();
   void DeliverWatcherChanges();
   void StartChangeIntakeThread();
-  void RescanFolder(const std::string& folder_id, const std::string& path);
-  void WatchLost(const std::string& folder_id, const std::string& path);
+  using ScanTime = std::chrono::system_clock::time_point;
+  void RescanFolder(const std::string& folder_id, const std::string& path, ScanTime changed_since);
+  void WatchLost(const std::string& folder_id, const std::string& path, ScanTime scanned_at);
   void RescanDegradedFolders();
+  // A backup folder's root was deleted or moved away: the user is told, its watch ends.
+  void WatchEnded(const std::string& folder_id, const std::string& path);
   // One poll of change reports after `pause`; WMUserGetReportDate follows a handled reply.
   void StartReportPoll(std::chrono::milliseconds pause);
 
@@ -186,7 +195,9 @@ class Controller : public sync::TaskEngine {
   std::mutex WatcherListLock;  // reconciliation threads add watchers, the main thread walks them
   std::vector<WatchedFolder> WatcherList;
   std::vector<watch::FileChange> FileInfoList;  // main thread only
-  std::set<std::pair<std::string, std::string>> DegradedFolders;  // (id, path), main thread only
+  // (id, path) -> when its last scan began; main thread only.
+  std::map<std::pair<std::string, std::string>, ScanTime> DegradedFolders;
+  std::set<std::pair<std::string, std::string>> EndedWatches;  // (id, path), main thread only
   static constexpr std::chrono::minutes kRescanInterval{1};
   sync::TaskList<watch::FileChange> IntakeList;
 

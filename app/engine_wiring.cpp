@@ -45,13 +45,14 @@ void Controller::BuildWorkerContext() {
 
 void Controller::StartReconciliation(const std::string& folder_id, const std::string& path) {
   Threads.Start([this, folder = sync::ReconcileFolder{folder_id, path}](std::stop_token) {
+    const auto began = std::chrono::system_clock::now();
     bool done = sync::ReconcileBackupFolder(
         *EngineContext, folder, ReconcileLock, [this](const std::string& status) {
           shell().SetTrayHint(ProductLine() + "\nUser:" + sUserName + "\n" + status);
         });
     if (!done) return;
     store::WriteInfoLog("Reconcile", "reconciled " + folder.path);
-    AddFolderWatcher(folder.folder_id, folder.path);
+    AddFolderWatcher(folder.folder_id, folder.path, began);
     if (++nSynWatcherDirCount == nWatcherDirCount) loop().Post({WMUserFinishSync});
   });
 }
@@ -90,7 +91,7 @@ void Controller::HandleFinishSync() {
   workers.DeleteFolder = Framed<sync::TDeleteFolderInfo>(*this, DeleteFolderSemaphore,
                                                          sync::WorkerCounting::kTask, *EngineContext,
                                                          &sync::DeleteFolderWorker);
-  // The comparison workers take and give back their slots themselves.
+  // The comparison workers give back the slot their dispatcher took in frames of their own.
   workers.CheckBothFile = [context = EngineContext.get()](sync::TCheckBothFileInfo task, std::stop_token) {
     sync::CheckBothFileWorker(*context, std::move(task));
   };

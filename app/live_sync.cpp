@@ -1,18 +1,21 @@
 // Live synchronisation after the first one: directory watchers feeding change intake, and the
 // chain of change-report polls.
 
+#include <utility>
+
 #include "app/controller.h"
 #include "app/messages.h"
 #include "store/error_log.h"
 #include "sync/change_intake.h"
-#include "sync/reconciliation.h"
+#include "sync/rescan.h"
 #include "sync/report_poll.h"
 #include "watch/entry_kinds.h"
 #include "watch/paths.h"
 
 namespace vh::app {
 
-void Controller::AddFolderWatcher(const std::string& folder_id, const std::string& path) {
+void Controller::AddFolderWatcher(const std::string& folder_id, const std::string& path,
+                                  ScanTime scanned_at) {
   auto watcher = std::make_unique<watch::TFileSystemWatcher>([this] { loop().Post({WMUserWatcherChange}); });
   watcher->SetWatchedDir(path);
   watcher->SetWatchSubTree(true);
@@ -20,7 +23,10 @@ void Controller::AddFolderWatcher(const std::string& folder_id, const std::strin
                               const std::string& name2) {
     VaneHoldWatcherChange(operation, name1, name2);
   });
-  watcher->SetOnLost([this, folder_id](const std::string& dir) { WatchLost(folder_id, dir); });
+  watcher->SetOnLost([this, folder_id, scanned_at](const std::string& dir) {
+    WatchLost(folder_id, dir, scanned_at);
+  });
+  watcher->SetOnRootGone([this, folder_id](const std::string& dir) { WatchEnded(folder_id, dir); });
   watcher->SetActived(true);
   std::lock_guard lock(WatcherListLock);
   WatcherList.push_back({folder_id, path, std::move(watcher)});
@@ -29,6 +35,27 @@ void Controller::AddFolderWatcher(const std::string& folder_id, const std::strin
 void Controller::DeliverWatcherChanges() {
   std::lock_guard lock(WatcherListLock);
   for (WatchedFolder& watched : WatcherList) watched.watcher->DeliverPending();
+  // Dropped only now: the callbacks above ran inside their watchers.
+  std::erase_if(WatcherList, [this](const WatchedFolder& watched) {
+    return EndedWatches.contains({watched.folder_id, watched.path});
+  });
+  EndedWatches.clear();
+}
+
+std::vector<std::string> Controller::WatchedFolderPaths() {
+  std::lock_guard lock(WatcherListLock);
+  std::vector<std::string> paths;
+  for (const WatchedFolder& watched : WatcherList) paths.push_back(watched.path);
+  return paths;
+}
+
+void Controller::WatchEnded(const std::string& folder_id, const std::string& path) {
+  EndedWatches.insert({folder_id, path});
+  DegradedFolders.erase({folder_id, path});
+  shell().ShowMessage(MessageKind::Warning, "Vanehold",
+                      "The backup folder " + path +
+                          " was moved or deleted. It is no longer backed up; put it back and"
+                          " restart Vanehold to back it up again.");
 }
 
 namespace {
@@ -71,22 +98,28 @@ void Controller::StartChangeIntakeThread() {
   });
 }
 
-void Controller::WatchLost(const std::string& folder_id, const std::string& path) {
+void Controller::WatchLost(const std::string& folder_id, const std::string& path,
+                           ScanTime scanned_at) {
   // Changes in folders the kernel would not watch never produce a report, so such a folder is
   // scanned again from time to time for as long as this run lasts.
-  if (DegradedFolders.emplace(folder_id, path).second && !loop().TimerActive(kTimerRescan))
-    loop().StartTimer(kTimerRescan, kRescanInterval);
-  RescanFolder(folder_id, path);
+  const auto [degraded, first] = DegradedFolders.try_emplace({folder_id, path}, scanned_at);
+  if (first && !loop().TimerActive(kTimerRescan)) loop().StartTimer(kTimerRescan, kRescanInterval);
+  RescanFolder(folder_id, path, std::exchange(degraded->second, std::chrono::system_clock::now()));
 }
 
 void Controller::RescanDegradedFolders() {
-  for (const auto& [folder_id, path] : DegradedFolders) RescanFolder(folder_id, path);
+  for (auto& [folder, last_scan] : DegradedFolders)
+    RescanFolder(folder.first, folder.second, std::exchange(last_scan, std::chrono::system_clock::now()));
 }
 
-void Controller::RescanFolder(const std::string& folder_id, const std::string& path) {
+void Controller::RescanFolder(const std::string& folder_id, const std::string& path,
+                              ScanTime changed_since) {
   store::WriteInfoLog("Watcher", "changes under " + path + " may have been missed; rescanning it");
-  Threads.Start([this, folder = sync::ReconcileFolder{folder_id, path}](std::stop_token) {
-    sync::ReconcileBackupFolder(*EngineContext, folder, ReconcileLock, [](const std::string&) {});
+  // Change times are stamped from a coarse clock, and rounded down further by some file systems.
+  constexpr std::chrono::seconds kStampSlack{2};
+  Threads.Start([this, folder = sync::ReconcileFolder{folder_id, path},
+                 since = changed_since - kStampSlack](std::stop_token) {
+    sync::RescanBackupFolder(*EngineContext, folder, since, ReconcileLock);
   });
 }
 

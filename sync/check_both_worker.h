@@ -5,10 +5,10 @@
 
 namespace vh::sync {
 
-// Compares a file present both locally and in the index: takes a check-both slot, computes the
-// local content identity and, when it differs from the indexed one, starts a thread that
-// settles the file (SynchronizeBothSides). Counts the task as compared and gives the slot back
-// when done. A stop ends the wait for a slot and the task with it.
+// Compares a file present both locally and in the index, in a check-both slot its dispatcher
+// took: computes the local content identity and, when it differs from the indexed one, queues
+// the file to be settled (SynchronizeBothSides, served by the simple-synchronisation
+// dispatcher). Counts the task as compared and gives the slot back when done.
 void CheckBothFileWorker(WorkerContext& ctx, TCheckBothFileInfo task);
 
 }  // namespace vh::sync

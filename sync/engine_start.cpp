@@ -18,24 +18,13 @@ void StartDispatcher(TaskEngine& engine, TaskList<Record>& list, platform::Bound
 
 }  // namespace
 
-void CheckBothFileDispatcher(TaskEngine& engine, const WorkerFn<TCheckBothFileInfo>& worker,
-                             std::stop_token stop) {
-  while (!stop.stop_requested()) {
-    std::optional<TCheckBothFileInfo> task = engine.CheckBothFileList.TryTakeHead();
-    if (!task) return;
-    StartWorker(engine.Threads, worker, std::move(*task), "CheckBothFileWorker");
-  }
-}
-
 bool StartEngine(TaskEngine& engine, const Workers& workers) {
   if (engine.EngineStarted.exchange(true)) return false;
   TaskEngine& e = engine;
 
-  if (workers.CheckBothFile) {
-    e.Threads.Start([&e, worker = workers.CheckBothFile](std::stop_token stop) {
-      CheckBothFileDispatcher(e, worker, stop);
-    });
-  }
+  // Its slots were given at start-up; the comparisons queued by rescans are served as well.
+  StartDispatcher(e, e.CheckBothFileList, e.CheckBothFileSemaphore, workers.CheckBothFile,
+                  "CheckBothFileWorker");
   StartDispatcher(e, e.ReportFileList, e.ReportFileSemaphore, workers.ReportFile,
                   "ReportFileWorker", AfterReportFolders(e.ReportFolderList, e.ReportFolderSemaphore,
                                      e.nReportFolderThreadCount));

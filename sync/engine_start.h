@@ -22,14 +22,10 @@ struct Workers {
   WorkerFn<TReportFolderInfo> ReportFolder;
 };
 
-// Starts a comparison worker for every check-both task queued now, without waiting for slots
-// (the workers take them), and returns when the list is empty. Tasks queued later stay queued.
-void CheckBothFileDispatcher(TaskEngine& engine, const WorkerFn<TCheckBothFileInfo>& worker,
-                             std::stop_token stop);
-
 // Starts the engine once the start-up reconciliation is over, on engine.Threads: the
-// check-both drain, the report dispatchers, the slots of every list but check-both, then the
-// other dispatchers. Returns false, doing nothing, when the engine was started before.
+// check-both dispatcher, the report dispatchers, the slots of every list but check-both (given
+// at start-up), then the other dispatchers. Every dispatcher takes a slot of its kind before it
+// starts a worker, so no kind ever has more threads than its limit. Returns false, doing nothing, when the engine was started before.
 bool StartEngine(TaskEngine& engine, const Workers& workers);
 
 }  // namespace vh::sync

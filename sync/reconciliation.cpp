@@ -1,13 +1,12 @@
 #include "sync/reconciliation.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "sync/change_queueing.h"
 #include "sync/deleted_elsewhere.h"
+#include "sync/local_scan.h"
 #include "store/error_log.h"
 #include "watch/entry_kinds.h"
 #include "watch/file_ops.h"
@@ -55,24 +54,11 @@ class Reconciler {
 
   void LocalPass(const std::string& path) {
     if (ctx_.stop.stop_requested()) return;
-    DIR* dir = opendir(path.c_str());
-    if (!dir) return;
-    std::vector<std::pair<std::string, watch::EntryKind>> entries;
-    while (dirent* e = readdir(dir)) {
-      std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      if (!watch::IsValidUtf8(name)) {
-        store::WriteErrorLog("NonUtf8Name", path);
-        continue;
-      }
-      struct stat info {};
-      if (fstatat(dirfd(dir), e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      entries.emplace_back(name, watch::GetEntryKind(name, watch::AttributesFromStat(info, name)));
-    }
-    closedir(dir);
-    for (const auto& [name, kind] : entries) {
-      if (kind == watch::kKindFolder) LocalFolder(path, name);
-      else if (kind == watch::kKindFile && !watch::IsIgnoredName(name)) LocalFile(path, name);
+    for (const LocalEntry& entry : ListLocalEntries(path)) {
+      if (entry.is_folder)
+        LocalFolder(path, entry.name);
+      else
+        LocalFile(path, entry.name);
     }
   }
 
@@ -178,28 +164,13 @@ class Reconciler {
   }
 
   void LocalFile(const std::string& path, const std::string& name) {
-    store::ResultTable row = ctx_.db.Query(
-        "select localsynchronize.* from localsynchronize, folderlist"
-        " where localsynchronize.folderid = folderlist.folderid and folderlist.local_path = ?"
-        " and localsynchronize.filename = ?",
-        {path, name});
+    store::ResultTable row = FindFileRow(ctx_.db, path, name);
     if (row.Count() == 0) {
       QueueUploadFile(ctx_, path + "/" + name);
       return;
     }
     if (row.AsString("act") == "D") return;
-    TCheckBothFileInfo task;
-    task.folderid = row.AsString("folderid");
-    task.s3fileid = row.AsString("s3fileid");
-    task.version = row.AsInt("version");
-    task.act = row.AsString("act");
-    task.filesize = row.AsInt("filesize");
-    task.pcid = row.AsInt("pcid");
-    task.FileName = name;
-    task.ParentDir = path;
-    task.InTime = TaskTimeNow();
-    ctx_.engine.CheckBothFileList.Append(std::move(task));
-    ++ctx_.engine.nCheckFileMD5Count;
+    QueueCheckBothFile(ctx_, row, path, name);
   }
 
   WorkerContext& ctx_;

@@ -38,12 +38,13 @@ int TimeoutUntil(std::optional<InotifyTree::Clock::time_point> expiry) {
 // One activation: an inotify instance with the tree's watches and the thread reading it.
 class TFileSystemWatcher::Session {
  public:
-  using Sink = std::function<void(std::vector<FileChange>, bool lost)>;
+  using Sink = std::function<void(std::vector<FileChange>, Trouble)>;
 
-  Session(const std::string& root, bool sub_tree, AddWatchFunction add_watch, Sink sink)
+  Session(const std::string& root, bool sub_tree, AddWatchFunction add_watch,
+          std::chrono::milliseconds write_settle, Sink sink)
       : inotify_fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
         wake_fd_(eventfd(0, EFD_CLOEXEC)),
-        tree_(inotify_fd_, root, sub_tree, std::move(add_watch)),
+        tree_(inotify_fd_, root, sub_tree, std::move(add_watch), write_settle),
         sink_(std::move(sink)) {
     if (inotify_fd_ < 0 || wake_fd_ < 0) {
       store::WriteErrorLog(kLogTag, "cannot watch " + root + ": " + ErrorText(errno));
@@ -67,7 +68,7 @@ class TFileSystemWatcher::Session {
   // The owner is woken from this thread only, never from the one that activates.
   void Run(std::stop_token stop) {
     if (inotify_fd_ < 0 || wake_fd_ < 0) {
-      sink_({}, true);  // nothing is watched: only a rescan finds the changes
+      sink_({}, Trouble::kLost);  // nothing is watched: only a rescan finds the changes
       return;
     }
     Publish();  // folders that could not be watched
@@ -79,7 +80,7 @@ class TFileSystemWatcher::Session {
     });
     pollfd fds[2] = {{inotify_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
     bool failed = false;
-    while (!stop.stop_requested()) {
+    while (!stop.stop_requested() && !tree_.RootGone()) {
       const int ready = poll(fds, 2, TimeoutUntil(tree_.NextExpiry()));
       if (ready < 0 && errno == EINTR) continue;
       // An error state would make every later poll return at once: end rather than spin.
@@ -92,14 +93,21 @@ class TFileSystemWatcher::Session {
       if (fds[1].revents != 0) break;
       if ((fds[0].revents & POLLIN) != 0) ReadOnce();
       tree_.ExpireMoves(InotifyTree::Clock::now(), false);
+      tree_.ExpireWrites(InotifyTree::Clock::now(), false);
       Publish();
     }
     // Whatever the kernel queued before the stop happened while watching was on.
     for (int reads = 0; reads < kMaxDrainReads && ReadOnce(); ++reads) {
     }
     tree_.ExpireMoves(InotifyTree::Clock::now(), true);
+    tree_.ExpireWrites(InotifyTree::Clock::now(), true);
     Publish();
-    if (failed) sink_({}, true);  // nothing more is reported until watching starts anew
+    // Nothing more is reported until watching starts anew.
+    if (tree_.RootGone()) {
+      sink_({}, Trouble::kRootGone);
+    } else if (failed) {
+      sink_({}, Trouble::kLost);
+    }
   }
 
   // One read of the non-blocking descriptor; false when nothing was waiting.
@@ -113,7 +121,7 @@ class TFileSystemWatcher::Session {
   void Publish() {
     std::vector<FileChange> ready = tree_.TakeReady();
     const bool lost = tree_.TakeLost();
-    if (!ready.empty() || lost) sink_(std::move(ready), lost);
+    if (!ready.empty() || lost) sink_(std::move(ready), lost ? Trouble::kLost : Trouble::kNone);
   }
 
   const int inotify_fd_;
@@ -165,6 +173,18 @@ void TFileSystemWatcher::SetOnLost(LostMethod on_lost) {
   on_lost_ = std::move(on_lost);
 }
 
+void TFileSystemWatcher::SetOnRootGone(LostMethod on_root_gone) {
+  const std::lock_guard lock(control_mutex_);
+  on_root_gone_ = std::move(on_root_gone);
+}
+
+void TFileSystemWatcher::SetWriteSettleTime(std::chrono::milliseconds settle) {
+  const std::lock_guard lock(control_mutex_);
+  if (settle == write_settle_) return;
+  write_settle_ = settle;
+  Restart();
+}
+
 void TFileSystemWatcher::SetActived(bool actived) {
   const std::lock_guard lock(control_mutex_);
   if (actived == actived_) return;
@@ -184,19 +204,22 @@ void TFileSystemWatcher::DeliverPending() {
     batch.swap(queue_);
   }
   TFileDealMethod on_change;
-  LostMethod on_lost;
+  LostMethod on_lost, on_root_gone;
   {
     const std::lock_guard lock(control_mutex_);
     on_change = on_change_;
     on_lost = on_lost_;
+    on_root_gone = on_root_gone_;
   }
   // The callbacks run without a lock held, so they may change the watcher's options.
   for (const Delivery& delivery : batch) {
     if (delivery.change) {
       if (on_change) on_change(delivery.change->operation, delivery.change->name1,
                                delivery.change->name2);
+    } else if (delivery.trouble == Trouble::kRootGone) {
+      if (on_root_gone) on_root_gone(delivery.dir);
     } else if (on_lost) {
-      on_lost(delivery.lost_dir);
+      on_lost(delivery.dir);
     }
   }
 }
@@ -213,19 +236,19 @@ void TFileSystemWatcher::Reconcile() {
     session_.reset();
   } else if (!session_) {
     session_ = std::make_unique<Session>(
-        watched_dir_, watch_sub_tree_, add_watch_,
-        [this, dir = watched_dir_](std::vector<FileChange> changes, bool lost) {
-          Queue(std::move(changes), lost, dir);
+        watched_dir_, watch_sub_tree_, add_watch_, write_settle_,
+        [this, dir = watched_dir_](std::vector<FileChange> changes, Trouble trouble) {
+          Queue(std::move(changes), trouble, dir);
         });
   }
 }
 
-void TFileSystemWatcher::Queue(std::vector<FileChange> changes, bool lost,
+void TFileSystemWatcher::Queue(std::vector<FileChange> changes, Trouble trouble,
                                const std::string& dir) {
   {
     const std::lock_guard lock(queue_mutex_);
-    for (FileChange& change : changes) queue_.push_back(Delivery{std::move(change), ""});
-    if (lost) queue_.push_back(Delivery{std::nullopt, dir});
+    for (FileChange& change : changes) queue_.push_back(Delivery{std::move(change), Trouble::kNone, ""});
+    if (trouble != Trouble::kNone) queue_.push_back(Delivery{std::nullopt, trouble, dir});
   }
   if (wake_main_) wake_main_();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -41,6 +42,13 @@ class TFileSystemWatcher {
   // overflowed, or a folder could not be watched (watch limit, kernel memory). The owner
   // rescans the folder then.
   void SetOnLost(LostMethod on_lost);
+  // Called (from DeliverPending) once the watched folder itself was deleted or moved away,
+  // after the changes reported before it: watching has ended, and nothing under the folder's
+  // old path is reported any more.
+  void SetOnRootGone(LostMethod on_root_gone);
+  // How long a file written and left open must go unwritten before it is reported modified
+  // (a few seconds unless set).
+  void SetWriteSettleTime(std::chrono::milliseconds settle);
   // Deactivating ends watching: changes made while inactive are never reported. Activating
   // watches the tree anew. Changes made before a deactivation are still delivered.
   void SetActived(bool actived);
@@ -51,14 +59,16 @@ class TFileSystemWatcher {
 
  private:
   class Session;
+  enum class Trouble { kNone, kLost, kRootGone };
   struct Delivery {
-    std::optional<FileChange> change;  // none: changes under lost_dir were lost
-    std::string lost_dir;
+    std::optional<FileChange> change;  // none: the trouble of `dir`
+    Trouble trouble = Trouble::kNone;
+    std::string dir;
   };
 
   void Restart();
   void Reconcile();
-  void Queue(std::vector<FileChange> changes, bool lost, const std::string& dir);
+  void Queue(std::vector<FileChange> changes, Trouble trouble, const std::string& dir);
 
   const std::function<void()> wake_main_;
   const AddWatchFunction add_watch_;
@@ -69,6 +79,8 @@ class TFileSystemWatcher {
   bool actived_ = false;
   TFileDealMethod on_change_;
   LostMethod on_lost_;
+  LostMethod on_root_gone_;
+  std::chrono::milliseconds write_settle_ = InotifyTree::kWriteSettleTime;
   std::unique_ptr<Session> session_;
 
   std::mutex queue_mutex_;

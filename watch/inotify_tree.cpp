@@ -20,8 +20,8 @@ constexpr std::size_t kMaxLoggedBadNames = 4096;
 
 // Attribute changes count as modifications (permissions, times). Links are never followed;
 // IN_ONLYDIR keeps a folder swapped for a file between listing and watching from being watched.
-constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FROM |
-                                     IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB |
+constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE |
+                                     IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB |
                                      IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
 std::string JoinRelative(const std::string& folder, std::string_view name) {
@@ -53,11 +53,12 @@ AddWatchFunction SystemAddWatch() {
 }
 
 InotifyTree::InotifyTree(int inotify_fd, std::string root, bool sub_tree,
-                         AddWatchFunction add_watch)
+                         AddWatchFunction add_watch, std::chrono::milliseconds write_settle)
     : fd_(inotify_fd),
       root_(std::move(root)),
       sub_tree_(sub_tree),
-      add_watch_(add_watch ? std::move(add_watch) : SystemAddWatch()) {}
+      add_watch_(add_watch ? std::move(add_watch) : SystemAddWatch()),
+      write_settle_(write_settle) {}
 
 void InotifyTree::WatchAll() {
   if (sub_tree_) {
@@ -98,11 +99,16 @@ void InotifyTree::HandleEvent(int wd, std::uint32_t mask, std::uint32_t cookie,
     FolderMoved(folder);
     return;
   }
-  if ((mask & IN_DELETE_SELF) != 0 || name.empty()) return;
+  if ((mask & IN_DELETE_SELF) != 0) {
+    if (folder.empty()) RootLost("deleted");
+    return;
+  }
+  if (name.empty()) return;
 
   const std::string relative = JoinRelative(folder, name);
   const bool is_folder = (mask & IN_ISDIR) != 0;
   const bool valid = IsValidUtf8(name);
+  if ((mask & (IN_MOVED_FROM | IN_DELETE | IN_CLOSE_WRITE)) != 0) unsettled_.erase(relative);
   if ((mask & IN_MOVED_FROM) != 0) {
     Slot& slot = slots_.emplace_back();
     slot.waiting = true;
@@ -124,6 +130,8 @@ void InotifyTree::HandleEvent(int wd, std::uint32_t mask, std::uint32_t cookie,
   if ((mask & IN_CREATE) != 0) {
     Emit(TFileOperation::foAdded, relative);
     if (is_folder && sub_tree_) AddTree(relative, true);
+  } else if ((mask & IN_MODIFY) != 0) {
+    if (!is_folder) unsettled_[relative] = now + write_settle_;  // reported once writes settle
   } else if ((mask & IN_DELETE) != 0) {
     Emit(TFileOperation::foRemoved, relative);  // its watch goes with IN_IGNORED
   } else if ((mask & (IN_CLOSE_WRITE | IN_ATTRIB)) != 0 && !is_folder) {
@@ -167,13 +175,19 @@ void InotifyTree::MovedTo(std::uint32_t cookie, const std::string& relative, boo
 // A root moved away leaves no path under which its changes could be reported.
 void InotifyTree::FolderMoved(const std::string& folder) {
   if (folder.empty()) {
-    store::WriteErrorLog(kLogTag, root_ + ": the watched folder was moved away");
-    DropAll();
+    RootLost("moved away");
     return;
   }
   for (Slot& slot : slots_) {
     if (slot.waiting && slot.is_folder && slot.old_relative == folder) ResolveAsMovedOut(slot);
   }
+}
+
+void InotifyTree::RootLost(const char* how) {
+  store::WriteErrorLog(kLogTag, root_ + ": the watched folder was " + how);
+  root_gone_ = true;
+  unsettled_.clear();
+  DropAll();
 }
 
 void InotifyTree::ResolveAsMovedOut(Slot& slot) {
@@ -194,11 +208,29 @@ void InotifyTree::ExpireMoves(Clock::time_point now, bool all) {
   }
 }
 
-std::optional<InotifyTree::Clock::time_point> InotifyTree::NextExpiry() const {
-  for (const Slot& slot : slots_) {
-    if (slot.waiting) return slot.expiry;  // expiries grow along the queue
+void InotifyTree::ExpireWrites(Clock::time_point now, bool all) {
+  for (auto it = unsettled_.begin(); it != unsettled_.end();) {
+    if (all || it->second <= now) {
+      Emit(TFileOperation::foModified, it->first);
+      it = unsettled_.erase(it);
+    } else {
+      ++it;
+    }
   }
-  return std::nullopt;
+}
+
+std::optional<InotifyTree::Clock::time_point> InotifyTree::NextExpiry() const {
+  std::optional<Clock::time_point> next;
+  for (const Slot& slot : slots_) {
+    if (slot.waiting) {
+      next = slot.expiry;  // expiries grow along the queue
+      break;
+    }
+  }
+  for (const auto& [relative, until] : unsettled_) {
+    if (!next || until < *next) next = until;
+  }
+  return next;
 }
 
 std::vector<FileChange> InotifyTree::TakeReady() {

@@ -33,8 +33,12 @@ class InotifyTree {
   // normally in the same read; the wait covers a read that fell between them or a cookie whose
   // other half went to another inotify instance.
   static constexpr std::chrono::milliseconds kMovePairingWindow{50};
+  // How long a file written without being closed (a log, a database) must stay unwritten before
+  // it is reported modified. A file closed after writing is reported at its close.
+  static constexpr std::chrono::milliseconds kWriteSettleTime{3000};
 
-  InotifyTree(int inotify_fd, std::string root, bool sub_tree, AddWatchFunction add_watch);
+  InotifyTree(int inotify_fd, std::string root, bool sub_tree, AddWatchFunction add_watch,
+              std::chrono::milliseconds write_settle = kWriteSettleTime);
 
   // Watches the root (and, for a sub-tree, every folder below it) without reporting anything.
   // A root that does not exist is watched silently never.
@@ -44,7 +48,10 @@ class InotifyTree {
   // Old names whose new name did not come within the window (every one when `all`) are taken
   // as moved out of the tree: reported removed, their folders' watches dropped.
   void ExpireMoves(Clock::time_point now, bool all);
-  // When the oldest unpaired old name expires; nullopt when none waits.
+  // Files written and still open whose writes have settled (every one when `all`) are reported
+  // modified.
+  void ExpireWrites(Clock::time_point now, bool all);
+  // When the oldest unpaired old name or unsettled write expires; nullopt when none waits.
   std::optional<Clock::time_point> NextExpiry() const;
   // Changes ready for delivery in the order they happened. An unpaired old name holds back
   // everything after it, so that a later change of the same path cannot overtake it.
@@ -53,6 +60,8 @@ class InotifyTree {
   // overflowed, or folders could not be watched (watch limit, kernel memory). Logs the
   // occurrence in one line.
   bool TakeLost();
+  // True once the watched folder itself was deleted or moved away: nothing is watched any more.
+  bool RootGone() const { return root_gone_; }
   std::size_t WatchCount() const { return folders_.size(); }
   const std::string& Root() const { return root_; }
 
@@ -72,6 +81,7 @@ class InotifyTree {
                    std::string_view name, Clock::time_point now);
   void MovedTo(std::uint32_t cookie, const std::string& relative, bool is_folder, bool valid);
   void FolderMoved(const std::string& folder);
+  void RootLost(const char* how);
   void ResolveAsMovedOut(Slot& slot);
   bool AddWatch(const std::string& relative);
   void AddTree(const std::string& relative, bool report);
@@ -87,10 +97,13 @@ class InotifyTree {
   std::string root_;
   bool sub_tree_;
   AddWatchFunction add_watch_;
+  std::chrono::milliseconds write_settle_;
   std::unordered_map<int, std::string> folders_;  // watch descriptor -> path relative to root
+  std::unordered_map<std::string, Clock::time_point> unsettled_;  // written, not closed: until
   std::deque<Slot> slots_;
   std::unordered_set<std::string> logged_bad_names_;
   bool overflowed_ = false;
+  bool root_gone_ = false;
   std::size_t unwatched_count_ = 0;
   std::string first_unwatched_;
   int first_unwatched_error_ = 0;

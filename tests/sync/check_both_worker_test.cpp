@@ -13,6 +13,7 @@
 
 #include "storage/base64.h"
 #include "storage/digest.h"
+#include "sync/dispatcher.h"
 #include "sync/simple_sync_worker.h"
 #include "sync/upload_report.h"
 #include "tests/support/service_fixture.h"
@@ -53,15 +54,21 @@ class CheckBothWorkerTest : public RegisteredWorldTest {
     return task;
   }
 
-  // Runs the comparison as the drain does, with its slots in place, and waits for every thread
-  // it started.
-  void Compare(TCheckBothFileInfo task) {
+  // Runs the comparison as its dispatcher does, in a slot taken for it, then settles what it
+  // queued as the simple-synchronisation dispatcher does.
+  void Compare(TCheckBothFileInfo task) { Compare(std::move(task), Context()); }
+  void Compare(TCheckBothFileInfo task, WorkerContext ctx) {
     TaskEngine& engine = world->engine;
     engine.CheckBothFileSemaphore.Release(2);
+    engine.SimpleFileSynchronizeSemaphore.Release(3);
     engine.nCheckFileMD5Count = 1;
-    WorkerContext ctx = Context();
+    ASSERT_TRUE(engine.CheckBothFileSemaphore.TryAcquire());
     CheckBothFileWorker(ctx, std::move(task));
-    engine.Threads.WaitIdle();
+    while (std::optional<TSimpleFileSynchronizeInfo> differing =
+               engine.SimpleFileSynchronizeList.TryTakeHead()) {
+      ASSERT_TRUE(engine.SimpleFileSynchronizeSemaphore.TryAcquire());
+      SimpleFileSynchronizeWorker(ctx, std::move(*differing));
+    }
   }
 
   WorkerContext Context() {
@@ -124,8 +131,8 @@ TEST_P(DecisionTable, QueuesWhatTheTwoSidesCallFor) {
   TaskEngine& engine = world->engine;
   EXPECT_EQ(engine.nCheckFileMD5Count.load(), 0);
   EXPECT_EQ(engine.CheckBothFileSemaphore.Count(), 2);
-  // Started without a slot, the settling thread gives none back.
-  EXPECT_EQ(engine.SimpleFileSynchronizeSemaphore.Count(), 0);
+  EXPECT_EQ(engine.SimpleFileSynchronizeSemaphore.Count(), 3);
+  EXPECT_EQ(engine.SimpleFileSynchronizeList.Count(), 0);
   EXPECT_EQ(engine.nTastCount.load(), 0);
 
   const auto downloads = Downloads();
@@ -227,12 +234,9 @@ TEST_P(FailedMoveAside, KeepsTheLocalFileAndQueuesNothing) {
   const auto entries_before = std::distance(std::filesystem::directory_iterator(world->folder),
                                             std::filesystem::directory_iterator());
 
-  TCheckBothFileInfo task = Task(kIndexed, OtherPc());
-  world->engine.CheckBothFileSemaphore.Release(2);
   WorkerContext ctx = Context();
   ctx.computer_name = c.computer_name;
-  CheckBothFileWorker(ctx, task);
-  world->engine.Threads.WaitIdle();
+  Compare(Task(kIndexed, OtherPc()), ctx);
 
   EXPECT_EQ(test::TempDir::ReadFile(Path()), kLocalEdit);
   EXPECT_TRUE(Downloads().empty());
@@ -276,14 +280,22 @@ TEST_F(CheckBothWorkerTest, DispatchedWorkerGivesItsSlotBack) {
 
 TEST_F(CheckBothWorkerTest, StopEndsTheWaitForASlot) {
   world->Write(kName, kLocalEdit);
-  world->engine.nCheckFileMD5Count = 1;
+  TaskEngine& engine = world->engine;
+  engine.nCheckFileMD5Count = 1;
+  engine.CheckBothFileList.Append(Task(kIndexed, OtherPc()));
   WorkerContext ctx = Context();  // no check-both slot is free
-  auto done = std::async(std::launch::async,
-                         [&] { CheckBothFileWorker(ctx, Task(kIndexed, OtherPc())); });
+  const WorkerFn<TCheckBothFileInfo> worker = [&ctx](TCheckBothFileInfo task, std::stop_token) {
+    CheckBothFileWorker(ctx, std::move(task));
+  };
+  auto done = std::async(std::launch::async, [&] {
+    RunDispatcher(engine.CheckBothFileList, engine.CheckBothFileSemaphore, engine.Threads, worker,
+                  "CheckBothFileWorker", stop.get_token());
+  });
   stop.request_stop();
   done.get();
-  world->engine.Threads.WaitIdle();
-  EXPECT_EQ(world->engine.nCheckFileMD5Count.load(), 1);  // not compared
+  engine.Threads.WaitIdle();
+  EXPECT_EQ(engine.nCheckFileMD5Count.load(), 1);  // not compared
+  EXPECT_EQ(engine.CheckBothFileList.Count(), 1);
   EXPECT_TRUE(Uploads().empty());
   EXPECT_TRUE(Downloads().empty());
 }

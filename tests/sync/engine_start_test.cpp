@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
+#include <thread>
 #include <string>
 
 #include "tests/sync/engine_fixture.h"
@@ -66,6 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](EngineTest& t, const std::string& n) { t.QueueRenameFolder(n); },
                                 &TaskEngine::nRenameFolderThreadCount,
                                 [](TaskEngine& e) { return e.RenameFolderList.Count(); }},
+                      LimitCase{"CheckBoth", 6, 2,
+                                [](EngineTest& t, const std::string& n) { t.QueueCheckBoth(n); },
+                                &TaskEngine::nCheckBothFileThreadCount,
+                                [](TaskEngine& e) { return e.CheckBothFileList.Count(); }},
                       LimitCase{"ReportFolder", 4, 1,
                                 [](EngineTest& t, const std::string& n) { t.QueueReportFolder(n); },
                                 &TaskEngine::nReportFolderThreadCount,
@@ -99,21 +107,60 @@ TEST_F(EngineTest, SecondStartDoesNothing) {
   EXPECT_EQ(engine.DeleteFileSemaphore.Count(), 3);
 }
 
-TEST_F(EngineTest, CheckBothDrainRunsOnceWithoutWaitingForSlots) {
-  platform::BoundedSemaphore no_slots(0, 1);  // the drain itself never takes a slot
-  Workers w;
-  w.CheckBothFile = probe.Worker<TCheckBothFileInfo>(engine, no_slots, WorkerCounting::kNone,
-                                                     [](const auto& t) { return t.FileName; });
-  for (const char* name : {"a", "b", "c"}) QueueCheckBoth(name);
-  ASSERT_TRUE(StartEngine(engine, w));
-  ASSERT_TRUE(probe.WaitStarted(3));
+TEST_F(EngineTest, CheckBothTaskQueuedAfterTheStartIsComparedToo) {
+  for (const char* name : {"a", "b"}) QueueCheckBoth(name);
   probe.AllowAll();
-  engine.Threads.WaitIdle();  // the drain and its workers have ended
+  ASSERT_TRUE(StartEngine(engine, probe.All(engine)));
+  ASSERT_TRUE(probe.WaitFinished(2));
 
-  QueueCheckBoth("late");
-  engine.Threads.WaitIdle();
-  EXPECT_THAT(probe.Started(), ::testing::UnorderedElementsAre("a", "b", "c"));
-  EXPECT_EQ(engine.CheckBothFileList.Count(), 1);
+  QueueCheckBoth("late");  // as a rescan queues it
+  ASSERT_TRUE(probe.WaitFinished(3));
+  EXPECT_THAT(probe.Started(), ::testing::UnorderedElementsAre("check a", "check b", "check late"));
+  EXPECT_EQ(engine.CheckBothFileList.Count(), 0);
+}
+
+// Threads of this process as the kernel counts them.
+int LiveThreads() {
+  int count = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task");
+       it != std::filesystem::directory_iterator(); ++it)
+    ++count;
+  return count;
+}
+
+TEST_F(EngineTest, HundredThousandSlowComparisonsRunOnBoundedThreads) {
+  constexpr int kTasks = 100000;
+  constexpr int kSlowTasks = 200;  // large files on a slow disk: long enough for threads to pile up
+  // The dispatcher, a thread per slot, and a few that gave their slot back and are still ending.
+  const int allowed = 1 + engine.nCheckBothFileThreadCount + 8;
+  for (int i = 0; i < kTasks; ++i) QueueCheckBoth(std::to_string(i));
+  const int before = LiveThreads();
+
+  std::atomic<int> compared{0}, peak{0};
+  Workers w;
+  w.CheckBothFile = [&](TCheckBothFileInfo, std::stop_token stop) {
+    const WorkerFrame frame(engine, engine.CheckBothFileSemaphore, WorkerCounting::kNone);
+    const int done = compared.load();
+    const bool slow = done < kSlowTasks;
+    if (slow || done % 64 == 0) {  // counting costs a directory listing: often enough
+      const int extra = LiveThreads() - before;
+      int seen = peak.load();
+      while (extra > seen && !peak.compare_exchange_weak(seen, extra)) {
+      }
+      if (extra > allowed) engine.Threads.RequestStopAll();  // fail now, not by exhaustion
+    }
+    if (slow) platform::SleepFor(stop, std::chrono::milliseconds(5));
+    ++compared;
+  };
+  ASSERT_TRUE(StartEngine(engine, w));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (compared.load() < kTasks && peak.load() <= allowed &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+  EXPECT_LE(peak.load(), allowed);
+  EXPECT_EQ(compared.load(), kTasks);
+  EXPECT_EQ(engine.CheckBothFileList.Count(), 0);
 }
 
 TEST_F(EngineTest, StopEndsDispatchersAndWaitingWorkersWithTasksStillQueued) {

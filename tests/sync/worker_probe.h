@@ -58,13 +58,10 @@ class WorkerProbe {
   }
 
   // A worker in the frame of `slots` and `counting`; `name` names the task in Started().
-  // `take_slot`: the worker takes its own slot first (as the comparison workers do).
   template <typename Record>
   WorkerFn<Record> Worker(TaskEngine& engine, platform::BoundedSemaphore& slots,
-                          WorkerCounting counting, std::function<std::string(const Record&)> name,
-                          bool take_slot = false) {
-    return [this, &engine, &slots, counting, name, take_slot](Record task, std::stop_token stop) {
-      if (take_slot && !slots.Acquire(stop)) return;
+                          WorkerCounting counting, std::function<std::string(const Record&)> name) {
+    return [this, &engine, &slots, counting, name](Record task, std::stop_token stop) {
       FinishedMark finished(*this);  // destroyed after the frame
       WorkerFrame frame(engine, slots, counting);
       Hold(name(task), stop);
@@ -97,7 +94,7 @@ class WorkerProbe {
         [](const auto& t) { return "simple " + t.FileName; });
     w.CheckBothFile = Worker<TCheckBothFileInfo>(
         e, e.CheckBothFileSemaphore, WorkerCounting::kNone,
-        [](const auto& t) { return "check " + t.FileName; }, /*take_slot=*/true);
+        [](const auto& t) { return "check " + t.FileName; });
     w.ReportFile =
         Worker<TReportFileInfo>(e, e.ReportFileSemaphore, WorkerCounting::kTask,
                                 [](const auto& t) { return "report file " + t.FileName; });

@@ -1,6 +1,7 @@
 #include "watch/directory_watcher.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,21 @@ namespace fs = std::filesystem;
 using enum TFileOperation;
 using Op = TFileOperation;
 
+// Short, so that files left open are reported soon.
+constexpr std::chrono::milliseconds kSettle{300};
+
+// Files the cases keep open (written, never closed) until the test ends.
+std::vector<int>& HeldOpen() {
+  static std::vector<int> fds;
+  return fds;
+}
+void WriteAndKeepOpen(const std::string& path, const std::string& content, int flags) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0644);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  HeldOpen().push_back(fd);
+}
+
 // Real inotify on real folders: "root" is watched, "outside" is a sibling outside the tree.
 // Deliveries are waited for on a condition variable fed by the watcher's wake-up call.
 class DirectoryWatcherTest : public testing::Test {
@@ -40,7 +56,12 @@ class DirectoryWatcherTest : public testing::Test {
     dir_.MakeDir("outside");
     store::ConfigureLog(log_path_, false);
   }
-  void TearDown() override { store::ConfigureLog("", false); }
+  void TearDown() override {
+    watcher_.reset();
+    for (int fd : HeldOpen()) close(fd);
+    HeldOpen().clear();
+    store::ConfigureLog("", false);
+  }
 
   std::string Path(const std::string& relative) const {
     return relative.empty() ? std::string() : dir_.PathOf(relative);
@@ -57,6 +78,8 @@ class DirectoryWatcherTest : public testing::Test {
     watcher_->SetWatchedDir(Path(relative));
     watcher_->SetWatchSubTree(sub_tree);
     watcher_->SetOnLost([this](const std::string& dir) { lost_.push_back(dir); });
+    watcher_->SetOnRootGone([this](const std::string& dir) { gone_.push_back(dir); });
+    watcher_->SetWriteSettleTime(kSettle);
     watcher_->SetOnChange([this](Op op, const std::string& name1, const std::string& name2) {
       EXPECT_TRUE(std::this_thread::get_id() == main_thread_) << "not on the main thread";
       seen_.push_back({op, name1, name2});
@@ -105,11 +128,13 @@ class DirectoryWatcherTest : public testing::Test {
   bool woken_ = false;
   int markers_ = 0;
   std::vector<FileChange> seen_;
-  std::vector<std::string> lost_;
+  std::vector<std::string> lost_, gone_;
   std::unique_ptr<TFileSystemWatcher> watcher_;  // last: its thread uses the members above
 };
 
-enum class Match { kExact, kContainsParentsFirst };
+// kExact: the changes, in order. kContainsParentsFirst: each change, after its parent's.
+// kAfterSettling: the changes, in order, the last of them only once writes have settled.
+enum class Match { kExact, kContainsParentsFirst, kAfterSettling };
 
 struct Expected {
   Op op;
@@ -200,6 +225,22 @@ const ChangeCase kChangeCases[] = {
      },
      {{foAdded, "root/link"}}},
     {"NonUtf8NameIsSkipped", {}, [](auto& d) { d.WriteFile("root/bad\xff.txt", "x"); }, {}},
+    {"FileWrittenAndLeftOpen", {},
+     [](auto& d) { WriteAndKeepOpen(d.PathOf("root/app.log"), "line 1\n", O_CREAT); },
+     {{foAdded, "root/app.log"}, {foModified, "root/app.log"}}, Match::kAfterSettling},
+    {"OpenFileAppendedTo", [](auto& d) { d.WriteFile("root/app.db", "pages"); },
+     [](auto& d) {
+       WriteAndKeepOpen(d.PathOf("root/app.db"), "more", O_APPEND);
+       WriteAndKeepOpen(d.PathOf("root/app.db"), "and more", O_APPEND);
+     },
+     {{foModified, "root/app.db"}}, Match::kAfterSettling},
+    {"WrittenThenClosedIsReportedOnce", [](auto& d) { d.WriteFile("root/a.txt", "a"); },
+     [](auto& d) {
+       WriteAndKeepOpen(d.PathOf("root/b.txt"), "open", O_CREAT);
+       d.WriteFile("root/a.txt", "closed");
+     },
+     {{foAdded, "root/b.txt"}, {foModified, "root/a.txt"}, {foModified, "root/b.txt"}},
+     Match::kAfterSettling},
 };
 
 void PrintTo(const ChangeCase& change_case, std::ostream* out) { *out << change_case.name; }
@@ -212,13 +253,17 @@ TEST_P(DirectoryWatcherChangeTest, ReportsTheChange) {
   if (change_case.setup) change_case.setup(dir_);
   Watch("root");
   change_case.act(dir_);
-  const std::vector<FileChange> changes = ChangesBeforeMarker();
-
   std::vector<FileChange> expected;
   for (const Expected& e : change_case.expected) {
     expected.push_back({e.op, Path(e.name1), Path(e.name2)});
   }
-  if (change_case.match == Match::kExact) {
+  if (change_case.match == Match::kAfterSettling) {
+    EXPECT_TRUE(DeliverUntil([&] { return !seen_.empty() && seen_.back() == expected.back(); }))
+        << "not reported once its writes settled";
+  }
+  const std::vector<FileChange> changes = ChangesBeforeMarker();
+
+  if (change_case.match != Match::kContainsParentsFirst) {
     EXPECT_EQ(changes, expected);
     return;
   }
@@ -235,6 +280,40 @@ TEST_P(DirectoryWatcherChangeTest, ReportsTheChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DirectoryWatcherChangeTest, testing::ValuesIn(kChangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RootGoneCase {
+  const char* name;
+  std::function<void(const test::TempDir&)> act;
+  std::vector<Expected> expected;  // reported before the watch ends
+};
+
+const RootGoneCase kRootGoneCases[] = {
+    {"Deleted", [](auto& d) { fs::remove_all(d.PathOf("root")); }, {{foRemoved, "root/f.txt"}}},
+    {"MovedAway", [](auto& d) { Rename(d, "root", "outside/root"); }, {}},
+};
+
+void PrintTo(const RootGoneCase& root_case, std::ostream* out) { *out << root_case.name; }
+
+class DirectoryWatcherRootGoneTest : public DirectoryWatcherTest,
+                                     public testing::WithParamInterface<RootGoneCase> {};
+
+TEST_P(DirectoryWatcherRootGoneTest, EndsTheWatchAndSaysSoOnce) {
+  const RootGoneCase& c = GetParam();
+  dir_.WriteFile("root/f.txt", "f");
+  Watch("root");
+  c.act(dir_);
+  ASSERT_TRUE(DeliverUntil([&] { return !gone_.empty(); })) << "the end was not reported";
+  std::vector<FileChange> expected;
+  for (const Expected& e : c.expected) expected.push_back({e.op, Path(e.name1), Path(e.name2)});
+  EXPECT_EQ(seen_, expected);
+  EXPECT_EQ(gone_, std::vector<std::string>{Path("root")});
+  EXPECT_TRUE(lost_.empty());
+  EXPECT_NE(LogText().find(Path("root") + ": the watched folder was"), std::string::npos);
+
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DirectoryWatcherRootGoneTest, testing::ValuesIn(kRootGoneCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DirectoryWatcherTest, NothingFromTheInactiveGap) {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "store/database.h"
+#include "sync/worker_context.h"
+
+namespace vh::sync {
+
+// What the local passes of reconciliation and rescans share: listing a folder and the index
+// row and comparison task of a file found there.
+
+struct LocalEntry {
+  std::string name;
+  bool is_folder = false;
+};
+// The folders and the files (ignored names left out) of one folder; names that are not UTF-8
+// are logged and left out. Links, sockets and the like are never part of a backup.
+std::vector<LocalEntry> ListLocalEntries(const std::string& path);
+
+// The index row of the file `name` in the folder at `parent` (no row when the index does not
+// know it).
+store::ResultTable FindFileRow(store::Database& db, const std::string& parent,
+                               const std::string& name);
+
+// Queues the comparison of the file with its index row `row` (Part of the both-sides check).
+void QueueCheckBothFile(WorkerContext& ctx, const store::ResultTable& row,
+                        const std::string& parent, const std::string& name);
+
+}  // namespace vh::sync
