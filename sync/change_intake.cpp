@@ -70,6 +70,13 @@ void Renamed(WorkerContext& ctx, const std::string& old_path, const std::string&
     return;
   }
   if (kind != watch::kKindFile) return;
+  if (watch::ParentOf(old_path) != watch::ParentOf(new_path)) {
+    // The rename request names one folder only: the old name goes as a deletion in its own
+    // folder, the file arrives in the new one as an upload.
+    QueueDeleteFile(ctx, old_path);
+    QueueUploadFile(ctx, new_path);
+    return;
+  }
   // The service learns the old name's disappearance from the rename; the new name is uploaded
   // at once so that other computers get the file under it.
   if (QueueRenameFile(ctx, old_path, new_path)) QueueUploadFile(ctx, new_path);
