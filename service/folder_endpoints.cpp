@@ -34,6 +34,11 @@ EndpointReply CreateFolderEndpoint(ServiceContext& context, const httplib::Reque
     return Refuse("folderid taken", account);
   }
   if (AnyFolderHasId(db, folder.id)) return Refuse("folderid taken", account);
+  if (auto same = FindLiveSubFolder(db, folder.parent_id, folder.name)) {
+    // A second creation of one folder (reported twice, or by two computers): a final refusal
+    // that names the folder to use instead.
+    return {ReplyLines{"9", *same}, account, "folder name taken", ""};
+  }
   if (!CreateSubFolder(db, account, folder, *computer, ServiceTimeNow()))
     return Refuse("folder not written", account);
   transaction.Commit();

@@ -32,6 +32,15 @@ bool AnyFolderHasId(store::Database& db, std::string_view folder_id) {
               .Eof();
 }
 
+std::optional<std::string> FindLiveSubFolder(store::Database& db, std::string_view parent_id,
+                                             std::string_view name) {
+  auto row = db.Query(
+      "SELECT folder_id FROM subfolders WHERE parent_id = ? AND folder_name = ? AND act <> 'D'",
+      {std::string(parent_id), std::string(name)});
+  if (row.Eof()) return std::nullopt;
+  return row.AsString("folder_id");
+}
+
 bool CreateSubFolder(store::Database& db, std::int64_t account_id, const FolderNode& folder,
                      std::int64_t computer_id, const std::string& now) {
   if (!db.Execute("INSERT INTO subfolders (folder_id, account_id, parent_id, folder_name, act, "

@@ -24,6 +24,9 @@ std::optional<FolderNode> FindAccountFolder(store::Database& db, std::int64_t ac
                                             std::string_view folder_id);
 // Ids are unique across roots and sub-folders of all accounts.
 bool AnyFolderHasId(store::Database& db, std::string_view folder_id);
+// The id of the live sub-folder of that name inside `parent_id`, if there is one.
+std::optional<std::string> FindLiveSubFolder(store::Database& db, std::string_view parent_id,
+                                             std::string_view name);
 
 // The writers below expect the caller to hold the transaction; false when a row was not written.
 

@@ -1,7 +1,5 @@
 #include "sync/change_intake.h"
 
-#include <filesystem>
-
 #include "store/error_log.h"
 #include "sync/change_queueing.h"
 #include "watch/entry_kinds.h"
@@ -14,27 +12,6 @@ namespace {
 using watch::TFileOperation;
 
 bool Ignored(const std::string& path) { return watch::IsIgnoredName(watch::NameOf(path)); }
-
-// A folder that arrives with content (moved here from elsewhere in the backup folders): the
-// folder and everything in it are queued as new; stored contents make each upload one question.
-void QueueNewTree(WorkerContext& ctx, const std::string& folder) {
-  QueueCreateFolder(ctx, folder);
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string path = it->path().string();
-    if (Ignored(path)) continue;
-    switch (watch::GetPathKind(path)) {
-      case watch::kKindFolder:
-        QueueNewTree(ctx, path);
-        break;
-      case watch::kKindFile:
-        QueueUploadFile(ctx, path);
-        break;
-      default:
-        break;
-    }
-  }
-}
 
 // The item at `path` is gone from this name.
 void QueueGone(WorkerContext& ctx, const std::string& path) {
@@ -70,6 +47,13 @@ void Renamed(WorkerContext& ctx, const std::string& old_path, const std::string&
     return;
   }
   if (kind != watch::kKindFile) return;
+  if (watch::ParentOf(old_path) != watch::ParentOf(new_path)) {
+    // The rename request names one folder only: the old name goes as a deletion in its own
+    // folder, the file arrives in the new one as an upload.
+    QueueDeleteFile(ctx, old_path);
+    QueueUploadFile(ctx, new_path);
+    return;
+  }
   // The service learns the old name's disappearance from the rename; the new name is uploaded
   // at once so that other computers get the file under it.
   if (QueueRenameFile(ctx, old_path, new_path)) QueueUploadFile(ctx, new_path);

@@ -1,7 +1,9 @@
 #include "sync/change_queueing.h"
 
 #include <chrono>
+#include <filesystem>
 
+#include "watch/entry_kinds.h"
 #include "watch/paths.h"
 
 namespace vh::sync {
@@ -37,18 +39,36 @@ void QueueDeleteFolder(WorkerContext& ctx, const std::string& path) {
 void QueueCreateFolder(WorkerContext& ctx, const std::string& path) {
   const std::string name = watch::NameOf(path);
   if (ctx.db.Query("select folderid from folderlist where local_path = ?", {path}).Count() == 0) {
-    ctx.engine.CreateFolderList.Append(
+    ctx.engine.QueueFolderCreation(
         {watch::NewGuidText(), name, watch::ParentOf(path), TaskTimeNow(), 0});
     return;
   }
-  ctx.engine.RenameFolderList.Append(
+  ctx.engine.QueueFolderRename(
       {watch::NewGuidText(), name, name, watch::ParentOf(path), TaskTimeNow(), 0});
 }
 
+void QueueNewTree(WorkerContext& ctx, const std::string& folder) {
+  QueueCreateFolder(ctx, folder);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string path = it->path().string();
+    if (watch::IsIgnoredName(watch::NameOf(path))) continue;
+    switch (watch::GetPathKind(path)) {
+      case watch::kKindFolder:
+        QueueNewTree(ctx, path);
+        break;
+      case watch::kKindFile:
+        QueueUploadFile(ctx, path);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
 void QueueRenameFolder(WorkerContext& ctx, const std::string& old_path, const std::string& new_path) {
-  ctx.engine.RenameFolderList.Append({watch::NewGuidText(), watch::NameOf(old_path),
-                                      watch::NameOf(new_path), watch::ParentOf(new_path),
-                                      TaskTimeNow(), 0});
+  ctx.engine.QueueFolderRename({watch::NewGuidText(), watch::NameOf(old_path),
+                                watch::NameOf(new_path), watch::ParentOf(new_path), TaskTimeNow(), 0});
 }
 
 bool QueueRenameFile(WorkerContext& ctx, const std::string& old_path, const std::string& new_path) {

@@ -20,6 +20,10 @@ void QueueDeleteFolder(WorkerContext& ctx, const std::string& path);
 // A folder the index knows at that path (re-created after a deletion) is revived on the
 // service by a rename to its own name; an unknown one is created.
 void QueueCreateFolder(WorkerContext& ctx, const std::string& path);
+// A folder that is new to the service with whatever it holds (moved in with its content, or
+// never created): the folder and every folder and file in it are queued; stored contents make
+// each upload one question.
+void QueueNewTree(WorkerContext& ctx, const std::string& folder);
 void QueueRenameFolder(WorkerContext& ctx, const std::string& old_path, const std::string& new_path);
 // A rename the client made itself (recorded in cannotrenamelist) is dropped with its record;
 // false then.

@@ -42,9 +42,23 @@ bool ReportNameGone(WorkerContext& ctx, const char* endpoint, const std::string&
                                user + pc, ctx.password_digest, ctx.repeat_time, ctx.stop);
 }
 
+// Waits `settle`, then tells whether the name is still gone. Programs that save by moving the
+// file aside (to a backup name) or deleting it, then writing it anew, have it back by then, and
+// reporting it gone would make the other computers delete a file that exists (its upload, queued
+// by change intake, follows). False at shut-down too.
+bool StillGoneAfter(WorkerContext& ctx, const std::string& path, std::chrono::milliseconds settle) {
+  if (!platform::SleepFor(ctx.stop, settle)) return false;
+  return !watch::IsRegularFile(path);
+}
+
 }  // namespace
 
 void RenameFileWorker(WorkerContext& ctx, TRenameFileInfo task) {
+  RenameFileWorker(ctx, std::move(task), kNameSettleTime);
+}
+
+void RenameFileWorker(WorkerContext& ctx, TRenameFileInfo task, std::chrono::milliseconds settle) {
+  if (!StillGoneAfter(ctx, watch::JoinPath(task.ParentDir, task.OldFileName), settle)) return;
   const std::optional<IndexedFile> file = FindIndexedFile(ctx, task.ParentDir, task.OldFileName);
   if (!file) return;  // never uploaded: the service does not know the name
   if (!ReportNameGone(ctx, kRenameFilePath, file->folder_id, task.OldFileName)) return;
@@ -57,15 +71,12 @@ void RenameFileWorker(WorkerContext& ctx, TRenameFileInfo task) {
 }
 
 void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task) {
-  DeleteFileWorker(ctx, std::move(task), kDeleteSettleTime);
+  DeleteFileWorker(ctx, std::move(task), kNameSettleTime);
 }
 
 void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task, std::chrono::milliseconds settle) {
   const std::string path = watch::JoinPath(task.ParentDir, task.FileName);
-  if (!platform::SleepFor(ctx.stop, settle)) return;
-  // A file back at the path, locked or not, is dropped: its upload (queued by change intake)
-  // follows, and reporting it deleted would make the other computers delete a file that exists.
-  if (watch::IsRegularFile(path)) return;
+  if (!StillGoneAfter(ctx, path, settle)) return;
   const std::optional<IndexedFile> file = FindIndexedFile(ctx, task.ParentDir, task.FileName);
   if (!file) return;
   if (!ReportNameGone(ctx, kDeleteFilePath, file->folder_id, task.FileName)) return;

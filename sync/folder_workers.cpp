@@ -7,6 +7,7 @@
 #include "platform/stoppable_thread.h"
 #include "storage/base64.h"
 #include "store/error_log.h"
+#include "sync/folder_id_wait.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
 #include "web/web_request.h"
@@ -14,20 +15,37 @@
 namespace vh::sync {
 namespace {
 
-// The id of the folder at `path`, waited for while an earlier task in the chain is pending.
-// Empty when shut-down came first.
-std::string WaitForFolderId(WorkerContext& ctx, const std::string& path) {
-  for (;;) {
-    std::string id = watch::GetFolderIdByPath(ctx.db, path);
-    if (!id.empty()) return id;
-    if (!ctx.engine.WaitForFolderIds(ctx.stop, ctx.repeat_time)) return {};
-  }
-}
+// Ends a create or rename task's claim on the path it gives an id, on every way out.
+template <typename Task>
+struct FolderTaskClaim {
+  TaskEngine& engine;
+  const Task& task;
+  ~FolderTaskClaim() { engine.FolderTaskEnded(task); }
+};
 
 bool Accepted(WorkerContext& ctx, const char* endpoint, const web::FormFields& fields,
-              const std::string& signed_fields) {
+              const std::string& signed_fields, std::vector<std::string>* reply = nullptr) {
   return web::PostUntilDecided(ctx.web, endpoint, fields, signed_fields, ctx.password_digest,
-                               ctx.repeat_time, ctx.stop);
+                               ctx.repeat_time, ctx.stop, reply);
+}
+
+bool IsFolderIdText(const std::string& text) {
+  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+         });
+}
+
+// The service refused a second live folder of the name in the parent and named the one it
+// has: that folder is the one this task meant.
+void TakeOverExistingFolder(WorkerContext& ctx, const std::vector<std::string>& reply,
+                            const std::string& parent_id, const TCreateFolderInfo& task,
+                            const std::string& path) {
+  if (reply.size() < 2 || reply[0] != "9" || !IsFolderIdText(reply[1])) return;
+  ctx.db.Execute(
+      "insert or replace into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,pcid)"
+      " values(?,?,?,?,?,'A',?)",
+      {ctx.userid, reply[1], parent_id, task.FolderName, path, ctx.pcid});
+  ctx.engine.FolderIdsChanged();
 }
 
 void WriteFolderEvent(WorkerContext& ctx, const std::string& parent_id, const std::string& id,
@@ -41,16 +59,24 @@ void WriteFolderEvent(WorkerContext& ctx, const std::string& parent_id, const st
 }  // namespace
 
 void CreateFolderWorker(WorkerContext& ctx, TCreateFolderInfo task) {
+  const FolderTaskClaim<TCreateFolderInfo> claim{ctx.engine, task};
   const std::string path = task.ParentDir + "/" + task.FolderName;
-  const std::string parent_id = WaitForFolderId(ctx, task.ParentDir);
+  const std::string parent_id =
+      WaitForFolderId(ctx, task.ParentDir, WhenNoIdCanCome::kCreateIfThere);
   if (parent_id.empty()) return;
-  if (!watch::IsDirectory(path)) return;  // removed again before it was sent
+  // Removed or renamed again before it was sent: the rename's worker, or the removal, takes over.
+  if (!watch::IsDirectory(path)) return;
+  // Reported twice (a listing and an event overlapping, a rescan): made already.
+  if (watch::IsActiveFolderPath(ctx.db, path)) return;
   const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
+  std::vector<std::string> reply;
   if (!Accepted(ctx, "/interface/win/createfolder_d.php",
                 {"userid=" + user, "folderid=" + task.guid, "prefolderid=" + parent_id,
                  "foldername=" + storage::Base64Encode(task.FolderName), "pcid=" + pc},
-                user + task.guid + parent_id + pc))
+                user + task.guid + parent_id + pc, &reply)) {
+    if (!ctx.stop.stop_requested()) TakeOverExistingFolder(ctx, reply, parent_id, task, path);
     return;
+  }
   ctx.db.Execute(
       "insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,pcid)"
       " values(?,?,?,?,?,'A',?)",
@@ -61,10 +87,17 @@ void CreateFolderWorker(WorkerContext& ctx, TCreateFolderInfo task) {
 }
 
 void RenameFolderWorker(WorkerContext& ctx, TRenameFolderInfo task) {
+  const FolderTaskClaim<TRenameFolderInfo> claim{ctx.engine, task};
   const std::string old_path = task.ParentDir + "/" + task.OldFolderName;
   const std::string new_path = task.ParentDir + "/" + task.NewFolderName;
-  const std::string id = WaitForFolderId(ctx, old_path);
-  if (id.empty()) return;
+  const std::string id = WaitForFolderId(ctx, old_path, WhenNoIdCanCome::kGiveUp);
+  if (id.empty()) {
+    // The old name never reached the service (its creation was dropped when the folder had
+    // gone from it): the folder is new under its current name. Queued before this task's
+    // claim ends, so nothing waiting for the new name gives up meanwhile.
+    if (!ctx.stop.stop_requested()) QueueUnknownFolder(ctx, new_path);
+    return;
+  }
   const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
   if (!Accepted(ctx, "/interface/win/updatefolder_d.php",
                 {"userid=" + user, "folderid=" + id,
@@ -99,7 +132,8 @@ void MarkFolderDeleted(WorkerContext& ctx, const std::string& folder_id) {
 
 void DeleteFolderWorker(WorkerContext& ctx, TDeleteFolderInfo task) {
   const std::string path = task.ParentDir + "/" + task.FolderName;
-  const std::string id = WaitForFolderId(ctx, path);
+  // A folder whose creation never reached the service has nothing there to delete.
+  const std::string id = WaitForFolderId(ctx, path, WhenNoIdCanCome::kGiveUp);
   if (id.empty()) return;
   const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
   if (!Accepted(ctx, "/interface/win/delfolder_d.php",

@@ -148,13 +148,12 @@ class Reconciler {
     store::ResultTable row =
         ctx_.db.Query("select folderid, act, local_path from folderlist where local_path = ?", {sub});
     if (row.Count() == 0) {
-      TCreateFolderInfo task{watch::NewGuidText(), name, path, TaskTimeNow(), 0};
-      ctx_.engine.CreateFolderList.Append(std::move(task));
+      ctx_.engine.QueueFolderCreation({watch::NewGuidText(), name, path, TaskTimeNow(), 0});
     } else if (row.AsString("act") == "D") {
       std::int64_t files = 0;
       watch::CountFilesInFolder(row.AsString("local_path"), files);
       if (files > 0) {
-        ctx_.engine.RenameFolderList.Append({row.AsString("folderid"), name, name, path, TaskTimeNow(), 0});
+        ctx_.engine.QueueFolderRename({row.AsString("folderid"), name, name, path, TaskTimeNow(), 0});
       } else if (watch::RecycleFolder(sub)) {
         ++ctx_.engine.nDeleteFolderCount;
         return;

@@ -1,6 +1,12 @@
 #include "sync/task_engine.h"
 
 namespace vh::sync {
+namespace {
+
+std::string PathOf(const TCreateFolderInfo& task) { return task.ParentDir + "/" + task.FolderName; }
+std::string PathOf(const TRenameFolderInfo& task) { return task.ParentDir + "/" + task.NewFolderName; }
+
+}  // namespace
 
 void TaskEngine::SetDefaultLimits() {
   nUploadFileThreadCount = 30;
@@ -34,6 +40,27 @@ void TaskEngine::ClearLists() {
   CheckBothFileList.Clear();
   ReportFileList.Clear();
   ReportFolderList.Clear();
+  pending_folder_paths_.Clear();
+}
+
+void TaskEngine::QueueFolderCreation(TCreateFolderInfo task) {
+  pending_folder_paths_.Add(task.guid, PathOf(task));
+  CreateFolderList.Append(std::move(task));
+}
+
+void TaskEngine::QueueFolderRename(TRenameFolderInfo task) {
+  pending_folder_paths_.Add(task.guid, PathOf(task));
+  RenameFolderList.Append(std::move(task));
+}
+
+void TaskEngine::FolderTaskEnded(const TCreateFolderInfo& task) {
+  pending_folder_paths_.Remove(task.guid, PathOf(task));
+  FolderIdsChanged();
+}
+
+void TaskEngine::FolderTaskEnded(const TRenameFolderInfo& task) {
+  pending_folder_paths_.Remove(task.guid, PathOf(task));
+  FolderIdsChanged();
 }
 
 void TaskEngine::FolderIdsChanged() {

@@ -9,6 +9,7 @@
 
 #include "platform/bounded_semaphore.h"
 #include "platform/stoppable_thread.h"
+#include "sync/pending_folder_paths.h"
 #include "sync/task_list.h"
 #include "sync/task_records.h"
 
@@ -78,6 +79,16 @@ struct TaskEngine {
   // Waits until FolderIdsChanged or `limit`; false when the stop came first.
   bool WaitForFolderIds(std::stop_token stop, std::chrono::milliseconds limit);
 
+  // Create and rename folder tasks are queued through these, so that the path each will give an
+  // id is known from queuing until its worker ends (FolderTaskEnded, which wakes the waiters).
+  void QueueFolderCreation(TCreateFolderInfo task);
+  void QueueFolderRename(TRenameFolderInfo task);
+  void FolderTaskEnded(const TCreateFolderInfo& task);
+  void FolderTaskEnded(const TRenameFolderInfo& task);
+  // True while a queued or running create or rename task may give `path`, or a folder above
+  // it, an id.
+  bool FolderIdMayCome(const std::string& path) const { return pending_folder_paths_.Covers(path); }
+
   // Set by the first StartEngine: each list has exactly one dispatcher.
   std::atomic<bool> EngineStarted{false};
 
@@ -88,6 +99,7 @@ struct TaskEngine {
   std::mutex folder_ids_mutex_;
   std::condition_variable_any folder_ids_changed_;
   std::uint64_t folder_ids_generation_ = 0;
+  PendingFolderPaths pending_folder_paths_;
 };
 
 }  // namespace vh::sync

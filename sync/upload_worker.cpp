@@ -7,13 +7,13 @@
 #include "storage/digest.h"
 #include "store/error_log.h"
 #include "sync/change_queueing.h"
+#include "sync/folder_id_wait.h"
 #include "sync/upload_gates.h"
 #include "sync/upload_reply.h"
 #include "sync/upload_report.h"
 #include "sync/upload_store.h"
 #include "watch/entry_kinds.h"
 #include "watch/file_ops.h"
-#include "watch/index_lookup.h"
 #include "watch/paths.h"
 #include "web/account.h"
 #include "web/web_request.h"
@@ -57,16 +57,6 @@ bool IsIndexedWithContent(WorkerContext& ctx, const TUploadFileInfo& task, const
                     "localsynchronize.s3fileid = ? and localsynchronize.act <> 'D'",
                     {task.ParentDir, task.FileName, md5})
              .Count() > 0;
-}
-
-// The folder id of the file's folder, once change intake or the folder workers have it.
-// Empty when the file vanished or the stop came first.
-std::string WaitForFolderId(WorkerContext& ctx, const TUploadFileInfo& task, const std::string& path) {
-  for (;;) {
-    std::string id = watch::GetFolderIdByPath(ctx.db, task.ParentDir);
-    if (!id.empty()) return id;
-    if (!ctx.engine.WaitForFolderIds(ctx.stop, ctx.repeat_time) || !watch::IsRegularFile(path)) return {};
-  }
 }
 
 enum class Identified { kReady, kEnd };
@@ -122,8 +112,12 @@ std::string UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task,
   std::optional<ContentTurn> turn;
   if (IdentifyAndStore(ctx, task, path, content, turn) != Identified::kReady) return content.md5;
 
-  UploadReportInfo report{task.ParentDir, task.FileName, WaitForFolderId(ctx, task, path),
-                          content.md5, content.size, 1};
+  // A folder that no task will create any more is queued for creation here, so the upload
+  // neither waits for ever nor is lost.
+  const std::string folder_id =
+      WaitForFolderId(ctx, task.ParentDir, WhenNoIdCanCome::kCreateIfThere,
+                      [&path] { return watch::IsRegularFile(path); });
+  UploadReportInfo report{task.ParentDir, task.FileName, folder_id, content.md5, content.size, 1};
   if (report.folder_id.empty()) return content.md5;
   auto row = ctx.db.Query("select * from localsynchronize where folderid=? and filename=?",
                           {report.folder_id, task.FileName});

@@ -60,6 +60,18 @@ bool IsActiveFolderPath(store::Database& db, const std::string& path) {
   }
 }
 
+bool IsInsideBackupFolder(store::Database& db, const std::string& path) {
+  try {
+    for (auto roots = db.Query("select folderpath from localwatcherfolderlist"); !roots.Eof();
+         roots.Next()) {
+      if (IsBelow(path, roots.AsString("folderpath"))) return true;
+    }
+  } catch (const std::exception& error) {
+    store::WriteErrorLog("IsInsideBackupFolder", error.what());
+  }
+  return false;
+}
+
 void RebuildFolderPaths(store::Database& db) {
   try {
     auto rows = db.Query("select *,ifnull(prefolderid,'') as prefolderid1 from folderlist");

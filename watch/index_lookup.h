@@ -16,6 +16,9 @@ std::string GetFolderIdByPath(store::Database& db, const std::string& path);
 // True when the index holds a live (not deleted) folder at that local path.
 bool IsActiveFolderPath(store::Database& db, const std::string& path);
 
+// True when the path lies below (not at) a backup-folder root bound on this computer.
+bool IsInsideBackupFolder(store::Database& db, const std::string& path);
+
 // Recomputes folderlist.local_path of every non-root folder from its parent chain, which ends at
 // a backup-folder root bound on this computer. A chain that leads nowhere keeps the path as far
 // as it got. A chain that loops (a damaged index) is reported and its row left unchanged.

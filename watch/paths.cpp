@@ -31,6 +31,11 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
   return joined;
 }
 
+bool IsBelow(std::string_view path, std::string_view folder) {
+  return !folder.empty() && path.size() > folder.size() + 1 && path.starts_with(folder) &&
+         path[folder.size()] == '/';
+}
+
 std::string NewGuidText() {
   std::array<std::uint8_t, 16> bytes{};
   std::size_t filled = 0;

@@ -19,6 +19,8 @@ std::string ParentOf(std::string_view path);
 std::string NameOf(std::string_view path);
 // dir + "/" + name, without doubling a "/" that dir already ends with.
 std::string JoinPath(std::string_view dir, std::string_view name);
+// True when `path` lies inside `folder` (at any depth, not at it).
+bool IsBelow(std::string_view path, std::string_view folder);
 
 // A random (version 4) GUID as 32 upper-case hexadecimal digits.
 std::string NewGuidText();

@@ -68,6 +68,33 @@ TEST_F(FolderEndpointsTest, CreateIsIdempotentAndRefusesWhatIsNotTheSignersOrNot
   EXPECT_EQ(Folders(), after_first);
 }
 
+TEST_F(FolderEndpointsTest, ASecondLiveFolderOfANameIsRefusedWithTheFirstOnesId) {
+  const std::string docs = watch::NewGuidText(), twin = watch::NewGuidText();
+  ASSERT_EQ(ann.CreateFolder(docs, ann.root, "docs"), "1");
+  const auto refused = ann.Post(test::kCreateFolderPath,
+                                {"userid=" + ann.userid, "folderid=" + twin, "prefolderid=" + ann.root,
+                                 "foldername=" + storage::Base64Encode("docs"), "pcid=" + ann.pcid},
+                                ann.userid + twin + ann.root + ann.pcid)
+                           .Lines();
+  ASSERT_GE(refused.size(), 2u);
+  EXPECT_EQ(refused[0], "9");
+  EXPECT_EQ(refused[1], docs);
+  EXPECT_EQ(Folders().size(), 1u);
+
+  EXPECT_EQ(ann.CreateFolder(docs, ann.root, "docs"), "1") << "a retry";
+  EXPECT_EQ(ann.CreateFolder(twin, docs, "docs"), "1") << "the name in another folder";
+  EXPECT_EQ(ann.CreateFolder(watch::NewGuidText(), ann.root, "Docs"), "1") << "another name";
+  ASSERT_EQ(ann.DeleteFolder(docs), "1");
+  const std::string again = watch::NewGuidText();
+  EXPECT_EQ(ann.CreateFolder(again, ann.root, "docs"), "1") << "beside the deleted one";
+  EXPECT_EQ(ann.CreateFolder(watch::NewGuidText(), ann.root, "docs"), "9");
+  auto live = test::OpenStateOf(service)->Query(
+      "SELECT folder_id FROM subfolders WHERE parent_id = ? AND folder_name = 'docs' AND act = 'A'",
+      {ann.root});
+  ASSERT_EQ(live.Count(), 1);
+  EXPECT_EQ(live.AsString("folder_id"), again);
+}
+
 TEST_F(FolderEndpointsTest, DeleteMarksTheWholeTreeAndItsFilesAndRenameRevivesOneFolder) {
   const std::string top = watch::NewGuidText(), mid = watch::NewGuidText(), low = watch::NewGuidText(),
                     side = watch::NewGuidText();

@@ -93,6 +93,24 @@ TEST_F(ChangeIntakeTest, FileRenamesAreSentAndTheNewNameUploadedUnlessTheClientM
   EXPECT_EQ(world.Rows("select * from cannotrenamelist"), 0);
 }
 
+TEST_F(ChangeIntakeTest, AFileMovedToAnotherFolderIsDeletedFromTheOldOneAndUploadedToTheNew) {
+  world.backup.MakeDir("Backup/sub/deeper");
+  world.Write("sub/a.txt", "a");
+  world.Write("b.txt", "b");
+  world.Write("sub/deeper/c.txt", "c");
+  Report(TFileOperation::foRenamed, "a.txt", "sub/a.txt");      // into a folder
+  Report(TFileOperation::foRenamed, "sub/b0.txt", "b.txt");     // out of one, renamed on the way
+  Report(TFileOperation::foRenamed, "sub/c.txt", "sub/deeper/c.txt");
+  EXPECT_EQ(Queued(), (std::vector<std::string>{
+                          "upload sub a.txt",
+                          "upload . b.txt",
+                          "upload sub/deeper c.txt",
+                          "delete-file . a.txt",
+                          "delete-file sub b0.txt",
+                          "delete-file sub c.txt",
+                      }));
+}
+
 TEST_F(ChangeIntakeTest, RenamesThroughIgnoredNamesAreSavesAndRemovals) {
   world.Write("report.odt", "saved");
   world.backup.MakeDir("Backup/folder");

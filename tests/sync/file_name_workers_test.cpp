@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <future>
-#include <sstream>
 
 #include "storage/digest.h"
 #include "sync/upload_worker.h"
@@ -43,13 +42,6 @@ class FileNameWorkersTest : public RegisteredWorldTest {
     return world->Rows("select * from localsynchronize where filename = ?", {name});
   }
   int Events() { return world->Rows("select * from operationlog"); }
-  // How many requests of that path the service has answered.
-  int RequestsOf(const std::string& path) {
-    std::istringstream log(test::TempDir::ReadFile(service.DataDir() + "/service.log"));
-    int n = 0;
-    for (std::string line; std::getline(log, line);) n += line.find(path) != std::string::npos;
-    return n;
-  }
 
   TRenameFileInfo Rename(const std::string& from, const std::string& to) {
     return {"G", from, to, world->folder, 0, 0};
@@ -65,7 +57,7 @@ TEST_F(FileNameWorkersTest, RenameReportsTheOldNameAndQueuesTheNewOne) {
   const std::string new_path = world->folder + "/b.txt";
   std::filesystem::rename(old_path, new_path);
 
-  RenameFileWorker(*ctx, Rename("a.txt", "b.txt"));
+  RenameFileWorker(*ctx, Rename("a.txt", "b.txt"), kNoPause);
 
   EXPECT_EQ(RequestsOf(kRenameFilePath), 1);
   EXPECT_EQ(ServiceAct("a.txt"), "D");
@@ -97,7 +89,7 @@ TEST_F(FileNameWorkersTest, RenameToANameAlreadyQueuedAddsNoSecondUpload) {
   std::filesystem::rename(old_path, world->folder + "/b.txt");
   TUploadFileInfo queued = world->Task("b.txt");  // change intake was first
 
-  RenameFileWorker(*ctx, Rename("a.txt", "b.txt"));
+  RenameFileWorker(*ctx, Rename("a.txt", "b.txt"), kNoPause);
 
   EXPECT_EQ(ServiceAct("a.txt"), "D");
   EXPECT_EQ(world->engine.nRenameFileCount.load(), 1);
@@ -108,12 +100,40 @@ TEST_F(FileNameWorkersTest, RenameOfAFileNeverUploadedSendsNothing) {
   world->Write("b.txt", "never backed up");
   const std::int64_t files = ServiceRows("files");
 
-  RenameFileWorker(*ctx, Rename("a.txt", "b.txt"));
+  RenameFileWorker(*ctx, Rename("a.txt", "b.txt"), kNoPause);
 
   EXPECT_EQ(RequestsOf(kRenameFilePath), 0);
   EXPECT_EQ(ServiceRows("files"), files);
   EXPECT_EQ(world->engine.nRenameFileCount.load(), 0);
   EXPECT_EQ(world->engine.UploadFileList.Count(), 0);
+}
+
+TEST_F(FileNameWorkersTest, RenameIsDroppedWhenAFileIsBackAtTheOldName) {
+  // Editors save so: the file is moved aside to "name~", then written anew under its name.
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> after_move;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"saved.txt", [](const std::string& p) { std::ofstream(p) << "new"; }, false},
+      {"now-a-folder.txt", [](const std::string& p) { std::filesystem::create_directory(p); }, true},
+      {"moved.txt", [](const std::string&) {}, true},
+  };
+  int reported = 0;
+  for (const Case& c : cases) {
+    const std::string path = BackUp(c.name, "content");
+    std::filesystem::rename(path, path + "~");
+    c.after_move(path);
+
+    RenameFileWorker(*ctx, Rename(c.name, std::string(c.name) + "~"), kNoPause);
+
+    reported += c.reported;
+    EXPECT_EQ(ServiceAct(c.name), c.reported ? "D" : "A") << c.name;
+    EXPECT_EQ(IndexRows(c.name), c.reported ? 0 : 1) << c.name;
+    EXPECT_EQ(world->engine.nRenameFileCount.load(), reported) << c.name;
+  }
+  EXPECT_EQ(RequestsOf(kRenameFilePath), reported);
 }
 
 TEST_F(FileNameWorkersTest, DeleteReportsTheFileAndLogsTheIndexedSize) {

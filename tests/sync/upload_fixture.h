@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -235,6 +236,14 @@ class RegisteredWorldTest : public ::testing::Test {
                                     std::to_string(account.account_number) + "_" + storage::MD5Hex(content),
                                     object, true),
               200);
+  }
+
+  // How many requests of that path the service has answered.
+  int RequestsOf(const std::string& path) {
+    std::istringstream log(test::TempDir::ReadFile(service.DataDir() + "/service.log"));
+    int n = 0;
+    for (std::string line; std::getline(log, line);) n += line.find(path) != std::string::npos;
+    return n;
   }
 
   test::ServiceProcess service;

@@ -32,6 +32,24 @@ TEST(SplitPathTest, SplitsAtTheLastSlash) {
   }
 }
 
+TEST(IsBelowTest, OnlyPathsInsideTheFolderAreBelowIt) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    bool below;
+  };
+  const Case cases[] = {
+      {"/b/docs/a.txt", "/b/docs", true},
+      {"/b/docs/x/y", "/b/docs", true},
+      {"/b/docs", "/b/docs", false},
+      {"/b/docs2/a.txt", "/b/docs", false},  // a sibling sharing the prefix
+      {"/b/docs/", "/b/docs", false},
+      {"/b", "/b/docs", false},
+      {"/b/docs/a.txt", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsBelow(c.path, c.folder), c.below) << c.path << " " << c.folder;
+}
+
 TEST(JoinPathTest, AddsExactlyOneSlash) {
   EXPECT_EQ(JoinPath("/home/ann", "a.txt"), "/home/ann/a.txt");
   EXPECT_EQ(JoinPath("/home/ann/", "a.txt"), "/home/ann/a.txt");

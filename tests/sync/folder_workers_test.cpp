@@ -1,0 +1,170 @@
+#include "sync/folder_workers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <future>
+
+#include "storage/base64.h"
+#include "sync/change_intake.h"
+#include "sync/upload_worker.h"
+#include "tests/sync/upload_fixture.h"
+#include "watch/paths.h"
+#include "web/web_request.h"
+
+namespace vh::sync::testing {
+namespace {
+
+using watch::TFileOperation;
+
+constexpr const char* kCreateFolderPath = "/interface/win/createfolder_d.php";
+constexpr const char* kDeleteFolderPath = "/interface/win/delfolder_d.php";
+
+// Change intake and the folder workers on real folders, against the real stand-in service. The
+// tasks are run one by one, in the order the dispatchers could run them.
+class FolderWorkersTest : public RegisteredWorldTest {
+ protected:
+  void SetUp() override {
+    RegisteredWorldTest::SetUp();
+    ctx = std::make_unique<WorkerContext>(world->Context());
+    ctx->stop = shutdown.get_token();
+  }
+
+  std::string Path(const std::string& relative) const { return world->folder + "/" + relative; }
+  void Report(TFileOperation op, const std::string& a, const std::string& b = {}) {
+    InsertDatabase(*ctx, op, Path(a), b.empty() ? std::string() : Path(b));
+  }
+
+  // Runs a worker to its end. One still waiting after a generous while waits for an id that
+  // cannot come: it is stopped and counts as stuck.
+  bool Ends(std::function<void()> worker) {
+    auto done = std::async(std::launch::async, std::move(worker));
+    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return true;
+    shutdown.request_stop();
+    done.wait();
+    return false;
+  }
+  template <typename Task>
+  static Task Take(TaskList<Task>& list) {
+    std::optional<Task> task = list.TryTakeHead();
+    EXPECT_TRUE(task.has_value());
+    return task ? std::move(*task) : Task{};
+  }
+  bool CreateEnds() {
+    return Ends([this, task = Take(world->engine.CreateFolderList)] { CreateFolderWorker(*ctx, task); });
+  }
+  // Runs every queued folder creation (those the workers queue as well).
+  void CreateAllQueued() {
+    while (world->engine.CreateFolderList.Count() > 0) ASSERT_TRUE(CreateEnds());
+  }
+
+  // The live folders of that name inside `parent_id` on the service.
+  std::vector<std::string> ServiceFolders(const std::string& parent_id, const std::string& name) {
+    std::vector<std::string> ids;
+    for (auto rows = state->Query("SELECT folder_id FROM subfolders WHERE parent_id = ? AND "
+                                  "folder_name = ? AND act = 'A'",
+                                  {parent_id, name});
+         !rows.Eof(); rows.Next())
+      ids.push_back(rows.AsString("folder_id"));
+    return ids;
+  }
+  std::string ServiceFileAct(const std::string& folder_id, const std::string& name) {
+    return state->QueryText("SELECT act FROM files WHERE folder_id = ? AND file_name = ?",
+                            {folder_id, name});
+  }
+  std::string IndexId(const std::string& relative) {
+    return world->db->QueryText("select folderid from folderlist where local_path = ?", {Path(relative)});
+  }
+
+  std::stop_source shutdown;
+  std::unique_ptr<WorkerContext> ctx;
+};
+
+TEST_F(FolderWorkersTest, AFolderRenamedBeforeItsCreationIsCreatedUnderItsNewNameWithItsContent) {
+  world->backup.MakeDir("Backup/A/sub");
+  Report(TFileOperation::foAdded, "A");
+  Report(TFileOperation::foAdded, "A/sub");
+  std::filesystem::rename(Path("A"), Path("B"));
+  world->Write("B/x.txt", "x");
+  Report(TFileOperation::foRenamed, "A", "B");
+  Report(TFileOperation::foAdded, "B/x.txt");
+  ASSERT_EQ(world->engine.RenameFolderList.Count(), 1);
+
+  // The upload in B waits for B's id meanwhile.
+  auto upload = std::async(std::launch::async, [this, task = Take(world->engine.UploadFileList)]() mutable {
+    UploadFileWorker(*ctx, std::move(task));
+  });
+  ASSERT_TRUE(CreateEnds()) << "A is gone: its creation is dropped";
+  ASSERT_TRUE(CreateEnds()) << "A/sub is gone with its parent";
+  ASSERT_TRUE(Ends([this, task = Take(world->engine.RenameFolderList)] { RenameFolderWorker(*ctx, task); }))
+      << "the rename of a folder the service never had";
+  CreateAllQueued();
+  ASSERT_EQ(upload.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+  const std::vector<std::string> b = ServiceFolders(world->folder_id, "B");
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(ServiceFolders(b[0], "sub").size(), 1u);
+  EXPECT_TRUE(ServiceFolders(world->folder_id, "A").empty());
+  EXPECT_EQ(ServiceFileAct(b[0], "x.txt"), "A");
+  EXPECT_EQ(IndexId("B"), b[0]);
+  EXPECT_FALSE(IndexId("B/sub").empty());
+  EXPECT_EQ(world->engine.UploadFileList.Count(), 0) << "x.txt was queued once";
+}
+
+TEST_F(FolderWorkersTest, AFolderMovedElsewhereBeforeItsCreationIsNotWaitedForByItsDeletion) {
+  world->backup.MakeDir("Backup/docs");
+  Report(TFileOperation::foAdded, "docs");
+  ASSERT_TRUE(CreateEnds());
+  world->backup.MakeDir("Backup/A");
+  Report(TFileOperation::foAdded, "A");
+  std::filesystem::rename(Path("A"), Path("docs/A"));
+  Report(TFileOperation::foRenamed, "A", "docs/A");
+  ASSERT_EQ(world->engine.DeleteFolderList.Count(), 1);
+
+  ASSERT_TRUE(CreateEnds()) << "A is gone: its creation is dropped";
+  ASSERT_TRUE(Ends([this, task = Take(world->engine.DeleteFolderList)] { DeleteFolderWorker(*ctx, task); }))
+      << "the deletion of a folder the service never had";
+  EXPECT_EQ(RequestsOf(kDeleteFolderPath), 0);
+  CreateAllQueued();
+
+  const std::vector<std::string> docs = ServiceFolders(world->folder_id, "docs");
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(ServiceFolders(docs[0], "A").size(), 1u);
+  EXPECT_TRUE(ServiceFolders(world->folder_id, "A").empty());
+}
+
+TEST_F(FolderWorkersTest, AFolderReportedTwiceIsCreatedOnce) {
+  world->backup.MakeDir("Backup/N");
+  Report(TFileOperation::foAdded, "N");  // the watcher's listing of a new directory
+  Report(TFileOperation::foAdded, "N");  // and the kernel's event
+  ASSERT_EQ(world->engine.CreateFolderList.Count(), 2);
+  CreateAllQueued();
+
+  EXPECT_EQ(RequestsOf(kCreateFolderPath), 1);
+  const std::vector<std::string> n = ServiceFolders(world->folder_id, "N");
+  ASSERT_EQ(n.size(), 1u);
+  EXPECT_EQ(world->Rows("select * from folderlist where local_path = ?", {Path("N")}), 1);
+  EXPECT_EQ(IndexId("N"), n[0]);
+}
+
+TEST_F(FolderWorkersTest, AFolderTheServiceHasAlreadyIsTakenOverInsteadOfMadeTwice) {
+  // Made under the same name on another computer; its report has not reached this one yet.
+  const std::string theirs = watch::NewGuidText();
+  const std::string user = std::to_string(world->userid), pc = std::to_string(world->pcid);
+  ASSERT_TRUE(web::PostUntilDecided(world->web, kCreateFolderPath,
+                                    {"userid=" + user, "folderid=" + theirs,
+                                     "prefolderid=" + world->folder_id,
+                                     "foldername=" + storage::Base64Encode("N"), "pcid=" + pc},
+                                    user + theirs + world->folder_id + pc, world->password_digest,
+                                    std::chrono::milliseconds(20), {}));
+  world->backup.MakeDir("Backup/N");
+  Report(TFileOperation::foAdded, "N");
+  CreateAllQueued();
+
+  EXPECT_EQ(ServiceFolders(world->folder_id, "N"), std::vector<std::string>{theirs});
+  EXPECT_EQ(IndexId("N"), theirs);
+}
+
+}  // namespace
+}  // namespace vh::sync::testing
