@@ -51,8 +51,9 @@ bool UsableEntryName(std::string_view name) {
   return watch::IsValidUtf8(name) && watch::IsSafeEntryName(name);
 }
 
-// Reads the columns of one row; the first missing or malformed column fails the row, and the
-// reads after it return empty values.
+// Reads the columns of one row. A missing column fails the whole reply (the service sent some
+// other layout) and the reads after it return empty values; a malformed number spoils only its
+// own row.
 class RowReader {
  public:
   explicit RowReader(pugi::xml_node row) : row_(row) {}
@@ -64,12 +65,16 @@ class RowReader {
     const std::string raw = Raw(column);
     if (Failed()) return 0;
     const auto value = ParseDecimal(TrimLayout(raw));
-    if (!value) error_ = "column \"" + std::string(column) + "\" is not a decimal integer";
+    if (!value && bad_value_.empty())
+      bad_value_ = "column \"" + std::string(column) + "\" is not a decimal integer";
     return value.value_or(0);
   }
 
   bool Failed() const { return !error_.empty(); }
   const std::string& Error() const { return error_; }
+  // Why the row cannot be used; empty when it can.
+  const std::string& BadValue() const { return bad_value_; }
+  bool Complete() const { return error_.empty() && bad_value_.empty(); }
 
  private:
   std::string Raw(const char* column) {
@@ -84,61 +89,91 @@ class RowReader {
 
   pugi::xml_node row_;
   std::string error_;
+  std::string bad_value_;
 };
 
-// Reads every row element of the named table with read_row(reader, number); a row for which it
-// returns nothing (without a reader failure) is left out.
-template <typename Row, typename ReadRow>
-bool ReadTable(pugi::xml_node root, std::string_view name, std::vector<Row>& rows,
-               std::string& error, ReadRow read_row) {
-  const pugi::xml_node table = FindTable(root, name);
-  if (!table) {
-    error = "no table \"" + std::string(name) + "\"";
-    return false;
-  }
-  std::size_t number = 0;
-  for (pugi::xml_node row : table.children()) {
-    if (row.type() != pugi::node_element) continue;
-    ++number;
-    RowReader reader(row);
-    std::optional<Row> value = read_row(reader, number);
-    if (reader.Failed()) {
-      error = "table \"" + std::string(name) + "\" row " + std::to_string(number) + ": " + reader.Error();
+// Reads the tables of one reply into `doc`; the first table that cannot be read stops the
+// rest and leaves `error`.
+class TableReader {
+ public:
+  TableReader(pugi::xml_node root, IndexDocument& doc, std::string& error)
+      : root_(root), doc_(doc), error_(error) {}
+
+  // Reads every row element of the named table with read_row(reader, number); a row for which
+  // it returns nothing (without a reader failure) is left out, and so is a row with a malformed
+  // number, which is listed among the refused rows.
+  template <typename Row, typename ReadRow>
+  bool Read(std::string_view name, std::vector<Row>& rows, ReadRow read_row) {
+    const pugi::xml_node table = FindTable(root_, name);
+    if (!table) {
+      error_ = "no table \"" + std::string(name) + "\"";
       return false;
     }
-    if (value) rows.push_back(std::move(*value));
+    std::size_t number = 0;
+    for (pugi::xml_node row : table.children()) {
+      if (row.type() != pugi::node_element) continue;
+      ++number;
+      RowReader reader(row);
+      std::optional<Row> value = read_row(reader, number);
+      if (reader.Failed()) {
+        error_ = Where(name, number) + ": " + reader.Error();
+        return false;
+      }
+      if (!reader.BadValue().empty()) {
+        Refuse(name, number, "refused: " + reader.BadValue());
+        continue;
+      }
+      if (value) rows.push_back(std::move(*value));
+    }
+    return true;
   }
-  return true;
-}
 
+  // Lists a row left out of the document; `why` follows the table's name and row number.
+  void Refuse(std::string_view name, std::size_t number, const std::string& why) {
+    doc_.refused_rows.push_back(Where(name, number) + " " + why);
+  }
 
-bool ReadAccountTables(pugi::xml_node root, IndexDocument& doc, std::string& error) {
-  return ReadTable(root, "lastlogintime", doc.last_login_times, error, [](RowReader& r, std::size_t) {
+  IndexDocument& Doc() { return doc_; }
+
+ private:
+  static std::string Where(std::string_view name, std::size_t number) {
+    return "table \"" + std::string(name) + "\" row " + std::to_string(number);
+  }
+
+  pugi::xml_node root_;
+  IndexDocument& doc_;
+  std::string& error_;
+};
+
+bool ReadAccountTables(TableReader& t) {
+  IndexDocument& doc = t.Doc();
+  return t.Read("lastlogintime", doc.last_login_times, [](RowReader& r, std::size_t) {
     return std::optional(r.Text("lastlogintime"));
-  }) && ReadTable(root, "userpclist", doc.computers, error, [](RowReader& r, std::size_t) {
+  }) && t.Read("userpclist", doc.computers, [](RowReader& r, std::size_t) {
     return std::optional(ComputerRow{r.Base64Text("pcname"), r.Number("pcid")});
-  }) && ReadTable(root, "watcherfolderlist", doc.backup_folders, error, [](RowReader& r, std::size_t) {
+  }) && t.Read("watcherfolderlist", doc.backup_folders, [](RowReader& r, std::size_t) {
     return std::optional(BackupFolderRow{r.Base64Text("foldername"), r.Text("folderid"),
                                          r.Text("lastmodifiedtime"), r.Number("pcid")});
-  }) && ReadTable(root, "localwatcherfolderlist", doc.local_backup_folders, error, [](RowReader& r, std::size_t) {
+  }) && t.Read("localwatcherfolderlist", doc.local_backup_folders, [](RowReader& r, std::size_t) {
     return std::optional(LocalBackupFolderRow{r.Base64Text("folderpath"), r.Text("folderid"), r.Number("pcid")});
   });
 }
 
-bool ReadContactTables(pugi::xml_node root, IndexDocument& doc, std::string& error) {
-  return ReadTable(root, "vhgroup", doc.groups, error, [](RowReader& r, std::size_t) {
+bool ReadContactTables(TableReader& t) {
+  IndexDocument& doc = t.Doc();
+  return t.Read("vhgroup", doc.groups, [](RowReader& r, std::size_t) {
     return std::optional(GroupRow{r.Number("id"), r.Number("userid"), r.Base64Text("gname"), r.Text("createtime")});
-  }) && ReadTable(root, "vhfriend", doc.contacts, error, [](RowReader& r, std::size_t) {
+  }) && t.Read("vhfriend", doc.contacts, [](RowReader& r, std::size_t) {
     ContactRow row{r.Number("id"), r.Number("userid"), r.Number("groupid"), r.Base64Text("fname"),
                    r.Base64Text("email"), r.Text("createtime"), std::nullopt};
     // An empty time means never used; NULL keeps such a contact out of "Recent Contacts".
     if (std::string active = r.Text("Activetime"); !active.empty()) row.activetime = std::move(active);
     return std::optional(row);
-  }) && ReadTable(root, "sharefolder", doc.shares, error, [](RowReader& r, std::size_t) {
+  }) && t.Read("sharefolder", doc.shares, [](RowReader& r, std::size_t) {
     return std::optional(ShareRow{r.Number("id"), r.Number("userid"), r.Number("status"), r.Text("folderid"),
                                   r.Base64Text("username"), r.Base64Text("surname"), r.Base64Text("shareaddr"),
                                   r.Base64Text("remark"), r.Text("createtime")});
-  }) && ReadTable(root, "sharefolderfriend", doc.share_members, error, [](RowReader& r, std::size_t) {
+  }) && t.Read("sharefolderfriend", doc.share_members, [](RowReader& r, std::size_t) {
     return std::optional(ShareMemberRow{r.Number("id"), r.Number("userid"), r.Number("sharefolderid"),
                                         r.Number("friendid"), r.Base64Text("email"), r.Text("createtime")});
   });
@@ -152,24 +187,24 @@ pugi::xml_node FindTable(pugi::xml_node root, std::string_view name) {
 }
 
 bool ReadFolderAndFileTables(pugi::xml_node root, IndexDocument& doc, std::string& error) {
-  auto refuse = [&doc](std::string_view table, std::size_t number, std::string ids) {
-    doc.refused_rows.push_back("table \"" + std::string(table) + "\" row " + std::to_string(number) +
-                               " (" + ids + ") refused: its name cannot be a folder entry");
+  TableReader t(root, doc, error);
+  auto refuse = [&t](std::string_view table, std::size_t number, const std::string& ids) {
+    t.Refuse(table, number, "(" + ids + ") refused: its name cannot be a folder entry");
   };
-  return ReadTable(root, "folderlist", doc.folders, error, [&](RowReader& r, std::size_t number) {
+  return t.Read("folderlist", doc.folders, [&](RowReader& r, std::size_t number) {
     FolderRow row{r.Text("folderid"), r.Text("prefolderid"), r.Base64Bytes("foldername"), r.Text("act"),
                   r.Text("lastmodifiedtime"), r.Number("pcid")};
     // A root's name never becomes a path here (its local path is the bound folder), so it may
     // be missing; every other name becomes a directory below its parent.
     const bool root_without_name = row.prefolderid.empty() && row.foldername.empty();
-    if (r.Failed() || root_without_name || UsableEntryName(row.foldername)) return std::optional(row);
+    if (!r.Complete() || root_without_name || UsableEntryName(row.foldername)) return std::optional(row);
     refuse("folderlist", number, "folderid " + LogSafe(row.folderid) + ", prefolderid " + LogSafe(row.prefolderid));
     return std::optional<FolderRow>();
-  }) && ReadTable(root, "s3synchronize", doc.files, error, [&](RowReader& r, std::size_t number) {
+  }) && t.Read("s3synchronize", doc.files, [&](RowReader& r, std::size_t number) {
     FileRow row{r.Number("id"), r.Text("s3fileid"), r.Text("folderid"), r.Text("act"),
                 r.Base64Bytes("filename"), r.Number("version"), r.Number("size"), r.Number("pcid"),
                 r.Text("lastmodifiedtime")};
-    if (r.Failed() || UsableEntryName(row.filename)) return std::optional(row);
+    if (!r.Complete() || UsableEntryName(row.filename)) return std::optional(row);
     refuse("s3synchronize", number, "id " + std::to_string(row.id) + ", folderid " + LogSafe(row.folderid));
     return std::optional<FileRow>();
   });
@@ -192,8 +227,9 @@ std::optional<IndexDocument> ParseIndexDocument(std::string_view bytes, std::str
       return std::nullopt;
     }
     IndexDocument doc;
-    if (!ReadFolderAndFileTables(root, doc, error) || !ReadAccountTables(root, doc, error) ||
-        !ReadContactTables(root, doc, error)) {
+    TableReader tables(root, doc, error);
+    if (!ReadFolderAndFileTables(root, doc, error) || !ReadAccountTables(tables) ||
+        !ReadContactTables(tables)) {
       return std::nullopt;
     }
     return doc;

@@ -101,20 +101,21 @@ struct IndexDocument {
   std::vector<ContactRow> contacts;
   std::vector<ShareRow> shares;
   std::vector<ShareMemberRow> share_members;
-  // One line per row left out because its name could not be used as a folder entry here
-  // (table and ids only: the name itself may be anything).
+  // One line per row left out: a malformed number, or a name that could not be used as a
+  // folder entry here (table and ids only: the name itself may be anything).
   std::vector<std::string> refused_rows;
 };
 
 // Reads the reply body. A byte-order mark selects the encoding; without one the bytes are UTF-8.
 // Each table is the first element `table` whose attribute `name` matches, anywhere in the
 // document. The whole reply is refused (nullopt, `error` says why) when it is not well-formed,
-// lacks a table, a row lacks a column, or a number column is not a decimal integer: storing part
-// of an index would leave the database describing no state the service ever had.
+// lacks a table, or a row lacks a column: the service then sent some other layout, and storing
+// part of it would leave the database describing no state the service ever had.
 //
-// A folder or file row whose name would not be a safe entry of its folder ("/", NUL, ".", "..",
-// not UTF-8, or empty except for a backup folder's root) is left out and listed in
-// `refused_rows`, so one bad name does not stop the rest of the index.
+// A row with a number column that is not a decimal integer (empty, a word, a fraction, too
+// large), and a folder or file row whose name would not be a safe entry of its folder ("/",
+// NUL, ".", "..", not UTF-8, or empty except for a backup folder's root), is left out and listed
+// in `refused_rows`, so one bad row does not stop the rest of the index.
 std::optional<IndexDocument> ParseIndexDocument(std::string_view bytes, std::string& error);
 
 // The table element of that name anywhere in a parsed reply; a null node when there is none.

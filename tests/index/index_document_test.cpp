@@ -177,11 +177,6 @@ TEST(ParseIndexDocument, RefusesTheWholeReplyWhenItCannotBeReadCompletely) {
       {"column name in another case",
        replace("<gname>" + B64("Family") + "</gname>", "<GName>" + B64("Family") + "</GName>"),
        "no column \"gname\""},
-      {"empty number", replace("<pcid>4</pcid></row>", "<pcid></pcid></row>"), "not a decimal integer"},
-      {"word as number", replace("<version>5</version>", "<version>five</version>"),
-       "table \"s3synchronize\" row 2: column \"version\" is not a decimal integer"},
-      {"fraction as number", replace("<size>99</size>", "<size>9.9</size>"), "\"size\""},
-      {"number too large", replace("<status>1</status>", "<status>99999999999999999999</status>"), "\"status\""},
   };
   for (const char* table : {"folderlist", "s3synchronize", "lastlogintime", "userpclist", "watcherfolderlist",
                             "localwatcherfolderlist", "vhgroup", "vhfriend", "sharefolder", "sharefolderfriend"}) {
@@ -193,6 +188,57 @@ TEST(ParseIndexDocument, RefusesTheWholeReplyWhenItCannotBeReadCompletely) {
     EXPECT_FALSE(ParseIndexDocument(c.bytes, error).has_value()) << c.name;
     EXPECT_NE(error.find(c.error_part), std::string::npos) << c.name << ": " << error;
   }
+}
+
+TEST(ParseIndexDocument, LeavesOutRowsWithAMalformedNumberAndKeepsTheRest) {
+  struct Case {
+    const char* table;
+    std::string from;  // in the full reply: the first occurrence is the bad row's
+    std::string to;
+    std::string refused;
+  };
+  const Case cases[] = {
+      {"s3synchronize", "<version>5</version>", "<version>five</version>",
+       "table \"s3synchronize\" row 2 refused: column \"version\" is not a decimal integer"},
+      {"s3synchronize", "<pcid>4</pcid><lastmodifiedtime>2011-03-02", "<pcid></pcid><lastmodifiedtime>2011-03-02",
+       "table \"s3synchronize\" row 1 refused: column \"pcid\" is not a decimal integer"},
+      {"s3synchronize", "<size>99</size>", "<size>9.9</size>", "row 2 refused: column \"size\""},
+      {"folderlist", "<pcid>3</pcid></row>", "<pcid> </pcid></row>",
+       "table \"folderlist\" row 1 refused: column \"pcid\""},
+      {"userpclist", "<pcid>4</pcid></row>", "<pcid>4x</pcid></row>", "table \"userpclist\" row 2 refused"},
+      {"sharefolder", "<status>1</status>", "<status>99999999999999999999</status>",
+       "table \"sharefolder\" row 1 refused: column \"status\""},
+      {"vhfriend", "<groupid>0</groupid>", "<groupid></groupid>", "table \"vhfriend\" row 2 refused"},
+  };
+  const IndexDocument whole = MustParse(FullReply().Xml());
+  for (const Case& c : cases) {
+    std::string xml = FullReply().Xml();
+    const auto at = xml.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    xml.replace(at, c.from.size(), c.to);
+    const IndexDocument doc = MustParse(xml);
+    ASSERT_EQ(doc.refused_rows.size(), 1u) << c.table;
+    EXPECT_NE(doc.refused_rows[0].find(c.refused), std::string::npos) << doc.refused_rows[0];
+    // Only the bad row is missing; every other table keeps all its rows.
+    const std::string table = c.table;
+    EXPECT_EQ(doc.files.size(), whole.files.size() - (table == "s3synchronize")) << c.table;
+    EXPECT_EQ(doc.folders.size(), whole.folders.size() - (table == "folderlist")) << c.table;
+    EXPECT_EQ(doc.computers.size(), whole.computers.size() - (table == "userpclist")) << c.table;
+    EXPECT_EQ(doc.shares.size(), whole.shares.size() - (table == "sharefolder")) << c.table;
+    EXPECT_EQ(doc.contacts.size(), whole.contacts.size() - (table == "vhfriend")) << c.table;
+    EXPECT_EQ(doc.share_members.size(), whole.share_members.size()) << c.table;
+    EXPECT_EQ(doc.last_login_times, whole.last_login_times) << c.table;
+  }
+}
+
+TEST(ParseIndexDocument, ARowWithABadNumberAndABadNameIsListedOnce) {
+  IndexReply reply;
+  reply.Row("s3synchronize", FileXml("ROOT1", "..", "A", "0123456789abcdef0123456789abcdef", "two"))
+      .Row("s3synchronize", FileXml("ROOT1", "fine.txt", "A"));
+  const IndexDocument doc = MustParse(reply.Xml());
+  ASSERT_EQ(doc.files.size(), 1u);
+  EXPECT_EQ(doc.files[0].filename, "fine.txt");
+  EXPECT_EQ(doc.refused_rows.size(), 1u);
 }
 
 TEST(ParseIndexDocument, LeavesOutRowsWhoseNamesCannotBeFolderEntries) {

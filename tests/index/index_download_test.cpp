@@ -158,7 +158,6 @@ TEST_F(IndexDownloadTest, AnUnreadableReplyStoresNothingAndTheRunRetriesAfterAPa
       {"missing table", XmlReply(IndexReply(test::FullReply()).Drop("sharefolderfriend").Xml())},
       {"missing column", XmlReply(replace("<email>" + test::B64("dan@example.org") + "</email>",
                                           "<mail>" + test::B64("dan@example.org") + "</mail>"))},
-      {"non-numeric number", XmlReply(replace("<version>5</version>", "<version>5a</version>"))},
       {"HTTP error", CannedReply(500, "text/plain", "oops")},
   };
   // Good content that differs from what is stored, so a partial write would show.
@@ -190,6 +189,21 @@ TEST_F(IndexDownloadTest, AnUnreadableReplyStoresNothingAndTheRunRetriesAfterAPa
     server_.Queue({XmlReply(test::FullReply().Xml())});
     ASSERT_TRUE(GetNewData(ctx_, *db_, 7, 3, kDigest, "", {}));
   }
+}
+
+TEST_F(IndexDownloadTest, ARowWithABadNumberIsLoggedAndTheRestIsStoredAtOnce) {
+  web::test::LogCapture log;
+  std::string xml = test::FullReply().Xml();
+  xml.replace(xml.find("<version>5</version>"), 20, "<version>5a</version>");
+  server_.Queue({XmlReply(xml)});
+  server_.SetDefault(XmlReply(IndexReply().Xml()));  // what a second attempt would store
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(server_.Count(), 1u);
+  EXPECT_EQ(Rows(*db_, "select filename from localsynchronize"), Lines{"notes.txt"});
+  EXPECT_EQ(Rows(*db_, "select count(*) from vhfriend"), Lines{"3"});
+  EXPECT_NE(log.Text().find("[GetNewData] table \"s3synchronize\" row 2 refused: column \"version\""),
+            std::string::npos)
+      << log.Text();
 }
 
 TEST_F(IndexDownloadTest, UnsafeNamesFromTheServiceAreNeverStored) {
