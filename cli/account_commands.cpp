@@ -83,7 +83,9 @@ web::WarnFn PrintWarning() {
 
 int Finish(const Session& s, const AccountOptions& o, const web::AccountInfo& info,
            const char* verb) {
-  if (!store::SaveCredentials(s.config_path, o.email, o.password, o.pc_name, platform::MachineKey()))
+  // Whoever has just signed in from the command line wants the client to sign in at start.
+  if (!store::SaveCredentials(s.config_path, o.email, o.password, o.pc_name, platform::MachineKey()) ||
+      !store::SaveLoginAutomatically(s.config_path, true))
     return Fail("Cannot write " + s.config_path);
   // The default backup folder is there to be filled from the first moment.
   std::error_code ignored;

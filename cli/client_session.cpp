@@ -77,8 +77,8 @@ std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, b
                              ? "No account is stored in " + app_dir +
                                    ". Register with \"vanehold register\" or sign in with "
                                    "\"vanehold signin\" first."
-                             : "Login Automatically is off. Sign in with \"vanehold signin\" "
-                               "to start.");
+                             : "Login Automatically is off. Sign in with \"vanehold signin\", "
+                               "which turns it on, to start.");
     exit_code = kExitNoAccount;
     return nullptr;
   }

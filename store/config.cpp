@@ -33,6 +33,12 @@ StartOptions ReadConfig(const std::string& ini_path) {
   return options;
 }
 
+bool SaveLoginAutomatically(const std::string& ini_path, bool on) {
+  IniFile ini(ini_path);
+  ini.Write("Option", "Login Automatically", on ? "1" : "0");
+  return ini.Save();
+}
+
 std::optional<Credentials> LoadCredentials(const std::string& ini_path,
                                            std::string_view machine_key) {
   IniFile ini(ini_path);

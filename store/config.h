@@ -41,6 +41,8 @@ inline constexpr const char* kDefaultServiceUrl = "https://127.0.0.1:47080";
 inline constexpr const char* kDefaultS3Url = "https://127.0.0.1:47081";
 
 StartOptions ReadConfig(const std::string& ini_path);
+// Writes "Login Automatically" as "1" or "0", the way the options dialog does.
+bool SaveLoginAutomatically(const std::string& ini_path, bool on);
 
 // False (and nothing decoded) when "str3" is empty or missing.
 std::optional<Credentials> LoadCredentials(const std::string& ini_path,

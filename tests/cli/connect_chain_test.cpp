@@ -43,6 +43,23 @@ TEST_F(ConnectChainTest, ServiceDownAtStartIsWaitedForAndSignInFollows) {
   EXPECT_EQ(client->Wait(), 0);
 }
 
+TEST_F(ConnectChainTest, LoginAutomaticallyOffIsTurnedOnByTheSignInItAdvises) {
+  RegisterAccount();
+  ASSERT_TRUE(store::SaveLoginAutomatically(AppDir() + "/VHConfig.ini", false));
+  auto refused = Vanehold(AppDir(), {"run", "--headless"});
+  EXPECT_EQ(refused->Wait(), 2);
+  EXPECT_NE(refused->Stderr().find("Sign in with \"vanehold signin\""), std::string::npos) << refused->Stderr();
+
+  auto sign_in = Vanehold(AppDir(), {"signin", "--email", "cy@example.com", "--password", "pw1", "--pc-name", "PC"});
+  ASSERT_EQ(sign_in->Wait(), 0) << sign_in->Stderr();
+  EXPECT_TRUE(store::ReadConfig(AppDir() + "/VHConfig.ini").automatically);
+  auto client = Vanehold(AppDir(), {"run", "--headless"});
+  EXPECT_TRUE(test::WaitUntil([&] { return Log().find("signed in as account 1, computer 1") != std::string::npos; }))
+      << Log() << client->Stderr();
+  client->Signal(SIGTERM);
+  EXPECT_EQ(client->Wait(), 0);
+}
+
 TEST_F(ConnectChainTest, RefusedStoredAccountEndsTheRunWithAMessage) {
   RegisterAccount();
   // The stored password no longer matches the account.
