@@ -152,6 +152,8 @@ int CreateUser(const WebContext& ctx, const std::string& email, const std::strin
                const WarnFn& warn, std::stop_token stop) {
   FormFields fields{"username=" + email, "surname=" + Base64Text(display_name), "pwd=" + password};
   AddComputerFields(computer_name, fields);
+  // The request layer logs a "0" reply whole, before this function sees it.
+  store::RegisterSecret(password);
   const std::string url = ctx.base_url + kRegisterPath;
   std::vector<std::string> lines;
   info.delivered = PostToWeb(ctx, kRegisterPath, "", "", fields, lines, std::move(stop));

@@ -276,6 +276,7 @@ TEST_F(Account, AnEchoedPasswordIsMaskedInTheLog) {
   server_.SetDefault({200, "text/plain", "0\r\nrejected pwd=Zq7!secret", {}});
   EXPECT_EQ(CreateUser(ctx_, "bo@example.com", "Bo", "Zq7!secret", "Desk", info_, warnings_.Fn()), kAccountFailed);
   EXPECT_NE(log.Text().find("[CreateUser] 0 | rejected pwd=***_"), std::string::npos) << log.Text();
+  EXPECT_EQ(log.Text().find("Zq7!secret"), std::string::npos) << log.Text();
 }
 
 TEST(CheckStorageQuota, RefusesWhatWouldReachTheQuota) {
