@@ -114,7 +114,8 @@ void Controller::FormDestroy() {
   ClearLists();
 
   NotifyBoundFolders();
-  for (int timer : {kTimerProgressMonitor, kTimerChangeIntake, kTimerConnectionState, kTimerRescan})
+  for (int timer : {kTimerProgressMonitor, kTimerChangeIntake, kTimerConnectionState, kTimerRescan,
+                    kTimerConnectRetry})
     loop().KillTimer(timer);
 
   WatcherPathMutexList.clear();

@@ -76,8 +76,9 @@ class Controller : public sync::TaskEngine {
   // One probe of the running client: sets bDisconnect, then posts WMUserInternetQuery.
   void StartInternetQueryThread();
   // Signs in with the stored account at once; the web interface's answer (web::kAccount...).
-  // `delivered` is false when the service could not be asked.
-  int SignIn(bool& delivered);
+  // `delivered` is false when the service could not be asked (`why` tells why). Only a successful sign-in changes
+  // the account's fields; a failed one leaves what an earlier one learnt.
+  int SignIn(bool& delivered, web::DeliveryFailure* why = nullptr);
   // Who asks the service about backup folders: this account and computer, stopped at shut-down.
   web::FolderRequester FolderRequester() const;
   // Copies what sign-in or registration learnt into the controller's fields.
@@ -144,7 +145,9 @@ class Controller : public sync::TaskEngine {
   // the engine has had nothing to do for this long.
   std::optional<std::chrono::milliseconds> QuitWhenIdleFor;
 
-  // The pause between two probes of the running client, so that the chain never spins.
+  // The pause between two probes of the running client, and before the connection is checked
+  // again after a sign-in that did not arrive or while the proxy setting cannot be used, so
+  // that neither chain spins.
   std::chrono::milliseconds ProbePause{3000};
 
   // Process-wide locks (the fourth, TaskCountLock, belongs to the engine).
@@ -170,6 +173,9 @@ class Controller : public sync::TaskEngine {
   void ConnectionStateTick();
   void NotifyBoundFolders();
   void HandleUserConnected();
+  // The sign-in did not reach the service: logs why (once per kind of failure in a row) and
+  // checks the connection again after ProbePause.
+  void RetrySignInLater(const web::DeliveryFailure& why);
   void StartIndexDownloadThread();
   void CreateStorageClient();
   void HandleGetXml();
@@ -204,6 +210,8 @@ class Controller : public sync::TaskEngine {
   Environment env_;
   std::stop_source shutdown_;
   std::chrono::milliseconds idle_for_{0};  // counted by the progress monitor
+  // What kept the last sign-in from the service; kNone after one that arrived. Main thread only.
+  web::DeliveryFailure::Kind sign_in_failure_ = web::DeliveryFailure::Kind::kNone;
   bool created_ = false;
   bool destroyed_ = false;
 };

@@ -39,7 +39,7 @@ void Controller::OnMessage(const platform::Message& message) {
   }
 }
 
-int Controller::SignIn(bool& delivered) {
+int Controller::SignIn(bool& delivered, web::DeliveryFailure* why) {
   web::AccountInfo info;
   int result = web::CheckUser(
       Web, sUserName, sUserPwd, sComputerName, info,
@@ -48,25 +48,26 @@ int Controller::SignIn(bool& delivered) {
       },
       shutdown_.get_token());
   delivered = info.delivered;
-  ApplyAccountInfo(info);
+  if (why != nullptr) *why = info.undelivered;
+  if (result == web::kAccountSignedIn) ApplyAccountInfo(info);
   return result;
 }
 
 void Controller::HandleUserConnected() {
   if (!bCheckUserInfo) {
     bool delivered = false;
-    int result = SignIn(delivered);
+    web::DeliveryFailure why;
+    int result = SignIn(delivered, &why);
     if (shutdown_.stop_requested()) return;
-    if (result != web::kAccountSignedIn) {
-      // The service could not be asked: check the connection again rather than the password.
-      if (!delivered) {
-        loop().Post({WMUserDisConnected});
-        return;
-      }
-      if (!shell().SignInAgain(sUserName)) {
-        loop().Quit(2);
-        return;
-      }
+    // The service could not be asked: check the connection again rather than the password.
+    if (!delivered) {
+      RetrySignInLater(why);
+      return;
+    }
+    sign_in_failure_ = web::DeliveryFailure::Kind::kNone;
+    if (result != web::kAccountSignedIn && !shell().SignInAgain(sUserName)) {
+      loop().Quit(2);
+      return;
     }
   }
   sBucketName = "vadire";
@@ -74,6 +75,16 @@ void Controller::HandleUserConnected() {
                                     ", computer " + std::to_string(nPcid));
   CreateStorageClient();
   StartIndexDownloadThread();
+}
+
+void Controller::RetrySignInLater(const web::DeliveryFailure& why) {
+  if (why.kind != sign_in_failure_) {
+    store::WriteErrorLog("SignIn", "the sign-in did not reach the service (" + why.detail +
+                                       "); trying again every " +
+                                       std::to_string(ProbePause.count()) + " ms");
+    sign_in_failure_ = why.kind;
+  }
+  loop().StartTimer(kTimerConnectRetry, ProbePause);
 }
 
 void Controller::CreateStorageClient() {
@@ -163,10 +174,22 @@ void Controller::ApplyAccountInfo(const web::AccountInfo& info) {
 }
 
 void Controller::StartCheckConnectThread() {
-  Threads.Start([this, web = Web](std::stop_token stop) {
+  Threads.Start([this, web = Web, pause = ProbePause](std::stop_token stop) {
     bool answered = web::CheckConnectRun(web, stop);
     if (stop.stop_requested()) return;
-    loop().Post({answered ? WMUserConnected : WMUserDisConnected});
+    if (answered) {
+      loop().Post({WMUserConnected});
+      return;
+    }
+    const std::string proxy_problem = web::ProxyProblem(web);
+    if (proxy_problem.empty()) {
+      loop().Post({WMUserDisConnected});
+      return;
+    }
+    // Not offline: the setting stops every request. Say so, and look again after a pause, since
+    // a corrected setting applies to the next request.
+    shell().SetTrayHint(ProductLine() + "\nStatus:Check the proxy in Option: " + proxy_problem);
+    loop().StartTimer(kTimerConnectRetry, pause);
   });
 }
 

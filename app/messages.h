@@ -23,6 +23,8 @@ enum ControllerTimer : int {
   kTimerDisconnectedAnimation = 1009,  // 500 ms, while the probe finds the service unreachable
   kTimerConnectionState = 1010,   // 1 s, for the whole run
   kTimerRescan = 1011,            // rescans folders whose watchers lost changes
+  kTimerConnectRetry = 1012,      // once: checks the connection again after a sign-in that failed
+                                  // to arrive, or while the proxy setting cannot be used
 };
 
 }  // namespace vh::app

@@ -28,6 +28,10 @@ void Controller::OnTimer(int timer_id) {
     case kTimerRescan:
       RescanDegradedFolders();
       break;
+    case kTimerConnectRetry:
+      loop().KillTimer(kTimerConnectRetry);
+      StartCheckConnectThread();
+      break;
     case kTimerBalloonEnd:
       if (++nBalloonHintCount % 3 == 0) {
         shell().HideBalloon();

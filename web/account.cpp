@@ -132,7 +132,8 @@ int CheckUser(const WebContext& ctx, const std::string& account, const std::stri
   const std::string signature = RequestSignature(account, date, password_digest);
   const std::string url = ctx.base_url + kSignInPath;
   std::vector<std::string> lines;
-  info.delivered = PostToWeb(ctx, kSignInPath, date, signature, fields, lines, std::move(stop));
+  info.delivered =
+      PostToWeb(ctx, kSignInPath, date, signature, fields, lines, std::move(stop), &info.undelivered);
   if (!info.delivered) return kAccountFailed;
   if (lines[0] != "1") {
     if (lines[0] == "98" || lines[0] == "200") return kAccountRefused;
@@ -156,7 +157,8 @@ int CreateUser(const WebContext& ctx, const std::string& email, const std::strin
   store::RegisterSecret(password);
   const std::string url = ctx.base_url + kRegisterPath;
   std::vector<std::string> lines;
-  info.delivered = PostToWeb(ctx, kRegisterPath, "", "", fields, lines, std::move(stop));
+  info.delivered =
+      PostToWeb(ctx, kRegisterPath, "", "", fields, lines, std::move(stop), &info.undelivered);
   if (!info.delivered) return kAccountFailed;
   if (lines[0] != "1") {
     // A service that echoed the form must not put the password into the log.

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "web/web_context.h"
+#include "web/web_request.h"
 
 namespace vh::web {
 
@@ -57,8 +58,9 @@ struct AccountInfo {
   std::string password_digest;
 
   // False when the last CheckUser or CreateUser never got a reply from the service: the caller
-  // then checks the connection again instead of asking for the password.
+  // then checks the connection again instead of asking for the password. `undelivered` says why.
   bool delivered = false;
+  DeliveryFailure undelivered;
 };
 
 // Where sign-in and registration bind the account's default backup folder on this computer.

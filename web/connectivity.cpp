@@ -21,12 +21,13 @@ bool AskTestEndpoint(const WebContext& ctx, std::stop_token stop, int attempts,
   std::string answer;
   for (int i = 0; i < attempts; ++i) {
     HttpRequest request;
-    if (PrepareServiceRequest(ctx, kTestConnectPath, read_timeout, request)) {
-      request.stop = stop;
-      const HttpResponse response = PerformRequest(request);
-      // An attempt that fails leaves the previous answer as it was.
-      if (response.delivered && response.status < 400) answer = TrimBlanks(response.body);
-    }
+    // No attempt can succeed while the proxy setting forbids every request; the caller looks
+    // at the setting and decides when to ask again.
+    if (!PrepareServiceRequest(ctx, kTestConnectPath, read_timeout, request)) return false;
+    request.stop = stop;
+    const HttpResponse response = PerformRequest(request);
+    // An attempt that fails leaves the previous answer as it was.
+    if (response.delivered && response.status < 400) answer = TrimBlanks(response.body);
     if (answer == "1") return true;
     if (!platform::SleepFor(stop, pause)) return false;
   }

@@ -12,7 +12,8 @@ inline constexpr const char* kTestConnectPath = "/interface/win/testconnect_d.ph
 
 // The start-up check: up to `attempts` POSTs of an empty form to the test endpoint (10 s read
 // time-out, the configured proxy), pausing `pause` after each answer other than "1". True as
-// soon as the trimmed answer is "1"; false after the last attempt or when stopped.
+// soon as the trimmed answer is "1"; false after the last attempt or when stopped, and at once
+// when the proxy setting cannot be used (ProxyProblem tells why).
 bool CheckConnectRun(const WebContext& ctx, std::stop_token stop, int attempts = 30,
                      std::chrono::milliseconds pause = std::chrono::milliseconds(1000));
 
@@ -23,7 +24,7 @@ bool CheckUrl(const std::string& url, std::chrono::milliseconds timeout, const s
               std::stop_token stop);
 
 // Before a transfer: two attempts with a 5 s read time-out and a 1 s pause after each answer
-// other than "1".
+// other than "1"; false at once when the proxy setting cannot be used.
 bool TestConnect(const WebContext& ctx, std::stop_token stop);
 
 }  // namespace vh::web

@@ -23,7 +23,12 @@ WebContext FromConfig(const std::string& config_path, std::function<std::string(
 // A POST to base_url + path with the form content type, the extra certificate and the proxy
 // the configuration file names now. False when the configured proxy cannot be used (no host,
 // or a port that is not a number from 1 to 65535): the request must then not go out directly.
+// The problem goes to the log once (until the setting changes) and into `proxy_problem`.
 bool PrepareServiceRequest(const WebContext& ctx, std::string_view path,
-                           std::chrono::milliseconds read_timeout, HttpRequest& request);
+                           std::chrono::milliseconds read_timeout, HttpRequest& request,
+                           std::string* proxy_problem = nullptr);
+
+// Why the proxy entered by hand cannot be used; empty when it can, or when none is set.
+std::string ProxyProblem(const WebContext& ctx);
 
 }  // namespace vh::web

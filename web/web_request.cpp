@@ -8,33 +8,56 @@
 namespace vh::web {
 namespace {
 
-// Transport failures are not reported: the callers retry, and a log line per attempt of an
+using Kind = DeliveryFailure::Kind;
+
+void SetFailure(DeliveryFailure* failure, Kind kind, std::string detail) {
+  if (failure != nullptr) *failure = {kind, std::move(detail)};
+}
+
+// Transport failures are not logged here: the callers retry, and a log line per attempt of an
 // unreachable service would say nothing new.
 bool SendForm(const WebContext& ctx, std::string_view path, const std::string& date,
               const std::string& signature, const FormFields& fields,
-              std::chrono::milliseconds read_timeout, std::stop_token stop, HttpResponse& response) {
+              std::chrono::milliseconds read_timeout, std::stop_token stop, HttpResponse& response,
+              DeliveryFailure* failure = nullptr) {
   HttpRequest request;
-  if (!PrepareServiceRequest(ctx, path, read_timeout, request)) return false;
+  std::string proxy_problem;
+  if (!PrepareServiceRequest(ctx, path, read_timeout, request, &proxy_problem)) {
+    SetFailure(failure, Kind::kProxySetting, proxy_problem);
+    return false;
+  }
   request.headers.emplace_back("date", date);
   request.headers.emplace_back("Authorization", signature);
   request.body = EncodeFormBody(fields);
   request.stop = std::move(stop);
   response = PerformRequest(request);
-  return response.delivered && response.status < 400;
+  if (!response.delivered) {
+    SetFailure(failure, Kind::kNoAnswer, response.error);
+    return false;
+  }
+  if (response.status >= 400) {
+    SetFailure(failure, Kind::kHttpStatus, "HTTP status " + std::to_string(response.status));
+    return false;
+  }
+  SetFailure(failure, Kind::kNone, {});
+  return true;
 }
 
 }  // namespace
 
 bool PostToWeb(const WebContext& ctx, std::string_view path, const std::string& date,
                const std::string& signature, const FormFields& fields,
-               std::vector<std::string>& lines, std::stop_token stop) {
+               std::vector<std::string>& lines, std::stop_token stop, DeliveryFailure* failure) {
   lines.clear();
   HttpResponse response;
-  if (!SendForm(ctx, path, date, signature, fields, kPostReadTimeout, std::move(stop), response))
+  if (!SendForm(ctx, path, date, signature, fields, kPostReadTimeout, std::move(stop), response, failure))
     return false;
   const std::string text = DecodeReplyText(response.body, response.content_type);
   lines = SplitReplyLines(text);
-  if (lines.empty()) return false;
+  if (lines.empty()) {
+    SetFailure(failure, Kind::kEmptyReply, "empty reply");
+    return false;
+  }
   if (lines[0] == "0") store::WriteErrorLog("PostToWeb", text + "_" + ctx.base_url + std::string(path));
   return true;
 }

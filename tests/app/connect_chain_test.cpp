@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/messages.h"
 #include "storage/digest.h"
 #include "store/config.h"
@@ -73,6 +75,29 @@ TEST_F(ConnectChainTest, RefusedAccountAsksTheUserToSignInAgain) {
   loop.ProcessPosted();
   EXPECT_EQ(shell.sign_in_requests, std::vector<std::string>{"eve@example.com"});
   EXPECT_EQ(c.nUserid, 0);
+  EXPECT_FALSE(loop.TimerActive(kTimerConnectRetry));  // a refusal is not tried again
+}
+
+TEST_F(ConnectChainTest, AFailedSignInKeepsWhatTheControllerHolds) {
+  Controller& c = Make();
+  c.FormCreate();
+  bool delivered = false;
+  ASSERT_EQ(c.SignIn(delivered), web::kAccountSignedIn);
+  auto held = [&c] {
+    return std::make_tuple(c.nUserid, c.nPcid, c.sPublicKey, c.sPrivateKey, c.UserInfo.User_space,
+                           c.UserInfo.nTotalUseSize.load(), c.sAppFileVersion, c.sSurname, c.sUserName);
+  };
+  const auto before = held();
+  ASSERT_NE(std::get<0>(before), 0);
+
+  c.sUserPwd = storage::MD5Text("not-it");
+  EXPECT_EQ(c.SignIn(delivered), web::kAccountRefused);
+  EXPECT_EQ(held(), before);
+
+  service.Stop();
+  EXPECT_EQ(c.SignIn(delivered), web::kAccountFailed);
+  EXPECT_FALSE(delivered);
+  EXPECT_EQ(held(), before);
 }
 
 TEST_F(ConnectChainTest, ProbeFollowsTheServiceAndChainsItself) {

@@ -69,5 +69,38 @@ TEST(WebContext, PreparesAFormPostWithTheProxyOfTheMoment) {
   }
 }
 
+TEST(WebContext, AnUnusableProxyIsLoggedOnceUntilTheSettingChanges) {
+  TempDir dir;
+  WebContext ctx = test::ContextFor(dir, "https://svc");
+  test::LogCapture log;
+  HttpRequest request;
+  std::string problem;
+  ASSERT_TRUE(PrepareServiceRequest(ctx, "/x.php", 1s, request, &problem));
+  EXPECT_EQ(problem, "");
+  EXPECT_EQ(ProxyProblem(ctx), "");
+
+  const std::string no_server = "the proxy entered by hand names no server";
+  const std::string bad_port = "the port of the proxy entered by hand is not a number from 1 to 65535";
+  test::WriteProxy(ctx, "2", "", "3128");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(PrepareServiceRequest(ctx, "/x.php", 1s, request, &problem));
+    EXPECT_EQ(problem, no_server);
+  }
+  EXPECT_EQ(ProxyProblem(ctx), no_server);
+  test::WriteProxy(ctx, "2", "proxy.lan", "31a");
+  EXPECT_FALSE(PrepareServiceRequest(ctx, "/x.php", 1s, request));
+  EXPECT_FALSE(PrepareServiceRequest(ctx, "/x.php", 1s, request));
+  EXPECT_EQ(ProxyProblem(ctx), bad_port);
+
+  const std::string text = log.Text();
+  const auto first = text.find("[Proxy] " + no_server + "; no request goes out");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find(no_server, first + no_server.size()), std::string::npos) << text;
+  const auto second = text.find("[Proxy] " + bad_port);
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_EQ(text.find(bad_port, second + bad_port.size()), std::string::npos) << text;
+  EXPECT_EQ(text.find("proxy.lan"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace vh::web

@@ -111,6 +111,43 @@ TEST_F(WebRequest, RepliesAreReadAsLinesAndOnlyGoodOnesAreDelivered) {
   }
 }
 
+TEST_F(WebRequest, AnUndeliveredTextRequestSaysWhy) {
+  using Kind = DeliveryFailure::Kind;
+  struct Case {
+    CannedReply reply;
+    Kind kind;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {{200, "text/plain", "1", {}}, Kind::kNone, ""},
+      {{500, "text/plain", "1", {}}, Kind::kHttpStatus, "HTTP status 500"},
+      {{404, "text/plain", "0", {}}, Kind::kHttpStatus, "HTTP status 404"},
+      {{200, "text/plain", "", {}}, Kind::kEmptyReply, "empty reply"},
+  };
+  CannedServer server;
+  WebContext ctx = ContextFor(dir_, server.Url());
+  std::vector<std::string> lines;
+  for (const Case& c : cases) {
+    server.SetDefault(c.reply);
+    DeliveryFailure failure{Kind::kNoAnswer, "stale"};
+    PostToWeb(ctx, kPath, "", "", {"a=1"}, lines, {}, &failure);
+    EXPECT_EQ(failure.kind, c.kind) << c.reply.status << " " << c.reply.body;
+    EXPECT_EQ(failure.detail, c.detail);
+  }
+
+  DeliveryFailure failure;
+  WriteProxy(ctx, "2", "", "3128");
+  EXPECT_FALSE(PostToWeb(ctx, kPath, "", "", {"a=1"}, lines, {}, &failure));
+  EXPECT_EQ(failure.kind, Kind::kProxySetting);
+  EXPECT_EQ(failure.detail, "the proxy entered by hand names no server");
+  WriteProxy(ctx, "0");
+
+  server.Stop();
+  EXPECT_FALSE(PostToWeb(ctx, kPath, "", "", {"a=1"}, lines, {}, &failure));
+  EXPECT_EQ(failure.kind, Kind::kNoAnswer);
+  EXPECT_FALSE(failure.detail.empty());
+}
+
 TEST_F(WebRequest, RedirectsAreFollowed) {
   CannedServer server;
   server.Queue({{302, "text/plain", "", {}, {{"Location", "/elsewhere"}}}, {200, "text/plain", "1\r\nmoved", {}}});
