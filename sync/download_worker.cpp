@@ -13,6 +13,7 @@
 #include "storage/digest.h"
 #include "store/error_log.h"
 #include "sync/change_queueing.h"
+#include "sync/download_folder.h"
 #include "sync/download_target.h"
 #include "sync/index_record.h"
 #include "watch/index_lookup.h"
@@ -235,6 +236,7 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
                                    task.FullFilename);
     return;
   }
+  if (!DownloadFolderReady(ctx, task)) return;
   // Looked at before fetching (nothing to do, or nothing we may do), and again just before the
   // rename, since the file may change while the content is on its way.
   switch (CheckTarget(ctx, task)) {

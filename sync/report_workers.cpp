@@ -6,8 +6,8 @@
 #include "store/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/deleted_elsewhere.h"
-#include "sync/folder_workers.h"
 #include "sync/index_record.h"
+#include "sync/remote_folder_deletion.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
 #include "watch/paths.h"
@@ -127,25 +127,6 @@ void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const K
   watch::RebuildFolderPaths(ctx.db);
 }
 
-void ApplyFolderDeletion(WorkerContext& ctx, const TReportFolderInfo& task, const std::string& path) {
-  if (!watch::IsDirectory(path)) return;  // nothing here to delete
-  {
-    auto mark = MarkOwn(ctx, {path});
-    if (watch::RecycleFolder(path))
-      ++ctx.engine.nDeleteFolderCount;
-    else
-      store::WriteErrorLog(kFolderTag, "Cannot recycle " + path);
-  }
-  // Marked deleted either way: the service has deleted it.
-  try {
-    store::Transaction transaction(ctx.db);
-    MarkFolderDeleted(ctx, task.folderid);
-    transaction.Commit();
-  } catch (const store::DatabaseError& e) {
-    store::WriteErrorLog(kFolderTag, e.what());
-  }
-}
-
 }  // namespace
 
 void ReportFileWorker(WorkerContext& ctx, TReportFileInfo task) {
@@ -165,7 +146,7 @@ void ReportFolderWorker(WorkerContext& ctx, TReportFolderInfo task) {
   const std::optional<std::string> path = EntryOf(*parent, task.foldername, kFolderTag);
   if (!path) return;
   if (task.act == "D") {
-    ApplyFolderDeletion(ctx, task, *path);
+    if (watch::IsDirectory(*path)) ApplyRemoteFolderDeletion(ctx, task.folderid, *path);
     return;
   }
   if (const std::optional<KnownFolder> known = FindFolder(ctx, task.folderid)) {

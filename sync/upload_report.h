@@ -17,7 +17,9 @@ struct UploadReportInfo {
   std::string folder_id;
   std::string md5;
   std::int64_t size = 0;
-  std::int64_t version = 1;  // the version this computer holds as current; 1 for a new name
+  // The version this computer holds as current; 0 for a name it has never seen, so that a name
+  // another computer made meanwhile is a conflict (both kept), not an edit that supersedes it.
+  std::int64_t version = 0;
 
   std::string Path() const;
 };

@@ -117,7 +117,7 @@ std::string UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task,
   const std::string folder_id =
       WaitForFolderId(ctx, task.ParentDir, WhenNoIdCanCome::kCreateIfThere,
                       [&path] { return watch::IsRegularFile(path); });
-  UploadReportInfo report{task.ParentDir, task.FileName, folder_id, content.md5, content.size, 1};
+  UploadReportInfo report{task.ParentDir, task.FileName, folder_id, content.md5, content.size};
   if (report.folder_id.empty()) return content.md5;
   auto row = ctx.db.Query("select * from localsynchronize where folderid=? and filename=?",
                           {report.folder_id, task.FileName});

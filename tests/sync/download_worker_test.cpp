@@ -182,6 +182,50 @@ TEST_F(DownloadWorkerTest, FetchesIntoANewNestedPathAndRecordsOneEvent) {
             md5 + "|E|2|" + std::to_string(content.size()) + "|7|" + task.FullFilename + "|2024-03-04 05:06:07");
 }
 
+// The user renamed or removed the file's folder after the change was queued: the download follows
+// the folder to where the index has it now, and never makes the old folder again.
+struct MovedFolderCase {
+  const char* label;
+  const char* indexed_path;  // the folder's path in the index now, relative to the backup folder
+  const char* act;
+  bool on_disk;              // the folder is at that path
+  std::vector<std::string> tree;
+  int queued_again;
+};
+
+class DownloadIntoAMovedFolder : public DownloadWorkerTest,
+                                 public ::testing::WithParamInterface<MovedFolderCase> {};
+
+TEST_P(DownloadIntoAMovedFolder, FollowsTheFolderAndNeverMakesTheOldOneAgain) {
+  const MovedFolderCase& c = GetParam();
+  const std::string content = "a file of the moved folder\n";
+  const std::string md5 = Store(content);
+  if (c.on_disk) std::filesystem::create_directories(root + "/" + c.indexed_path);
+  db->Execute("insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act) values(?,'S1',?,?,?,?)",
+              {account.account_number, kFolderId, watch::NameOf(c.indexed_path), root + "/" + c.indexed_path,
+               std::string(c.act)});
+  TDownloadFileInfo task = Task("old name/report.txt", md5);
+  task.folderid = "S1";
+
+  DownloadFileWorker(*ctx, task);
+
+  EXPECT_EQ(Tree(), c.tree);
+  EXPECT_EQ(engine.DownloadFileList.Count(), c.queued_again);
+  if (c.on_disk && std::string(c.act) != "D") {
+    EXPECT_EQ(TempDir::ReadFile(root + "/" + c.indexed_path + "/report.txt"), content);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadIntoAMovedFolder,
+    ::testing::Values(
+        MovedFolderCase{"RenamedHere", "new name", "A", true, {"new name", "new name/report.txt"}, 0},
+        MovedFolderCase{"MovedHere", "other/new name", "A", true,
+                        {"other", "other/new name", "other/new name/report.txt"}, 0},
+        MovedFolderCase{"RenameNotAppliedYet", "old name", "A", false, {}, 1},
+        MovedFolderCase{"DeletedHere", "old name", "D", false, {}, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(DownloadWorkerTest, CopiesAVerifiedLocalFileWithoutAskingTheStore) {
   const std::string content = "shared content\n";
   const std::string md5 = storage::MD5Hex(content);

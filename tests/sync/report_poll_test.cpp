@@ -122,9 +122,6 @@ TEST_F(ReportPollTest, AnUnreadableReportQueuesNothingAndKeepsTheReportTime) {
        "<index><table name=\"folderlist\">" + good_rows + "</table><table name=\"s3synchronize\">" + file_rows +
            "</table></index>"},
       {"a row without a column", Report(good_rows, "<row><id>1</id></row>", TimeRow(kNewTime))},
-      {"a size that is no number", Report(good_rows, FileRow("F1", B64("y")).replace(
-                                                         FileRow("F1", B64("y")).find("12345678901"), 11, "big"),
-                                          TimeRow(kNewTime))},
       {"a time row without its column", Report(good_rows, file_rows, "<row><time>x</time></row>")},
       {"an empty body", ""},
   };
@@ -135,13 +132,15 @@ TEST_F(ReportPollTest, AnUnreadableReportQueuesNothingAndKeepsTheReportTime) {
   }
 }
 
-TEST_F(ReportPollTest, RowsWithUnsafeNamesAreSkippedAndTheRestQueued) {
+TEST_F(ReportPollTest, RowsWithUnsafeNamesOrMalformedNumbersAreSkippedAndTheRestQueued) {
   std::string folders, files;
   for (const std::string& bad : {std::string("a/b"), std::string(".."), std::string("."), std::string(),
                                  std::string("x\0y", 3)}) {
     folders += FolderRow("FX", "F1", B64(bad));
     files += FileRow("F1", B64(bad));
   }
+  const std::string big = FileRow("F1", B64("big.txt"));
+  files += std::string(big).replace(big.find("12345678901"), 11, "big");
   folders += FolderRow("F2", "F1", B64("ok"));
   files += FileRow("F1", B64("ok.txt"));
   ASSERT_TRUE(Poll(Report(folders, files, TimeRow(kNewTime))));

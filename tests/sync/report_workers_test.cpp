@@ -293,6 +293,32 @@ TEST_F(ReportWorkersTest, ADeletedFolderIsMarkedDeletedWhetherOrNotItCouldBeRecy
   EXPECT_EQ(world->engine.nDeleteFolderCount.load(), 1);
 }
 
+TEST_F(ReportWorkersTest, ADeletedFolderKeepsWhatWasMadeOrChangedHereAndSendsItUpAgain) {
+  const std::string folder = AddFolder("K1", world->folder_id, root, "Kept");
+  const std::string sub = AddFolder("K2", "K1", folder, "sub");
+  const std::string empty = AddFolder("K3", "K1", folder, "empty");
+  const std::string sent = AddFile("K1", folder, "sent.txt", "sent", "sent");
+  const std::string edited = AddFile("K1", folder, "edited.txt", "indexed", "edited here");
+  const std::string made = sub + "/made here.txt";
+  WriteAt(made, "made here");
+
+  ReportFolderWorker(*ctx, FolderReport("K1", world->folder_id, "Kept", "D"));
+
+  EXPECT_FALSE(Exists(sent));
+  EXPECT_FALSE(Exists(empty));
+  EXPECT_EQ(vh::test::TempDir::ReadFile(edited), "edited here");
+  EXPECT_EQ(vh::test::TempDir::ReadFile(made), "made here");
+  // The old folders are deleted; what is kept goes up as new folders with their files.
+  EXPECT_EQ(world->Rows("select 1 from folderlist where folderid in ('K1','K2','K3')"), 1);
+  EXPECT_EQ(world->Rows("select 1 from folderlist where folderid = 'K3' and act = 'D'"), 1);
+  EXPECT_EQ(world->Rows("select 1 from localsynchronize where folderid = 'K1'"), 0);
+  EXPECT_EQ(world->engine.CreateFolderList.Collect([](const TCreateFolderInfo& t) { return t.ParentDir + "/" + t.FolderName; }),
+            (std::vector<std::string>{folder, sub}));
+  auto uploads = world->engine.UploadFileList.Collect([](const TUploadFileInfo& t) { return t.ParentDir + "/" + t.FileName; });
+  std::sort(uploads.begin(), uploads.end());
+  EXPECT_EQ(uploads, (std::vector<std::string>{edited, made}));
+}
+
 TEST_F(ReportWorkersTest, AFolderDeletedHereAndRevivedElsewhereIsMadeAgain) {
   world->db->Execute("insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,pcid)"
                      " values(?,'R1',?,'Old',?,'D',?)",

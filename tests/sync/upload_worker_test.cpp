@@ -368,6 +368,21 @@ TEST_F(UploadWorkerTest, ConflictMovesTheLocalFileAsideAndFetchesTheOtherVersion
   EXPECT_FALSE(world->engine.DownloadFileList.TryTakeHead().has_value());
 }
 
+TEST_F(UploadWorkerTest, ANameAnotherComputerMadeMeanwhileIsAConflictNotAnEdit) {
+  // Both computers make "new.txt" before either has heard of the other's.
+  const std::string theirs = storage::MD5Hex("made on the other computer");
+  ASSERT_EQ(ReportDirectly("new.txt", theirs, "0", "26").at(0), "1");
+  const std::string path = world->Write("new.txt", "made here");
+  Run("new.txt");
+
+  EXPECT_EQ(state->QueryText("SELECT content_id FROM files WHERE file_name = 'new.txt'"), theirs);
+  EXPECT_EQ(world->Rows("select * from localsynchronize where filename like 'PC\\_%\\_new.txt' escape '\\'"), 1);
+  auto download = world->engine.DownloadFileList.TryTakeHead();
+  ASSERT_TRUE(download.has_value());
+  EXPECT_EQ(download->FullFilename, path);
+  EXPECT_EQ(download->s3fileid, theirs);
+}
+
 TEST_F(UploadWorkerTest, StopEndsTheWaitForAFileInUse) {
   const std::string path = world->Write("busy.txt", "held open by another program");
   const int held = open(path.c_str(), O_RDONLY);  // a lease is refused while it is open

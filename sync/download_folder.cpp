@@ -1,0 +1,42 @@
+#include "sync/download_folder.h"
+
+#include "platform/stoppable_thread.h"
+#include "store/error_log.h"
+#include "watch/file_ops.h"
+#include "watch/paths.h"
+
+namespace vh::sync {
+
+DownloadFolder LocateDownloadFolder(WorkerContext& ctx, TDownloadFileInfo& task) {
+  const std::string queued_folder = watch::ParentOf(task.FullFilename);
+  if (watch::IsDirectory(queued_folder)) return DownloadFolder::kHere;
+  store::ResultTable row =
+      ctx.db.Query("select local_path, act from folderlist where folderid = ?", {task.folderid});
+  if (row.Count() == 0 || row.AsString("local_path").empty()) return DownloadFolder::kHere;
+  if (row.AsString("act") == "D") return DownloadFolder::kDeleted;
+  const std::string current = row.AsString("local_path");
+  // A target deeper than its folder (a restore into new folders) keeps its path.
+  if (watch::IsBelow(queued_folder, current)) return DownloadFolder::kHere;
+  if (!watch::IsDirectory(current)) return DownloadFolder::kNotYet;
+  task.FullFilename = watch::JoinPath(current, task.FileName);
+  return DownloadFolder::kHere;
+}
+
+bool DownloadFolderReady(WorkerContext& ctx, TDownloadFileInfo& task) {
+  switch (LocateDownloadFolder(ctx, task)) {
+    case DownloadFolder::kHere:
+      return true;
+    case DownloadFolder::kDeleted:
+      return false;
+    case DownloadFolder::kNotYet:
+      break;
+  }
+  if (++task.InCount >= kDownloadFolderAttempts) {
+    store::WriteErrorLog("DownloadFileWorker", "Dropped the download of " + task.FullFilename + ": its folder is gone");
+    return false;
+  }
+  if (platform::SleepFor(ctx.stop, ctx.repeat_time)) ctx.engine.DownloadFileList.Append(task);
+  return false;
+}
+
+}  // namespace vh::sync

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "sync/task_records.h"
+#include "sync/worker_context.h"
+
+namespace vh::sync {
+
+// Where the download's folder lies here now. The task names the folder's path as it was when the
+// change was queued; the user may have renamed, moved or removed the folder since.
+enum class DownloadFolder {
+  kHere,     // the folder is on disk; task.FullFilename names the file in it
+  kNotYet,   // the folder is missing while the index still has it live: its rename or deletion
+             // has not been applied yet
+  kDeleted,  // the index has the folder deleted: the file goes with it
+};
+
+// Points task.FullFilename at the folder's current path (as the index records it) when its old
+// path is gone, and says whether the download can go ahead. A folder the index does not know is
+// taken as it is named.
+DownloadFolder LocateDownloadFolder(WorkerContext& ctx, TDownloadFileInfo& task);
+
+// How often a download whose folder is not there yet is queued again before it is dropped.
+inline constexpr int kDownloadFolderAttempts = 20;
+
+// LocateDownloadFolder for the download worker: true when the download goes ahead now. A folder
+// that is not there yet sends the task to the back of the list after a pause (a bounded number
+// of times); making the folder again would undo the user's rename or deletion.
+bool DownloadFolderReady(WorkerContext& ctx, TDownloadFileInfo& task);
+
+}  // namespace vh::sync

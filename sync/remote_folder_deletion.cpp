@@ -1,0 +1,100 @@
+#include "sync/remote_folder_deletion.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "storage/digest.h"
+#include "store/error_log.h"
+#include "sync/change_queueing.h"
+#include "sync/folder_workers.h"
+#include "sync/local_scan.h"
+#include "watch/entry_kinds.h"
+#include "watch/file_ops.h"
+#include "watch/paths.h"
+
+namespace vh::sync {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kTag = "ReportFolderWorker";
+
+// What lies below the deleted folder: its folders (parents first) and its files, each file
+// with whether the service has its content under its name.
+struct FolderContents {
+  std::vector<std::string> folders;
+  std::vector<std::string> sent, unsent;
+};
+
+bool IsSent(WorkerContext& ctx, const std::string& path) {
+  const store::ResultTable row = FindFileRow(ctx.db, watch::ParentOf(path), watch::NameOf(path));
+  return row.Count() > 0 && row.AsString("act") != "D" && storage::MD5File(path) == row.AsString("s3fileid");
+}
+
+FolderContents ContentsOf(WorkerContext& ctx, const std::string& folder) {
+  FolderContents contents;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::end(it); it.increment(ec)) {
+    const std::string path = it->path().string();
+    const fs::file_status status = it->symlink_status(ec);
+    if (fs::is_directory(status)) {
+      contents.folders.push_back(path);
+    } else if (fs::is_regular_file(status) && !watch::IsIgnoredName(it->path().filename().string())) {
+      (IsSent(ctx, path) ? contents.sent : contents.unsent).push_back(path);
+    }
+  }
+  return contents;
+}
+
+// Removes the files the service has, read once more just before (they may have changed since),
+// then the folders left empty, deepest first.
+void RemoveSentFiles(WorkerContext& ctx, const FolderContents& contents, const std::string& folder) {
+  for (const std::string& path : contents.sent)
+    if (IsSent(ctx, path) && unlink(path.c_str()) != 0) store::WriteErrorLog(kTag, "Cannot delete " + path);
+  for (auto it = contents.folders.rbegin(); it != contents.folders.rend(); ++it) rmdir(it->c_str());
+  rmdir(folder.c_str());
+}
+
+// The folder and those below it that are still on disk.
+std::vector<std::string> KeptFolders(const FolderContents& contents, const std::string& folder) {
+  std::vector<std::string> kept;
+  if (watch::IsDirectory(folder)) kept.push_back(folder);
+  for (const std::string& below : contents.folders)
+    if (watch::IsDirectory(below)) kept.push_back(below);
+  return kept;
+}
+
+}  // namespace
+
+void ApplyRemoteFolderDeletion(WorkerContext& ctx, const std::string& folder_id, const std::string& path) {
+  const FolderContents contents = ContentsOf(ctx, path);
+  const bool keeps_files = !contents.unsent.empty();
+  auto own = ctx.own_changes ? ctx.own_changes->Mark({path}) : watch::OwnChanges::Guard(nullptr, {});
+  if (keeps_files) {
+    store::WriteErrorLog(kTag, "Kept " + std::to_string(contents.unsent.size()) + " file(s) of " + path +
+                                   ", deleted elsewhere: they were made or changed here and go up again");
+    RemoveSentFiles(ctx, contents, path);
+  } else if (watch::RecycleFolder(path)) {
+    ++ctx.engine.nDeleteFolderCount;
+  } else {
+    store::WriteErrorLog(kTag, "Cannot recycle " + path);
+  }
+  // Marked deleted either way: the service has deleted it.
+  try {
+    store::Transaction transaction(ctx.db);
+    MarkFolderDeleted(ctx, folder_id);
+    // The folders kept for their files are new to the service now; their old rows would make
+    // them revivals of the deleted ones.
+    if (keeps_files)
+      for (const std::string& folder : KeptFolders(contents, path))
+        ctx.db.Execute("delete from folderlist where local_path = ?", {folder});
+    transaction.Commit();
+  } catch (const store::DatabaseError& e) {
+    store::WriteErrorLog(kTag, e.what());
+    return;
+  }
+  if (keeps_files) QueueNewTree(ctx, path);
+}
+
+}  // namespace vh::sync

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "sync/worker_context.h"
+
+namespace vh::sync {
+
+// Applies the service's deletion of the folder `folder_id`, which lies at `path` here. Files
+// below it that the service has not seen there (made here, or changed since the index recorded
+// them) are not lost with it: they stay where they are, the other files go, and the folders that
+// still hold something are sent up again as new folders. Without such files the whole folder
+// goes to the trash. Either way the index marks the folder and everything below it deleted.
+void ApplyRemoteFolderDeletion(WorkerContext& ctx, const std::string& folder_id, const std::string& path);
+
+}  // namespace vh::sync
