@@ -131,11 +131,17 @@ std::string UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task,
   return ReportUploadedFile(ctx, report) == kConflictCode ? std::string() : content.md5;
 }
 
-// A save made while the task ran found the busy mark and was passed over, so once the mark is
-// gone the file is compared with what was sent and queued again if it changed. The pause keeps a
-// file that is written all the time from being uploaded back to back.
-void QueueAgainIfChanged(WorkerContext& ctx, const std::string& path, const std::string& sent_md5) {
-  if (sent_md5.empty() || ctx.stop.stop_requested() || !watch::IsRegularFile(path)) return;
+// What the user did to the file while the task ran was passed over, since the busy mark was
+// held; once the mark is gone the file is looked at again. A save is queued again (after a pause,
+// so that a file written all the time is not uploaded back to back). A file removed or renamed
+// meanwhile may have been reported under its name after the deletion worker found no index row
+// and let it be: its deletion is queued again so the name does not outlive the file.
+void FollowUpChangesMadeMeanwhile(WorkerContext& ctx, const std::string& path, const std::string& sent_md5) {
+  if (sent_md5.empty() || ctx.stop.stop_requested()) return;
+  if (!watch::IsRegularFile(path)) {
+    QueueDeleteFile(ctx, path);
+    return;
+  }
   if (storage::MD5File(path) == sent_md5) return;
   if (platform::SleepFor(ctx.stop, ctx.repeat_time)) QueueUploadFile(ctx, path);
 }
@@ -155,7 +161,7 @@ void UploadFileWorker(WorkerContext& ctx, TUploadFileInfo task) {
     const TaskEnd end{ctx, task, path};
     sent_md5 = UploadIdentifiedFile(ctx, task, path);
   }
-  QueueAgainIfChanged(ctx, path, sent_md5);
+  FollowUpChangesMadeMeanwhile(ctx, path, sent_md5);
 }
 
 }  // namespace vh::sync

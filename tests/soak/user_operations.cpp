@@ -213,7 +213,10 @@ void UserOperations::DeleteFolder(const std::string& root) {
   const std::string relative = folders[Below(static_cast<int>(folders.size()))].relative;
   Log("delete folder " + Pretty(relative));
   const auto seen = ContentsBelow(root, relative);
-  fs::remove_all(root + "/" + relative);
+  // The client may add or remove entries inside meanwhile (a download's temporary file), which
+  // makes one pass fail half way, as it would for the user's own "rm -r".
+  std::error_code ec;
+  for (int pass = 0; pass < 10 && fs::exists(root + "/" + relative, ec); ++pass) fs::remove_all(root + "/" + relative, ec);
   for (const auto& [path, digest] : seen) ledger_.Deleted(path, digest, log_.back());
   ledger_.PathRemoved(relative);
 }

@@ -247,6 +247,24 @@ TEST_F(UploadWorkerTest, FileSavedWhileItsTaskRanIsQueuedAgain) {
   }
 }
 
+TEST_F(UploadWorkerTest, FileRemovedWhileItsNameWasReportedIsDeletedAgain) {
+  world->Write("original.txt", "stored already");
+  Run("original.txt");
+  const std::string path = world->Write("brief.txt", "stored already");
+  // Removed after it was identified: its name still reaches the service.
+  world->on_quota_check = [&] { std::filesystem::remove(path); };
+  Run("brief.txt");
+  world->on_quota_check = nullptr;
+  ASSERT_EQ(state->QueryText("SELECT act FROM files WHERE file_name = 'brief.txt'"), "A");
+
+  std::optional<TDeleteFileInfo> deletion = world->engine.DeleteFileList.TryTakeHead();
+  ASSERT_TRUE(deletion.has_value());
+  EXPECT_EQ(deletion->ParentDir + "/" + deletion->FileName, path);
+  WorkerContext ctx = world->Context();
+  DeleteFileWorker(ctx, std::move(*deletion), std::chrono::milliseconds(0));
+  EXPECT_EQ(state->QueryText("SELECT act FROM files WHERE file_name = 'brief.txt'"), "D");
+}
+
 // Two equal files of a first backup, identified at the same moment: one put, both reported.
 TEST_F(UploadWorkerTest, EqualContentsUploadedTogetherArePutOnce) {
   const std::string content = "one content under two names";
