@@ -33,8 +33,11 @@ void StoreFolders(Batch& batch, const IndexDocument& index, std::int64_t userid)
   }
 }
 
-// A file this computer knows is updated in place, keeping where it lies here; an unknown one is
-// inserted without a local path, unless it was deleted elsewhere before this computer saw it.
+// A file this computer knows is updated in place. Its local path, the mark that the version was
+// on disk here, stays only while the service still names that version: start-up reconciliation
+// reads a missing file with a path as deleted here, one without as not arrived yet. An unknown
+// file is inserted without a local path, unless it was deleted elsewhere before this computer
+// saw it.
 void MergeFiles(Batch& batch, const IndexDocument& index, std::int64_t userid) {
   for (const FileRow& row : index.files) {
     const bool known = batch.db()
@@ -42,10 +45,11 @@ void MergeFiles(Batch& batch, const IndexDocument& index, std::int64_t userid) {
                                   {row.folderid, row.filename})
                            .AsInt("n") > 0;
     if (known) {
-      batch.Run("update localsynchronize set s3fileid = ?,act = ?,version = ?,pcid = ?,lastmodifiedtime = ?,"
+      batch.Run("update localsynchronize set local_path = case when version is ? and s3fileid is ? then local_path"
+                " else '' end, s3fileid = ?,act = ?,version = ?,pcid = ?,lastmodifiedtime = ?,"
                 "filesize = ? where folderid = ? and filename = ?",
-                {row.s3fileid, row.act, row.version, row.pcid, row.lastmodifiedtime, row.size, row.folderid,
-                 row.filename});
+                {row.version, row.s3fileid, row.s3fileid, row.act, row.version, row.pcid, row.lastmodifiedtime,
+                 row.size, row.folderid, row.filename});
     } else if (row.act != "D") {
       batch.Run("insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,filesize,"
                 "pcid,lastmodifiedtime) values(?,?,?,'',?,?,?,?,?,?)",

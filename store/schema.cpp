@@ -44,7 +44,8 @@ CREATE INDEX IF NOT EXISTS folderlisttmp_prefolderid ON folderlisttmp (prefolder
 -- The current version of one file name within a folder, one row per (folderid, filename); act
 -- 'D' keeps the version at which a deletion was applied. A version made elsewhere is recorded
 -- once its download has put the content on disk. s3fileid is the content identity; several rows
--- may share one. local_path is '' for rows that came from the index download.
+-- may share one. local_path is the file's path when the version the row names was on disk here
+-- (an upload, a download or a deletion applied here); '' while only the index download names it.
 -- Written by the index download (merge), change-report application (deletions), start-up
 -- reconciliation, the upload and download workers and the file rename/delete workers. Read by
 -- those same components, the active-size computation, the versions window and the shared-file

@@ -7,6 +7,7 @@ bool RecordIndexedVersion(store::Database& db, const IndexedVersion& v) {
       "insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,filesize,pcid,"
       "lastmodifiedtime) values(?,?,?,?,?,?,?,?,?,?)"
       " on conflict(folderid, filename) do update set s3fileid = excluded.s3fileid, act = excluded.act,"
+      " local_path = excluded.local_path,"
       " version = excluded.version, filesize = excluded.filesize, pcid = excluded.pcid,"
       " lastmodifiedtime = excluded.lastmodifiedtime"
       " where ifnull(localsynchronize.version, 0) <= excluded.version",

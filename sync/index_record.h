@@ -11,7 +11,9 @@ namespace vh::sync {
 struct IndexedVersion {
   std::int64_t userid = 0;
   std::string folderid, filename;
-  std::string local_path;  // written only with a new row
+  // The file's path: the version was on disk here (start-up reconciliation reads a missing
+  // file with a path as deleted here, one without as not arrived yet).
+  std::string local_path;
   std::string s3fileid, act;
   std::int64_t version = 0;
   std::int64_t filesize = 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "sync/change_queueing.h"
+#include "sync/changed_on_service.h"
 #include "sync/deleted_elsewhere.h"
 #include "sync/local_scan.h"
 #include "store/error_log.h"
@@ -32,12 +33,17 @@ class Reconciler {
 
   void RemotePass(const std::string& folder_id, const std::string& root_path) {
     store::Database& db = ctx_.db;
-    if (db.Query("select folderid from folderlist where folderid = ?", {folder_id}).Count() > 0)
+    store::ResultTable row = db.Query("select local_path from folderlist where folderid = ?", {folder_id});
+    // A root bound elsewhere before, or not there now (a drive not mounted), is no sign that what
+    // the index knew below it was deleted.
+    const bool was_here =
+        row.Count() > 0 && row.AsString("local_path") == root_path && watch::IsDirectory(root_path);
+    if (row.Count() > 0)
       db.Execute("update folderlist set local_path = ? where folderid = ?", {root_path, folder_id});
     else
       db.Execute("insert into folderlist(userid,folderid,local_path) values(?,?,?)",
                  {ctx_.userid, folder_id, root_path});
-    RemoteChildren(folder_id, root_path);
+    RemoteChildren(folder_id, root_path, was_here);
   }
 
   // Files of the remote pass deleted on the service and still here; settled once its
@@ -64,24 +70,28 @@ class Reconciler {
 
  private:
   // The subfolders of one folder of the service's tree, and the files of the folder itself.
-  void RemoteChildren(const std::string& folder_id, const std::string& local_path) {
-    FilesOfFolder(folder_id);
+  // `was_here`: the folder was on disk before this pass, so what the index knew on disk here and
+  // is missing now was deleted while the client was off.
+  void RemoteChildren(const std::string& folder_id, const std::string& local_path, bool was_here) {
+    FilesOfFolder(folder_id, was_here);
     store::ResultTable children = ctx_.db.Query(
         "select folderid, foldername, act from folderlisttmp where prefolderid = ?", {folder_id});
     for (; !children.Eof() && !ctx_.stop.stop_requested(); children.Next()) {
       std::string name = children.AsString("foldername");
       if (!watch::IsSafeEntryName(name)) continue;  // never a path outside this folder
       RemoteFolder(children.AsString("folderid"), folder_id, name, children.AsString("act"),
-                   local_path);
+                   local_path, was_here);
     }
   }
 
   void RemoteFolder(const std::string& folder_id, const std::string& parent_id,
-                    const std::string& name, const std::string& act, const std::string& parent) {
+                    const std::string& name, const std::string& act, const std::string& parent,
+                    bool parent_was_here) {
     store::Database& db = ctx_.db;
     const std::string local_path = parent + "/" + name;
     store::ResultTable row =
-        db.Query("select foldername, act from folderlist where folderid = ?", {folder_id});
+        db.Query("select foldername, act, local_path from folderlist where folderid = ?", {folder_id});
+    bool was_here = false;
     if (row.Count() == 0) {
       db.Execute(
           "insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,pcid)"
@@ -92,17 +102,26 @@ class Reconciler {
       // Renamed on another computer.
       const std::string old_path = parent + "/" + row.AsString("foldername");
       if (!row.AsString("foldername").empty() && watch::IsDirectory(old_path))
-        watch::RenameOnDisk(old_path, local_path);
+        was_here = watch::RenameOnDisk(old_path, local_path) && parent_was_here;
       else
         MakeDirectory(local_path);
       UpdateFolder(folder_id, local_path, name, act);
     } else if (act != "D") {
+      const bool known_here = parent_was_here && row.AsString("act") != "D" &&
+                              row.AsString("local_path") == local_path;
+      const bool on_disk = watch::IsDirectory(local_path);
+      if (known_here && !on_disk && !ChangedOnServiceWithin(db, folder_id)) {
+        // Deleted here while the client was off; its deletion takes everything below it.
+        QueueDeleteFolder(ctx_, local_path);
+        return;
+      }
       db.Execute("update folderlist set act = ? where folderid = ?", {act, folder_id});
-      if (!watch::IsDirectory(local_path)) MakeDirectory(local_path);
+      if (!on_disk) MakeDirectory(local_path);
+      was_here = known_here && on_disk;
     } else {
       UpdateFolder(folder_id, local_path, name, act);
     }
-    RemoteChildren(folder_id, local_path);
+    RemoteChildren(folder_id, local_path, was_here);
   }
 
   void UpdateFolder(const std::string& id, const std::string& path, const std::string& name,
@@ -111,7 +130,7 @@ class Reconciler {
                     {path, name, act, id});
   }
 
-  void FilesOfFolder(const std::string& folder_id) {
+  void FilesOfFolder(const std::string& folder_id, bool folder_was_here) {
     store::Database& db = ctx_.db;
     store::ResultTable rows = db.Query(
         "select *, (select local_path from folderlist where folderid = localsynchronize.folderid)"
@@ -123,7 +142,10 @@ class Reconciler {
       const std::string dir = rows.AsString("local_path2");
       const std::string path = dir + "/" + name;
       const bool deleted = rows.AsString("act") == "D";
-      if (!deleted && !Exists(path)) {
+      if (!deleted && !Exists(path) && folder_was_here && !rows.AsString("local_path").empty()) {
+        // Its version was on disk here and the service has none newer: deleted while off.
+        QueueDeleteFile(ctx_, path);
+      } else if (!deleted && !Exists(path)) {
         TDownloadFileInfo task;
         task.Userid = ctx_.userid;
         task.UserName = ctx_.user_name;

@@ -88,21 +88,29 @@ TEST_F(IndexStoreTest, AFullIndexFillsEveryTable) {
   EXPECT_FALSE(db_->InTransaction());
 }
 
-TEST_F(IndexStoreTest, FilesAreMergedKeepingLocalPaths) {
+// The local path says the version the row names was on disk here; it stays only while the
+// service still names that version and content.
+TEST_F(IndexStoreTest, FilesAreMergedKeepingLocalPathsOfTheVersionsHeld) {
   AddFile("F", "kept.txt", "/home/alice/Documents/kept.txt");
+  AddFile("F", "edited.txt", "/home/alice/Documents/edited.txt");
+  AddFile("F", "same version.txt", "/home/alice/Documents/same version.txt");
   AddFile("F", "gone.txt", "/home/alice/Documents/gone.txt");
   AddFile("F", "untouched.txt", "/home/alice/Documents/untouched.txt");
   IndexReply reply;
-  reply.Row("s3synchronize", FileXml("F", "kept.txt", "E", "22222222222222222222222222222222", "2", "20"))
-      .Row("s3synchronize", FileXml("F", "gone.txt", "D", "11111111111111111111111111111111", "3", "10"))
+  reply.Row("s3synchronize", FileXml("F", "kept.txt", "E", "11111111111111111111111111111111", "1", "20"))
+      .Row("s3synchronize", FileXml("F", "edited.txt", "E", "22222222222222222222222222222222", "2", "20"))
+      .Row("s3synchronize", FileXml("F", "same version.txt", "E", "22222222222222222222222222222222", "1", "20"))
+      .Row("s3synchronize", FileXml("F", "gone.txt", "D", "11111111111111111111111111111111", "1", "10"))
       .Row("s3synchronize", FileXml("F", "never seen.txt", "D"))  // deleted before this computer knew it
       .Row("s3synchronize", FileXml("F", "new.txt", "A", "33333333333333333333333333333333", "1", "30"))
       .Row("s3synchronize", FileXml("G", "kept.txt", "R", "44444444444444444444444444444444", "4", "40"));
   ASSERT_TRUE(Store(reply));
   EXPECT_EQ(Rows(*db_, "select folderid,filename,local_path,act,s3fileid,version,filesize,pcid,lastmodifiedtime "
                        "from localsynchronize order by rowid"),
-            (Lines{"F|kept.txt|/home/alice/Documents/kept.txt|E|22222222222222222222222222222222|2|20|4|2011-03-02 11:00:00",
-                   "F|gone.txt|/home/alice/Documents/gone.txt|D|11111111111111111111111111111111|3|10|4|2011-03-02 11:00:00",
+            (Lines{"F|kept.txt|/home/alice/Documents/kept.txt|E|11111111111111111111111111111111|1|20|4|2011-03-02 11:00:00",
+                   "F|edited.txt||E|22222222222222222222222222222222|2|20|4|2011-03-02 11:00:00",
+                   "F|same version.txt||E|22222222222222222222222222222222|1|20|4|2011-03-02 11:00:00",
+                   "F|gone.txt|/home/alice/Documents/gone.txt|D|11111111111111111111111111111111|1|10|4|2011-03-02 11:00:00",
                    "F|untouched.txt|/home/alice/Documents/untouched.txt|A|11111111111111111111111111111111|1|10|3|2010-01-01 00:00:00",
                    "F|new.txt||A|33333333333333333333333333333333|1|30|4|2011-03-02 11:00:00",
                    "G|kept.txt||R|44444444444444444444444444444444|4|40|4|2011-03-02 11:00:00"}));
@@ -144,8 +152,9 @@ TEST_F(IndexStoreTest, AFailingStatementLeavesEverythingAsItWas) {
   }
   // The connection is free for the next batch.
   ASSERT_TRUE(Store(test::FullReply()));
-  EXPECT_EQ(Rows(*db_, "select local_path from localsynchronize where filename = 'notes.txt'"),
-            (Lines{"/home/alice/Documents/notes.txt"}));
+  // Merged: the service names a version that was never on disk here.
+  EXPECT_EQ(Rows(*db_, "select version, local_path from localsynchronize where filename = 'notes.txt'"),
+            (Lines{"2|"}));
 }
 
 }  // namespace

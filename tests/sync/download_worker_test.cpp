@@ -226,6 +226,20 @@ INSTANTIATE_TEST_SUITE_P(
         MovedFolderCase{"DeletedHere", "old name", "D", false, {}, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The index download named the version before it arrived; once it lands the row says it is on
+// disk here, so a later deletion while the client is off reads as one.
+TEST_F(DownloadWorkerTest, AVersionTheIndexNamedIsRecordedAsOnDiskOnceItLands) {
+  const std::string md5 = Store("from elsewhere\n");
+  Index("arrived.txt", md5, 2, "E");
+  const TDownloadFileInfo task = Task("arrived.txt", md5);
+
+  DownloadFileWorker(*ctx, task);
+
+  EXPECT_EQ(db->QueryText("select local_path from localsynchronize where folderid = ? and filename = 'arrived.txt'",
+                          {kFolderId}),
+            task.FullFilename);
+}
+
 TEST_F(DownloadWorkerTest, CopiesAVerifiedLocalFileWithoutAskingTheStore) {
   const std::string content = "shared content\n";
   const std::string md5 = storage::MD5Hex(content);

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
+#include "index/index_download.h"
 #include "storage/digest.h"
+#include "sync/folder_workers.h"
+#include "sync/upload_worker.h"
 #include "tests/sync/upload_fixture.h"
+#include "watch/paths.h"
 
 namespace vh::sync::testing {
 namespace {
@@ -31,6 +37,28 @@ class ReconciliationTest : public RegisteredWorldTest {
   bool Exists(const std::string& name) const {
     struct stat info {};
     return lstat((world->folder + "/" + name).c_str(), &info) == 0;
+  }
+
+  // Backed up from this computer by the real workers, as while the client ran.
+  void UploadHere(const std::string& relative, const std::string& content) {
+    const std::string path = world->Write(relative, content);
+    TUploadFileInfo task;
+    task.FileName = watch::NameOf(path);
+    task.ParentDir = watch::ParentOf(path);
+    task.HMutex = world->marks.Create(path);
+    WorkerContext ctx = world->Context();
+    UploadFileWorker(ctx, std::move(task));
+  }
+  std::string MakeFolderHere(const std::string& relative) {
+    const std::string path = world->backup.MakeDir("Backup/" + relative);
+    WorkerContext ctx = world->Context();
+    CreateFolderWorker(ctx, {watch::NewGuidText(), watch::NameOf(path), watch::ParentOf(path), 0, 0});
+    return world->db->QueryText("select folderid from folderlist where local_path = ?", {path});
+  }
+  // The index download of the next start, from the stand-in.
+  void DownloadIndex() {
+    ASSERT_TRUE(index::GetNewData(world->web, *world->db, world->userid, world->pcid, world->password_digest, "",
+                                  {}));
   }
 };
 
@@ -64,6 +92,72 @@ TEST_F(ReconciliationTest, AFileDeletedElsewhereGoesUnlessItHoldsAContentTheServ
   }
   EXPECT_EQ(uploads, std::vector<std::string>{"edited.txt"});
   EXPECT_EQ(world->engine.nDeleteFileCount.load(), 2);
+}
+
+// What the index knew on disk here and is missing at the next start was deleted while the
+// client was off: its deletion is sent. What changed on the service meanwhile comes back instead,
+// and what never arrived here is fetched.
+TEST_F(ReconciliationTest, WhatWasDeletedHereWhileOffIsDeletedUnlessTheServiceChangedItSince) {
+  UploadHere("gone.txt", "first");
+  UploadHere("edited.txt", "first");
+  StoreVersion("edited.txt", "edited elsewhere", 1);
+  StoreVersion("never.txt", "made elsewhere", 0);
+  MakeFolderHere("gone dir");
+  UploadHere("gone dir/inner.txt", "first");
+  MakeFolderHere("gone dir/sub");
+  UploadHere("gone dir/sub/deep.txt", "first");
+  const std::string edited = MakeFolderHere("edited dir");
+  UploadHere("edited dir/inner.txt", "first");
+  StoreVersion("inner.txt", "edited elsewhere", 1, edited);
+  const std::string grown = MakeFolderHere("grown dir");
+  UploadHere("grown dir/inner.txt", "first");
+  StoreVersion("new.txt", "added elsewhere", 0, grown);
+  MakeFolderHere("branched dir");
+  UploadHere("branched dir/inner.txt", "first");
+  // Made by another computer: this one never knew it.
+  world->db->Execute("delete from folderlist where folderid = ?", {MakeFolderHere("branched dir/sub")});
+  DownloadIndex();
+  for (const char* name : {"gone.txt", "edited.txt", "gone dir", "edited dir", "grown dir", "branched dir"})
+    std::filesystem::remove_all(world->folder + "/" + name);
+
+  ASSERT_TRUE(Reconcile());
+
+  const std::vector<std::string> downloads =
+      world->engine.DownloadFileList.Collect([](const TDownloadFileInfo& t) { return t.FullFilename; });
+  const std::vector<std::string> deleted_files = world->engine.DeleteFileList.Collect(
+      [](const TDeleteFileInfo& t) { return t.ParentDir + "/" + t.FileName; });
+  const std::vector<std::string> deleted_folders = world->engine.DeleteFolderList.Collect(
+      [](const TDeleteFolderInfo& t) { return t.ParentDir + "/" + t.FolderName; });
+  struct Case {
+    const char* name;
+    bool deleted_here;
+    const char* fetched;  // what comes back from the service, when it does
+  };
+  const Case cases[] = {
+      {"gone.txt", true, nullptr},
+      {"edited.txt", false, "edited.txt"},
+      {"never.txt", false, "never.txt"},
+      {"gone dir", true, nullptr},
+      {"edited dir", false, "edited dir/inner.txt"},
+      {"grown dir", false, "grown dir/new.txt"},
+      {"branched dir", false, "branched dir/inner.txt"},
+  };
+  const auto has = [](const std::vector<std::string>& paths, const std::string& path) {
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+  };
+  for (const Case& c : cases) {
+    const std::string path = world->folder + "/" + c.name;
+    EXPECT_EQ(has(deleted_files, path) || has(deleted_folders, path), c.deleted_here) << c.name;
+    if (c.deleted_here) {
+      EXPECT_FALSE(Exists(c.name)) << c.name;
+      for (const std::string& download : downloads) EXPECT_NE(download.rfind(path, 0), 0u) << download;
+    } else {
+      EXPECT_TRUE(has(downloads, world->folder + "/" + c.fetched)) << c.name;
+    }
+  }
+  EXPECT_TRUE(Exists("branched dir/sub"));
+  EXPECT_EQ(deleted_files.size(), 1u);
+  EXPECT_EQ(deleted_folders.size(), 1u) << "the folder's deletion takes what lies below it";
 }
 
 }  // namespace

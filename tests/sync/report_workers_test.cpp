@@ -168,7 +168,8 @@ TEST_F(ReportWorkersTest, AChangedFileIsIndexedWhenItsDownloadLandsAndAnEditMade
     DownloadFileWorker(*ctx, downloads[0]);
 
     EXPECT_EQ(vh::test::TempDir::ReadFile(path), "new") << c.what;
-    EXPECT_EQ(Text(row_sql, {name}), storage::MD5Text("new") + "|E|2|keep|9") << c.what;
+    // The row now names the version on disk here, at its path.
+    EXPECT_EQ(Text(row_sql, {name}), storage::MD5Text("new") + "|E|2|" + path + "|9") << c.what;
     EXPECT_EQ(world->Rows("select 1 from localsynchronize where filename = ?", {name}), 1) << c.what;
     const auto uploads = world->engine.UploadFileList.Collect(
         [](const TUploadFileInfo& t) { return t.ParentDir + "/" + t.FileName; });

@@ -200,18 +200,20 @@ class RegisteredWorldTest : public ::testing::Test {
     world->BindFolder(root);
   }
 
-  // An upload report for `name` in the backup folder as this computer's client would send it;
-  // the reply's lines.
+  // An upload report for `name` in the folder `folder` (the backup folder when empty) as this
+  // computer's client would send it; the reply's lines.
   std::vector<std::string> ReportUpload(const std::string& name, const std::string& md5,
-                                        const std::string& version, const std::string& size) {
+                                        const std::string& version, const std::string& size,
+                                        std::string folder = {}) {
+    if (folder.empty()) folder = world->folder_id;
     const std::string user = std::to_string(account.account_number);
     const std::string pc = std::to_string(account.computer_number);
     const std::string date = web::DateTextNow();
     std::vector<std::string> lines;
     web::PostToWeb(world->web, kUploadReportPath, date,
-                   web::RequestSignature(user + world->folder_id + md5 + pc + version + size, date,
+                   web::RequestSignature(user + folder + md5 + pc + version + size, date,
                                          world->password_digest),
-                   {"userid=" + user, "folderid=" + world->folder_id, "s3fileid=" + md5,
+                   {"userid=" + user, "folderid=" + folder, "s3fileid=" + md5,
                     "filename=" + storage::Base64Encode(name), "pcid=" + pc, "version=" + version,
                     "size=" + size},
                    lines);
@@ -219,10 +221,11 @@ class RegisteredWorldTest : public ::testing::Test {
   }
 
   // Makes `content` a version of `name` on the service, reported as holding `version_held`.
-  void StoreVersion(const std::string& name, const std::string& content, int version_held) {
+  void StoreVersion(const std::string& name, const std::string& content, int version_held,
+                    const std::string& folder = {}) {
     const std::vector<std::string> lines =
         ReportUpload(name, storage::MD5Hex(content), std::to_string(version_held),
-                     std::to_string(content.size()));
+                     std::to_string(content.size()), folder);
     ASSERT_FALSE(lines.empty());
     ASSERT_TRUE(lines[0] == "1" || lines[0] == "5") << lines[0];
   }
