@@ -25,7 +25,15 @@ void CheckBothFileWorker(WorkerContext& ctx, TCheckBothFileInfo task) {
 
   const std::string path = watch::JoinPath(task.ParentDir, task.FileName);
   const std::optional<std::string> md5 = ReadableContentMD5(path);
-  if (!md5 || *md5 == task.s3fileid) return;
+  if (!md5) return;
+  if (*md5 == task.s3fileid) {
+    // The version the index names is on disk here: should it go while the client is off, the
+    // next start reads that as a deletion made here.
+    ctx.db.Execute("update localsynchronize set local_path = ? where folderid = ? and filename = ?"
+                   " and s3fileid = ? and version = ?",
+                   {path, task.folderid, task.FileName, task.s3fileid, task.version});
+    return;
+  }
 
   TSimpleFileSynchronizeInfo differing = std::move(task);
   differing.LocalFileMD5 = *md5;

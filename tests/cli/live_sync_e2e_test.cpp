@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 
+#include "storage/digest.h"
+#include "store/database.h"
 #include "tests/support/process.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/sync_computer.h"
@@ -167,6 +169,37 @@ TEST_F(LiveSyncTest, ChangesMadeWhileTheServiceIsAwayConvergeWhenItReturns) {
   ASSERT_TRUE(Converge([](auto& t) {
     return t.count("before.txt") == 0 && t["during A.txt"] == "written on A while the service was away" &&
            t["during B.txt"] == "written on B while the service was away";
+  })) << Why();
+}
+
+TEST_F(LiveSyncTest, WhatIsDeletedWhileAClientIsStoppedGoesEverywhereUnlessEditedElsewhereMeanwhile) {
+  a.Write("kept.txt", "kept");
+  a.Write("gone.txt", "gone");
+  a.Write("edited.txt", "first");
+  a.Write("gone dir/inner.txt", "inner");
+  StartBoth();
+  ASSERT_TRUE(Converge([](auto& t) {
+    return t["kept.txt"] == "kept" && t["gone.txt"] == "gone" && t["edited.txt"] == "first" &&
+           t["gone dir/inner.txt"] == "inner";
+  })) << Why();
+
+  b.client->Signal(SIGTERM);
+  b.client->Wait();
+  a.Write("edited.txt", "A's edit");
+  const auto service_db = store::Database::Open(service.DataDir() + "/service.db", "");
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return service_db->Query("SELECT 1 FROM files WHERE file_name = 'edited.txt' AND content_id = ?",
+                             {storage::MD5Hex("A's edit")})
+               .Count() > 0;
+  })) << Why();
+  fs::remove(b.Path("gone.txt"));
+  fs::remove(b.Path("edited.txt"));
+  fs::remove_all(b.Path("gone dir"));
+  b.client = b.Start({"run", "--headless"});
+
+  ASSERT_TRUE(Converge([](auto& t) {
+    return t.count("gone.txt") == 0 && t.count("gone dir") == 0 && t["edited.txt"] == "A's edit" &&
+           t["kept.txt"] == "kept";
   })) << Why();
 }
 

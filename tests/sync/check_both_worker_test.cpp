@@ -252,6 +252,22 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedMoveCase{"ComputerNameNotAnEntryName", "bad/pc", false}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A file that arrived here by other means (copied in before the folder was bound) holds the
+// indexed version; from now on its row says so.
+TEST_F(CheckBothWorkerTest, AFileHoldingTheIndexedVersionIsRecordedAsOnDiskHere) {
+  world->db->Execute("insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,filesize,"
+                     "pcid) values(?,?,?,'','E',?,2,?,?)",
+                     {world->userid, storage::MD5Hex(kIndexed), world->folder_id, kName,
+                      static_cast<std::int64_t>(std::string(kIndexed).size()), OtherPc()});
+  world->Write(kName, kIndexed);
+
+  Compare(Task(kIndexed, OtherPc()));
+
+  EXPECT_EQ(world->db->QueryText("select local_path from localsynchronize where filename = ?", {kName}), Path());
+  EXPECT_TRUE(Downloads().empty());
+  EXPECT_TRUE(Uploads().empty());
+}
+
 TEST_F(CheckBothWorkerTest, UploadOfOwnEditIsSkippedWhileTheFileIsAlreadyQueued) {
   StoreVersion(kIndexed, 0);
   world->Write(kName, kLocalEdit);
