@@ -24,7 +24,7 @@ std::vector<LocalEntry> ListLocalEntries(const std::string& path);
 store::ResultTable FindFileRow(store::Database& db, const std::string& parent,
                                const std::string& name);
 
-// Queues the comparison of the file with its index row `row` (Part of the both-sides check).
+// Queues the comparison of the file with its index row `row` (the both-sides check).
 void QueueCheckBothFile(WorkerContext& ctx, const store::ResultTable& row,
                         const std::string& parent, const std::string& name);
 

@@ -87,8 +87,10 @@ class Rescanner {
     });
     for (const std::string& folder : present) {
       store::ResultTable files = ctx_.db.Query(
-          "select filename from localsynchronize where act <> 'D' and folderid ="
-          " (select folderid from folderlist where local_path = ? and act <> 'D')",
+          // Only a version that was on disk here (a row with a path) can have been deleted here;
+          // one that never arrived is not the user's deletion.
+          "select filename from localsynchronize where act <> 'D' and ifnull(local_path,'') <> ''"
+          " and folderid = (select folderid from folderlist where local_path = ? and act <> 'D')",
           {folder});
       for (; !files.Eof(); files.Next()) {
         const std::string name = files.AsString("filename");

@@ -60,9 +60,14 @@ class RescanTest : public ::testing::Test {
   }
   void File(const std::string& folder_id, const std::string& name, const std::string& content) {
     Put(PathOf(folder_id) + "/" + name, content);
-    world.db->Execute("insert into localsynchronize(userid,s3fileid,folderid,act,filename,version,"
-                      "filesize,pcid) values(?,?,?,'A',?,1,?,?)",
-                      {world.userid, storage::MD5Hex(content), folder_id, name,
+    Indexed(folder_id, name, content, PathOf(folder_id) + "/" + name);
+  }
+  // An index row; `local_path` is empty for a version that never reached this computer.
+  void Indexed(const std::string& folder_id, const std::string& name, const std::string& content,
+               const std::string& local_path) {
+    world.db->Execute("insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,"
+                      "filesize,pcid) values(?,?,?,?,'A',?,1,?,?)",
+                      {world.userid, storage::MD5Hex(content), folder_id, local_path, name,
                        static_cast<std::int64_t>(content.size()), world.pcid});
   }
   std::string PathOf(const std::string& folder_id) {
@@ -109,6 +114,7 @@ TEST_F(RescanTest, QueuesTheUsersChangesAndRevertsNothing) {
   Put(Full("edit.txt"), "edited, and longer");
   Put(Full("new.txt"), "new");
   fs::create_directory(Full("made"));
+  Indexed("ROOT", "never here.txt", "on its way", "");
 
   ASSERT_TRUE(Rescan());
   // Nothing of the start's state comes back.
