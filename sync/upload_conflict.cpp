@@ -5,6 +5,7 @@
 
 #include "storage/base64.h"
 #include "store/error_log.h"
+#include "sync/index_record.h"
 #include "watch/file_ops.h"
 #include "watch/paths.h"
 
@@ -68,9 +69,8 @@ void MoveConflictAside(WorkerContext& ctx, const UploadReportInfo& report,
     return;
   }
   ctx.db.Execute(kDeleteIndexRow, {report.folder_id, report.file_name});
-  ctx.db.Execute(kInsertIndexRow, {ctx.userid, report.md5, report.folder_id, aside,
-                                   std::string("A"), *name, std::int64_t{1}, report.size,
-                                   reply.Line(4), ctx.pcid});
+  RecordIndexedVersion(ctx.db, {ctx.userid, report.folder_id, *name, aside, report.md5, "A", 1, report.size,
+                                ctx.pcid, reply.Line(4)});
   ctx.db.Execute(
       "insert into operationlog(userid,logtype,proid,selfid,logname,act,filesize,pcid)"
       "values(?,'file',?,?,?,'Add',?,?)",

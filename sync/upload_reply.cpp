@@ -39,11 +39,6 @@ const std::string& UploadReply::Line(std::size_t index) const {
   return index < lines_.size() ? lines_[index] : kNone;
 }
 
-store::Value UploadReply::VersionValue() const {
-  if (const auto value = DecimalOf(Line(2))) return *value;
-  return Line(2);
-}
-
 std::int64_t UploadReply::Version() const { return DecimalOf(Line(2)).value_or(0); }
 
 std::string UploadReply::Text() const {

@@ -7,15 +7,9 @@
 
 namespace vh::sync {
 
-// The index statements shared by the report's outcomes (values bound in the order named).
-// (folderid, filename)
+// Removes the index row of a name: (folderid, filename).
 inline constexpr const char* kDeleteIndexRow =
     "delete from localsynchronize where folderid=? and filename=?";
-// (userid, s3fileid, folderid, local_path, act, filename, version, filesize, lastmodifiedtime,
-// pcid)
-inline constexpr const char* kInsertIndexRow =
-    "insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,"
-    "filesize,lastmodifiedtime,pcid) values(?,?,?,?,?,?,?,?,?,?)";
 
 // Codes 1 to 6 decide a report; anything else is asked again.
 bool IsDecidingCode(int code);
@@ -33,8 +27,6 @@ class UploadReply {
 
   // The line, or empty when the reply is shorter.
   const std::string& Line(std::size_t index) const;
-  // Line 2 as a number when it is one, else as sent.
-  store::Value VersionValue() const;
   std::int64_t Version() const;
   // The lines as received, joined by line feeds.
   std::string Text() const;

@@ -4,6 +4,7 @@
 #include "platform/stoppable_thread.h"
 #include "storage/base64.h"
 #include "store/error_log.h"
+#include "sync/index_record.h"
 #include "sync/upload_conflict.h"
 #include "sync/upload_reply.h"
 #include "watch/paths.h"
@@ -25,10 +26,8 @@ const char* EventActOf(int code) {
 void RecordVersion(WorkerContext& ctx, const UploadReportInfo& report, const UploadReply& reply,
                    bool with_event) {
   const std::string path = report.Path();
-  ctx.db.Execute(kDeleteIndexRow, {report.folder_id, report.file_name});
-  ctx.db.Execute(kInsertIndexRow,
-                 {ctx.userid, report.md5, report.folder_id, path, reply.Line(3), report.file_name,
-                  reply.VersionValue(), report.size, reply.Line(4), ctx.pcid});
+  RecordIndexedVersion(ctx.db, {ctx.userid, report.folder_id, report.file_name, path, report.md5,
+                                reply.Line(3), reply.Version(), report.size, ctx.pcid, reply.Line(4)});
   if (!with_event) return;
   ctx.db.Execute(
       "insert into operationlog(userid,logtype,proid,selfid,logname,act,filesize,pcid,local_path)"
