@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app/messages.h"
-#include "app/version.h"
+#include "platform/version.h"
 #include "store/config.h"
 #include "store/error_log.h"
 #include "store/schema.h"
@@ -11,7 +11,7 @@
 
 namespace vh::app {
 
-std::string ProductLine() { return std::string("Vanehold ") + kProgramVersion; }
+std::string ProductLine() { return std::string("Vanehold ") + platform::kProgramVersion; }
 
 Controller::Controller(Environment env) : env_(std::move(env)) { sAppPath = env_.app_path; }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/version.h"
+#include "platform/version.h"
 #include "index/index_document.h"
 #include "index/index_store.h"
 #include "platform/stoppable_thread.h"
@@ -62,7 +62,7 @@ std::string LastUpdateText(store::Database& db) {
 }
 
 std::string DownloadHint(std::string_view user_name) {
-  return std::string("Vanehold ") + app::kProgramVersion + "\nUser:" + std::string(user_name) + "\n" +
+  return std::string("Vanehold ") + platform::kProgramVersion + "\nUser:" + std::string(user_name) + "\n" +
          "Status:Download remote file's indexes...";
 }
 

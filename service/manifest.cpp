@@ -4,7 +4,7 @@
 #include <iterator>
 #include <set>
 
-#include "app/version.h"
+#include "platform/version.h"
 
 namespace vh::service {
 namespace {
@@ -63,7 +63,7 @@ const ManifestKey* FindKey(std::string_view name) {
 Manifest DefaultManifest() {
   Manifest m;
   for (const auto& key : kKeys) {
-    if (!key.is_digest) m.*key.member = app::kProgramVersion;
+    if (!key.is_digest) m.*key.member = platform::kProgramVersion;
   }
   return m;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/version.h"
+#include "platform/version.h"
 #include "tests/service/account_requests.h"
 
 namespace vh::test {
@@ -17,8 +17,8 @@ TEST(Manifest, MissingKeysKeepTheClientsVersionAndNoDigest) {
   std::string error;
   ASSERT_TRUE(service::ParseManifest("# program files\n\n; none yet\r\napp_version = 2.0.0.1\r\n", m, error)) << error;
   EXPECT_EQ(m.app_version, "2.0.0.1");
-  EXPECT_EQ(m.updater_version, app::kProgramVersion);
-  EXPECT_EQ(m.contextmenu64_version, app::kProgramVersion);
+  EXPECT_EQ(m.updater_version, platform::kProgramVersion);
+  EXPECT_EQ(m.contextmenu64_version, platform::kProgramVersion);
   EXPECT_EQ(m.app_md5, "");
   EXPECT_EQ(m.main_db_md5, "");
 }

@@ -4,7 +4,7 @@
 #include <regex>
 #include <string>
 
-#include "app/version.h"
+#include "platform/version.h"
 #include "tests/service/account_requests.h"
 
 namespace vh::test {
@@ -33,7 +33,7 @@ TEST(Registration, SucceedsWithTheFullReply) {
   EXPECT_EQ(lines[9], "1");
   EXPECT_EQ(lines[10], "");
   // Without a manifest every version is the client's own and no digest is named.
-  for (int version_line : {11, 12, 15, 17, 19, 25, 27}) EXPECT_EQ(lines[version_line], app::kProgramVersion);
+  for (int version_line : {11, 12, 15, 17, 19, 25, 27}) EXPECT_EQ(lines[version_line], platform::kProgramVersion);
   for (int digest_line : {13, 14, 16, 18, 20, 21, 22, 26, 28}) EXPECT_EQ(lines[digest_line], "");
   EXPECT_EQ(lines[23], "0");
   EXPECT_EQ(storage::Base64Decode(lines[24]), form.surname);
