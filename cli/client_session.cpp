@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -54,6 +55,9 @@ std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, b
   }
 
   store::ConfigureLog(app_dir + "/vanehold.log", false);
+  // Following a sync run step by step, for support and for the convergence runs.
+  if (const char* trace = std::getenv("VANEHOLD_TRACE"); trace != nullptr && *trace == '1')
+    store::EnableTraceLog(true);
   ClientSession& s = *session;
   s.controller_ = std::make_unique<app::Controller>(app::Controller::Environment{
       app_dir, &s.shell_, &s.loop_, &s.notifier_, runtime_dir + "/busy",

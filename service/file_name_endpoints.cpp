@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 
 #include "service/endpoints.h"
@@ -13,6 +14,9 @@ namespace {
 // recycle bin with its versions. The client repeats the request until it hears "1", so a name
 // that is unknown or in the recycle bin already is accepted as well; otherwise a stale index
 // row would keep it asking for ever. A renamed file's new name arrives as an upload of its own.
+// An optional `version` names the version the client saw go: a newer one, made elsewhere before
+// the request arrived, stays (the client then hears of it in its change report), since an edit
+// must not be lost to a deletion made without knowing it.
 EndpointReply DropFileName(ServiceContext& context, const httplib::Request& req,
                            const RequestForm& form) {
   std::string note;
@@ -29,6 +33,14 @@ EndpointReply DropFileName(ServiceContext& context, const httplib::Request& req,
   if (!computer) return Refuse("computer of another account", account);
   auto folder = FindAccountFolder(db, account, (*f)["folderid"]);
   if (!folder) return Refuse("folder of another account", account);
+  std::optional<std::int64_t> seen_version;
+  if (form.Has("version")) {
+    seen_version = ParseCount(form.Single("version").value_or(""));
+    if (!seen_version) return Refuse("bad version", account);
+  }
+  const std::optional<FileRow> current = FindFile(db, folder->id, *name);
+  if (seen_version && current && current->act != "D" && current->version > *seen_version)
+    return {StatusReply("1"), account, ""};
   if (!MarkFileDeleted(db, folder->id, *name, *computer, ServiceTimeNow()))
     return Refuse("file not written", account);
   transaction.Commit();

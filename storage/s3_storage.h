@@ -53,6 +53,9 @@ inline constexpr const char* kLowDiskCaption = "Vanehold - Low Disk Space";
 //
 // Operations return the HTTP status of the reply, 0 when no reply arrived (or a shut-down, a
 // proxy that cannot be used, or an unreadable upload source kept the request from going out).
+// Whether a download may make the folder it writes to.
+enum class FolderCreation { kMake, kMustExist };
+
 class TS3Storage {
  public:
   TS3Storage(std::string public_key, std::string private_key, S3Environment environment);
@@ -66,7 +69,8 @@ class TS3Storage {
 
   // GET /bucket/object. A 200 body goes to a temporary file beside out_file (the folder is made,
   // with its parents, as the body starts to arrive; when that fails, folder_not_created is
-  // called and 200 returned). Once the service is reachable and the disk has room for it, the
+  // called and 200 returned; with FolderCreation::kMustExist a missing folder is not made and
+  // the call returns 0). Once the service is reachable and the disk has room for it, the
   // object is decrypted with the file key of `user_name` into a second temporary file that then
   // replaces out_file. out_file changes only to a complete, decrypted object. 200 also when the
   // body failed to decrypt (nothing is written then); 0 when no complete reply arrived or a
@@ -74,7 +78,8 @@ class TS3Storage {
   // user's file when out_file is a temporary name), else out_file.
   long GetS3Object(const std::string& bucket, const std::string& object,
                    const std::string& user_name, const std::string& out_file,
-                   const std::string& shown_as = {}) const;
+                   const std::string& shown_as = {},
+                   FolderCreation folders = FolderCreation::kMake) const;
 
   long DeleteS3Object(const std::string& bucket, const std::string& object) const;
   bool DeleteBucket(const std::string& bucket) const;  // true on 204

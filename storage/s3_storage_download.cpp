@@ -23,7 +23,8 @@ constexpr std::string_view kTag = "GetS3Object";
 constexpr int kTempNameAttempts = 8;
 
 // A file beside the download's target, named so that the directory watcher and start-up
-// reconciliation ignore it ("~" ... ".tmp"). Removed when it goes out of scope unless kept.
+// reconciliation ignore it ("~" ... ".tmp"). Removed when it goes out of scope unless kept. It is
+// named through its folder's descriptor, so a folder renamed meanwhile still loses it.
 class TempFile {
  public:
   TempFile() = default;
@@ -31,15 +32,18 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
   ~TempFile() {
     if (fd_ >= 0) close(fd_);
-    if (!path_.empty()) unlink(path_.c_str());
+    if (!name_.empty()) unlinkat(folder_fd_, name_.c_str(), 0);
+    if (folder_fd_ >= 0) close(folder_fd_);
   }
 
   bool Create(const std::string& folder, std::string_view kind) {
+    folder_fd_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd_ < 0) return false;
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-      std::string path = watch::TemporaryNameIn(folder, kind);
-      fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      std::string name = watch::NameOf(watch::TemporaryNameIn(folder, kind));
+      fd_ = openat(folder_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0) {
-        path_ = std::move(path);
+        name_ = std::move(name);
         return true;
       }
       if (errno != EEXIST) return false;
@@ -53,8 +57,8 @@ class TempFile {
     const bool closed = close(fd_) == 0;
     fd_ = -1;
     if (!synced || !closed) return false;
-    if (rename(path_.c_str(), target.c_str()) != 0) return false;
-    path_.clear();
+    if (renameat(folder_fd_, name_.c_str(), AT_FDCWD, target.c_str()) != 0) return false;
+    name_.clear();
     return true;
   }
 
@@ -72,7 +76,8 @@ class TempFile {
   int Fd() const { return fd_; }
 
  private:
-  std::string path_;
+  std::string name_;
+  int folder_fd_ = -1;
   int fd_ = -1;
 };
 
@@ -108,7 +113,7 @@ std::string LowDiskText(const std::string& folder, std::int64_t free_bytes,
 
 long TS3Storage::GetS3Object(const std::string& bucket, const std::string& object,
                              const std::string& user_name, const std::string& out_file,
-                             const std::string& shown_as) const {
+                             const std::string& shown_as, FolderCreation folders) const {
   std::string folder = watch::ParentOf(out_file);
   if (folder.empty()) folder = out_file.starts_with('/') ? "/" : ".";
 
@@ -120,7 +125,7 @@ long TS3Storage::GetS3Object(const std::string& bucket, const std::string& objec
   bool temp_failed = false;
   auto open_received = [&] {
     if (received.IsOpen()) return true;
-    if (!MakeFolders(folder)) {
+    if (folders == FolderCreation::kMake && !MakeFolders(folder)) {
       folder_failed = true;
     } else if (!received.Create(folder, "download")) {
       temp_failed = true;

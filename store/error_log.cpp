@@ -1,6 +1,7 @@
 #include "store/error_log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <deque>
@@ -115,6 +116,17 @@ void WriteInfoLog(std::string_view tag, std::string_view text) {
     Log().Write(tag, text);
   } catch (...) {
   }
+}
+
+namespace {
+std::atomic<bool> trace_enabled{false};
+}  // namespace
+
+void EnableTraceLog(bool on) { trace_enabled.store(on); }
+bool TraceLogEnabled() { return trace_enabled.load(); }
+
+void WriteTraceLog(std::string_view tag, std::string_view text) {
+  if (TraceLogEnabled()) WriteInfoLog(tag, text);
 }
 
 void ConfigureLog(const std::string& file_path, bool echo) {

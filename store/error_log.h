@@ -13,6 +13,12 @@ bool WriteErrorLog(std::string_view tag, std::string_view text);
 // Informational line for the same log (the headless shell writes its hints and messages here).
 void WriteInfoLog(std::string_view tag, std::string_view text);
 
+// A step of the client's work, written only while tracing is on (for following a sync run
+// after the fact; off by default, since it names every file touched).
+void WriteTraceLog(std::string_view tag, std::string_view text);
+void EnableTraceLog(bool on);
+bool TraceLogEnabled();
+
 // Sends the log to a file (appended) and, when `echo` is true, to standard error as well.
 // Before this is called, reports go to standard error only; an empty path returns to that. May be
 // called again to switch files.

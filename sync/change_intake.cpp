@@ -64,6 +64,9 @@ void Renamed(WorkerContext& ctx, const std::string& old_path, const std::string&
 void InsertDatabase(WorkerContext& ctx, TFileOperation operation, const std::string& file_name1,
                     const std::string& file_name2) {
   if (file_name1.empty()) return;
+  if (store::TraceLogEnabled())
+    store::WriteTraceLog("Intake", std::to_string(static_cast<int>(operation)) + " " + file_name1 +
+                                       (file_name2.empty() ? "" : " -> " + file_name2));
   switch (operation) {
     case TFileOperation::foAdded:
       if (Ignored(file_name1)) return;

@@ -1,5 +1,7 @@
 #include "sync/download_folder.h"
 
+#include <sys/stat.h>
+
 #include "platform/stoppable_thread.h"
 #include "store/error_log.h"
 #include "watch/file_ops.h"
@@ -31,12 +33,29 @@ bool DownloadFolderReady(WorkerContext& ctx, TDownloadFileInfo& task) {
     case DownloadFolder::kNotYet:
       break;
   }
+  QueueDownloadAgain(ctx, task);
+  return false;
+}
+
+void QueueDownloadAgain(WorkerContext& ctx, TDownloadFileInfo& task) {
   if (++task.InCount >= kDownloadFolderAttempts) {
-    store::WriteErrorLog("DownloadFileWorker", "Dropped the download of " + task.FullFilename + ": its folder is gone");
-    return false;
+    store::WriteErrorLog("DownloadFileWorker",
+                         "Dropped the download of " + task.FullFilename + ": its folder is gone");
+    return;
   }
   if (platform::SleepFor(ctx.stop, ctx.repeat_time)) ctx.engine.DownloadFileList.Append(task);
-  return false;
+}
+
+FolderIdentity::FolderIdentity(const std::string& path) {
+  struct stat info{};
+  found_ = stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
+}
+
+bool FolderIdentity::StillAt(const std::string& path) const {
+  const FolderIdentity now(path);
+  return found_ && now.found_ && now.device_ == device_ && now.inode_ == inode_;
 }
 
 }  // namespace vh::sync

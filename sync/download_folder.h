@@ -27,4 +27,20 @@ inline constexpr int kDownloadFolderAttempts = 20;
 // of times); making the folder again would undo the user's rename or deletion.
 bool DownloadFolderReady(WorkerContext& ctx, TDownloadFileInfo& task);
 
+// Sends the task to the back of the download list after a pause, for its folder to settle: at
+// most kDownloadFolderAttempts times in all, then it is dropped (logged).
+void QueueDownloadAgain(WorkerContext& ctx, TDownloadFileInfo& task);
+
+// Which directory a path named when it was taken, so that a folder renamed away (and perhaps
+// made again under the old path) is told from the one the download set out for.
+class FolderIdentity {
+ public:
+  explicit FolderIdentity(const std::string& path);
+  bool StillAt(const std::string& path) const;
+
+ private:
+  unsigned long long device_ = 0, inode_ = 0;
+  bool found_ = false;
+};
+
 }  // namespace vh::sync

@@ -28,18 +28,32 @@ constexpr std::string_view kTag = "DownloadFileWorker";
 constexpr int kBadContentAttempts = 3;
 
 // The content being gathered: a file beside the target, named so that the directory watcher and
-// reconciliation ignore it ("~" ... ".tmp"). Removed unless it was moved into place.
+// reconciliation ignore it ("~" ... ".tmp"). Removed unless it was moved into place. When its
+// folder already exists it is removed and moved through the folder's descriptor, so a folder
+// renamed meanwhile neither keeps it nor lets it land under the old path.
 class PendingFile {
  public:
   explicit PendingFile(const std::string& folder)
-      : path_(watch::TemporaryNameIn(folder)) {}
-  ~PendingFile() { Discard(); }
+      : path_(watch::TemporaryNameIn(folder)),
+        name_(watch::NameOf(path_)),
+        folder_fd_(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  ~PendingFile() {
+    Discard();
+    if (folder_fd_ >= 0) close(folder_fd_);
+  }
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
   const std::string& Path() const { return path_; }
-  void Discard() const { unlink(path_.c_str()); }
+  void Discard() const {
+    if (folder_fd_ >= 0) {
+      unlinkat(folder_fd_, name_.c_str(), 0);
+    } else {
+      unlink(path_.c_str());
+    }
+  }
   bool MoveOnto(const std::string& target) const {
+    if (folder_fd_ >= 0) return renameat(folder_fd_, name_.c_str(), AT_FDCWD, target.c_str()) == 0;
     return rename(path_.c_str(), target.c_str()) == 0;
   }
   bool CreateEmpty() const {
@@ -57,6 +71,8 @@ class PendingFile {
 
  private:
   std::string path_;
+  std::string name_;
+  int folder_fd_;
 };
 
 bool MakeFolders(const std::string& folder) {
@@ -69,12 +85,16 @@ bool MakeFolders(const std::string& folder) {
 
 enum class Fetch { kPlaced, kMissing, kRetry, kBadContent };
 
+// `folders` says whether the file's folder may be made: only when it was missing from the start,
+// since one renamed away meanwhile must not come back under its old name.
 Fetch Obtain(WorkerContext& ctx, const TDownloadFileInfo& task, const std::string& local_copy,
-             const PendingFile& pending) {
+             const PendingFile& pending, storage::FolderCreation folders) {
   const bool local = task.s3fileid == storage::kEmptyContentMD5 || !local_copy.empty();
   // The fetch makes the folder itself once content arrives, so a missing object leaves no
   // folder behind for the watcher to report.
-  if (local && !MakeFolders(watch::ParentOf(task.FullFilename))) return Fetch::kBadContent;
+  if (local && folders == storage::FolderCreation::kMake &&
+      !MakeFolders(watch::ParentOf(task.FullFilename)))
+    return Fetch::kBadContent;
   if (task.s3fileid == storage::kEmptyContentMD5)
     return pending.CreateEmpty() ? Fetch::kPlaced : Fetch::kBadContent;
   // The local copy may have changed since it was found: only a verified copy counts.
@@ -84,7 +104,7 @@ Fetch Obtain(WorkerContext& ctx, const TDownloadFileInfo& task, const std::strin
 
   const std::string object = std::to_string(task.Userid) + "_" + task.s3fileid;
   const long status = ctx.s3.GetS3Object(ctx.bucket, object, task.UserName, pending.Path(),
-                                         task.FullFilename);
+                                         task.FullFilename, folders);
   if (status == 404) return Fetch::kMissing;
   if (status != 200) return Fetch::kRetry;
   if (pending.Holds(task.s3fileid)) return Fetch::kPlaced;
@@ -95,28 +115,34 @@ Fetch Obtain(WorkerContext& ctx, const TDownloadFileInfo& task, const std::strin
   return Fetch::kBadContent;
 }
 
-// Gathers the content into `pending`. False when the task ends without it.
-bool GatherContent(WorkerContext& ctx, const TDownloadFileInfo& task, const PendingFile& pending) {
+enum class Placement { kPlaced, kNotPlaced, kFolderMoved };
+
+// The folder the download set out for was renamed or removed while the content was on its way
+// (the content then cannot be written, or would go to a folder made again under the old name).
+// `folder` is null when the folder is made for this download.
+bool FolderMoved(const FolderIdentity* folder, const TDownloadFileInfo& task) {
+  return folder != nullptr && !folder->StillAt(watch::ParentOf(task.FullFilename));
+}
+
+// Gathers the content into `pending`; kNotPlaced when the task ends without it.
+Placement GatherContent(WorkerContext& ctx, const TDownloadFileInfo& task,
+                        const PendingFile& pending, const FolderIdentity* folder) {
   const std::string local_copy = task.s3fileid == storage::kEmptyContentMD5
                                      ? std::string()
                                      : FindLocalCopyByContent(ctx.db, task.s3fileid);
   int bad_attempts = 0;
   for (;;) {
-    switch (Obtain(ctx, task, local_copy, pending)) {
-      case Fetch::kPlaced:
-        return true;
-      case Fetch::kMissing:
-        return false;
-      case Fetch::kBadContent:
-        if (++bad_attempts >= kBadContentAttempts) {
-          store::WriteErrorLog(kTag, "Giving up the download of " + task.FullFilename);
-          return false;
-        }
-        break;
-      case Fetch::kRetry:
-        break;
+    const Fetch fetch = Obtain(ctx, task, local_copy, pending,
+                               folder != nullptr ? storage::FolderCreation::kMustExist
+                                                 : storage::FolderCreation::kMake);
+    if (fetch == Fetch::kPlaced) return Placement::kPlaced;
+    if (fetch == Fetch::kMissing) return Placement::kNotPlaced;
+    if (FolderMoved(folder, task)) return Placement::kFolderMoved;
+    if (fetch == Fetch::kBadContent && ++bad_attempts >= kBadContentAttempts) {
+      store::WriteErrorLog(kTag, "Giving up the download of " + task.FullFilename);
+      return Placement::kNotPlaced;
     }
-    if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return false;
+    if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return Placement::kNotPlaced;
   }
 }
 
@@ -143,30 +169,33 @@ bool MoveLocalEditAside(WorkerContext& ctx, const TDownloadFileInfo& task) {
 }
 
 // Gathers the content beside the target and moves it into place after reading the target's
-// state afresh, since the file may have changed while the content was on its way. True when the
-// target now holds the content.
-bool PlaceContent(WorkerContext& ctx, const TDownloadFileInfo& task) {
+// state afresh, since the file may have changed while the content was on its way.
+Placement PlaceContent(WorkerContext& ctx, const TDownloadFileInfo& task,
+                       const FolderIdentity* folder) {
   PendingFile pending(watch::ParentOf(task.FullFilename));
-  if (!GatherContent(ctx, task, pending)) return false;
+  const Placement gathered = GatherContent(ctx, task, pending, folder);
+  if (gathered != Placement::kPlaced) return gathered;
   switch (CheckTarget(ctx, task)) {
     case TargetState::kChangedLocally:
-      if (!MoveLocalEditAside(ctx, task)) return false;
+      if (!MoveLocalEditAside(ctx, task)) return Placement::kNotPlaced;
       break;
     case TargetState::kNotAFile:
       KeepLocalEntry(task);
-      return false;
+      return Placement::kNotPlaced;
     case TargetState::kSuperseded:
     case TargetState::kStopped:
-      return false;
+      return Placement::kNotPlaced;
     case TargetState::kAlreadyCurrent:
-      return true;
+      return Placement::kPlaced;
     case TargetState::kAbsent:
     case TargetState::kReplaceable:
       break;
   }
-  if (pending.MoveOnto(task.FullFilename)) return true;
+  if (FolderMoved(folder, task)) return Placement::kFolderMoved;
+  if (pending.MoveOnto(task.FullFilename)) return Placement::kPlaced;
+  if (FolderMoved(folder, task)) return Placement::kFolderMoved;
   store::WriteErrorLog(kTag, "Cannot move the download into place: " + task.FullFilename);
-  return false;
+  return Placement::kNotPlaced;
 }
 
 // The outermost folder on the way to `folder` that does not exist yet; empty when it exists.
@@ -263,12 +292,21 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
   std::optional<watch::OwnChanges::Guard> own;
   if (ctx.own_changes != nullptr && !outermost_new.empty())
     own.emplace(ctx.own_changes->Mark({outermost_new}));
-  if (!PlaceContent(ctx, task)) {
-    // Folders made for a content that never arrived would reach the service as new folders.
-    RemoveEmptyFolders(folder, outermost_new);
-    return;
+  std::optional<FolderIdentity> existing_folder;
+  if (outermost_new.empty()) existing_folder.emplace(folder);
+  switch (PlaceContent(ctx, task, existing_folder ? &*existing_folder : nullptr)) {
+    case Placement::kPlaced:
+      RecordDownload(ctx, task);
+      return;
+    case Placement::kNotPlaced:
+      // Folders made for a content that never arrived would reach the service as new folders.
+      RemoveEmptyFolders(folder, outermost_new);
+      return;
+    case Placement::kFolderMoved:
+      // The task follows the folder once the index has its new path.
+      QueueDownloadAgain(ctx, task);
+      return;
   }
-  RecordDownload(ctx, task);
 }
 
 }  // namespace vh::sync

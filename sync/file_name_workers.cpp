@@ -19,6 +19,7 @@ struct IndexedFile {
   std::string folder_id;
   std::string content_id;
   std::int64_t size = 0;
+  std::int64_t version = 0;
 };
 
 std::optional<IndexedFile> FindIndexedFile(WorkerContext& ctx, const std::string& parent_dir,
@@ -29,17 +30,20 @@ std::optional<IndexedFile> FindIndexedFile(WorkerContext& ctx, const std::string
       "localsynchronize.filename = ?",
       {parent_dir, name});
   if (row.Count() == 0) return std::nullopt;
-  return IndexedFile{row.AsString("folderid"), row.AsString("s3fileid"), row.AsInt("filesize")};
+  return IndexedFile{row.AsString("folderid"), row.AsString("s3fileid"), row.AsInt("filesize"),
+                     row.AsInt("version")};
 }
 
-// Asks the service until it accepts that the name is gone; false only when stopped.
-bool ReportNameGone(WorkerContext& ctx, const char* endpoint, const std::string& folder_id,
+// Asks the service until it accepts that the name is gone; false only when stopped. The version
+// this computer last had goes with it, so that a newer one made elsewhere meanwhile is kept.
+bool ReportNameGone(WorkerContext& ctx, const char* endpoint, const IndexedFile& file,
                     const std::string& name) {
   const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
-  return web::PostUntilDecided(ctx.web, endpoint,
-                               {"userid=" + user, "folderid=" + folder_id, "pcid=" + pc,
-                                "filename=" + storage::Base64Encode(name)},
-                               user + pc, ctx.password_digest, ctx.repeat_time, ctx.stop);
+  web::FormFields fields{"userid=" + user, "folderid=" + file.folder_id, "pcid=" + pc,
+                                  "filename=" + storage::Base64Encode(name)};
+  if (file.version > 0) fields.push_back("version=" + std::to_string(file.version));
+  return web::PostUntilDecided(ctx.web, endpoint, fields, user + pc, ctx.password_digest,
+                               ctx.repeat_time, ctx.stop);
 }
 
 // Waits `settle`, then tells whether the name is still gone. Programs that save by moving the
@@ -61,7 +65,7 @@ void RenameFileWorker(WorkerContext& ctx, TRenameFileInfo task, std::chrono::mil
   if (!StillGoneAfter(ctx, watch::JoinPath(task.ParentDir, task.OldFileName), settle)) return;
   const std::optional<IndexedFile> file = FindIndexedFile(ctx, task.ParentDir, task.OldFileName);
   if (!file) return;  // never uploaded: the service does not know the name
-  if (!ReportNameGone(ctx, kRenameFilePath, file->folder_id, task.OldFileName)) return;
+  if (!ReportNameGone(ctx, kRenameFilePath, *file, task.OldFileName)) return;
   ctx.db.Execute("delete from localsynchronize where folderid = ? and filename = ?",
                  {file->folder_id, task.OldFileName});
   ++ctx.engine.nRenameFileCount;
@@ -79,7 +83,7 @@ void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task, std::chrono::mil
   if (!StillGoneAfter(ctx, path, settle)) return;
   const std::optional<IndexedFile> file = FindIndexedFile(ctx, task.ParentDir, task.FileName);
   if (!file) return;
-  if (!ReportNameGone(ctx, kDeleteFilePath, file->folder_id, task.FileName)) return;
+  if (!ReportNameGone(ctx, kDeleteFilePath, *file, task.FileName)) return;
   try {
     store::Transaction transaction(ctx.db);
     ctx.db.Execute("delete from localsynchronize where folderid = ? and filename = ?",

@@ -94,6 +94,28 @@ TEST_P(FileNameEndpointsTest, RepeatsAndUnknownNamesAreAcceptedWithoutChange) {
   EXPECT_EQ(Row("a.txt")->act, "R");
 }
 
+// The version the client saw go: a newer live version (an edit from elsewhere) stays.
+TEST_P(FileNameEndpointsTest, ANewerVersionThanTheOneSeenGoingStays) {
+  Upload("a.txt", "one", "0");
+  Upload("a.txt", "two", "1");
+  auto drop_seen = [&](const std::string& version) {
+    return ann
+        .Post(GetParam(),
+              {"userid=" + ann.userid, "folderid=" + ann.root, "pcid=" + ann.pcid,
+               "filename=" + storage::Base64Encode("a.txt"), "version=" + version},
+              ann.userid + ann.pcid)
+        .Lines()
+        .at(0);
+  };
+  EXPECT_EQ(drop_seen("x1"), "0");
+  EXPECT_EQ(drop_seen(""), "0");
+  EXPECT_EQ(drop_seen("1"), "1");
+  EXPECT_EQ(Row("a.txt")->act, "E");
+  EXPECT_EQ(drop_seen("2"), "1");
+  EXPECT_EQ(Row("a.txt")->act, "D");
+  EXPECT_EQ(Versions(), 2);
+}
+
 TEST_P(FileNameEndpointsTest, RefusalsChangeNothing) {
   Upload("a.txt", "one", "0");
   const std::string name = storage::Base64Encode("a.txt");

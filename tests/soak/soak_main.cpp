@@ -6,6 +6,7 @@
 //
 // Exit 0 when every check passed; 1 with the seed, the faults and the operation log otherwise.
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -214,6 +215,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: vanehold-soak [--seed N] [--rounds N] [--ops N] [--out DIR]\n";
     return 2;
   }
+  // The clients log every step, so a failed run can be followed in their logs.
+  setenv("VANEHOLD_TRACE", "1", 1);
   std::cout << "soak: seed " << options.seed << ", " << options.rounds << " rounds of " << options.ops
             << " operations" << std::endl;
   try {

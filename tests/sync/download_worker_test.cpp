@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/busy_marks.h"
@@ -59,6 +61,10 @@ class DownloadWorkerTest : public ::testing::Test {
     env.warn = [this](const std::string& caption, const std::string& text) {
       std::lock_guard lock(warnings_mutex);
       warnings.push_back(caption + "|" + text);
+    };
+    env.service_reachable = [this](std::stop_token) {
+      if (while_content_arrives) std::exchange(while_content_arrives, nullptr)();
+      return true;
     };
     env.stop = stop.get_token();
     s3 = std::make_unique<storage::TS3Storage>(account.public_key, account.private_key,
@@ -151,6 +157,8 @@ class DownloadWorkerTest : public ::testing::Test {
   std::unique_ptr<WorkerContext> ctx;
   std::mutex warnings_mutex;
   std::vector<std::string> warnings;
+  // Run once, after an object's body has arrived and before it is placed.
+  std::function<void()> while_content_arrives;
 };
 
 TEST_F(DownloadWorkerTest, FetchesIntoANewNestedPathAndRecordsOneEvent) {
@@ -225,6 +233,33 @@ INSTANTIATE_TEST_SUITE_P(
         MovedFolderCase{"RenameNotAppliedYet", "old name", "A", false, {}, 1},
         MovedFolderCase{"DeletedHere", "old name", "D", false, {}, 0}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The user renamed the folder while its file's content was arriving: the old folder is not made
+// again, and the download follows the folder once the index has its new path.
+TEST_F(DownloadWorkerTest, AFolderRenamedWhileTheContentArrivesIsFollowedNotMadeAgain) {
+  const std::string content = "arrived while its folder moved\n";
+  const std::string md5 = Store(content);
+  const std::string old_path = dir.MakeDir("Backup/docs");
+  const std::string new_path = root + "/papers";
+  db->Execute("insert into folderlist(userid,folderid,prefolderid,foldername,local_path) values(?,'S1',?,'docs',?)",
+              {account.account_number, kFolderId, old_path});
+  TDownloadFileInfo task = Task("docs/report.txt", md5);
+  task.folderid = "S1";
+  while_content_arrives = [&] {
+    std::filesystem::rename(old_path, new_path);
+    db->Execute("update folderlist set foldername = 'papers', local_path = ? where folderid = 'S1'",
+                {new_path});
+  };
+
+  DownloadFileWorker(*ctx, task);
+
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"papers"}));
+  ASSERT_EQ(engine.DownloadFileList.Count(), 1);
+  DownloadFileWorker(*ctx, *engine.DownloadFileList.TryTakeHead());
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"papers", "papers/report.txt"}));
+  EXPECT_EQ(TempDir::ReadFile(new_path + "/report.txt"), content);
+  EXPECT_EQ(Events(), 1);
+}
 
 // The index download named the version before it arrived; once it lands the row says it is on
 // disk here, so a later deletion while the client is off reads as one.

@@ -196,6 +196,35 @@ TEST_F(FileNameWorkersTest, DeleteIsDroppedWhenAFileIsBackAtThePath) {
   EXPECT_EQ(RequestsOf(kDeleteFilePath), reported);
 }
 
+// Another computer's edit reached the service before this computer's deletion or rename of the
+// version it had: the edit stays live, to come back here through the change report.
+TEST_F(FileNameWorkersTest, AnEditMadeElsewhereFirstOutlivesTheDeletionOrRename) {
+  for (const bool rename : {false, true}) {
+    const std::string name = rename ? "renamed.txt" : "deleted.txt";
+    SCOPED_TRACE(name);
+    const std::string path = BackUp(name, "first");
+    // The service now has a second version (the edit); this computer still has the first.
+    world->Write(name, "edited elsewhere");
+    UploadFileWorker(*ctx, world->Task(name));
+    world->db->Execute("update localsynchronize set version = 1 where filename = ?", {name});
+    std::filesystem::remove(path);
+
+    if (rename) {
+      RenameFileWorker(*ctx, Rename(name, "other.txt"), kNoPause);
+    } else {
+      DeleteFileWorker(*ctx, Delete(name), kNoPause);
+    }
+
+    EXPECT_EQ(ServiceAct(name), "E");
+    EXPECT_EQ(state->QueryText("SELECT version FROM files WHERE file_name = ?", {name}), "2");
+  }
+  // A deletion of the version the service has still goes through.
+  const std::string path = BackUp("current.txt", "first");
+  std::filesystem::remove(path);
+  DeleteFileWorker(*ctx, Delete("current.txt"), kNoPause);
+  EXPECT_EQ(ServiceAct("current.txt"), "D");
+}
+
 TEST_F(FileNameWorkersTest, DeleteOfAFileNeverUploadedSendsNothing) {
   DeleteFileWorker(*ctx, Delete("never.txt"), kNoPause);
   EXPECT_EQ(RequestsOf(kDeleteFilePath), 0);
