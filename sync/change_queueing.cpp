@@ -26,9 +26,15 @@ bool QueueUploadFile(WorkerContext& ctx, const std::string& path) {
   return true;
 }
 
+std::string FolderIdAt(WorkerContext& ctx, const std::string& folder) {
+  return ctx.db.QueryText(
+      "select folderid from folderlist where local_path = ? order by act = 'D' limit 1", {folder});
+}
+
 void QueueDeleteFile(WorkerContext& ctx, const std::string& path) {
-  ctx.engine.DeleteFileList.Append(
-      {watch::NewGuidText(), watch::NameOf(path), watch::ParentOf(path), TaskTimeNow(), 0});
+  const std::string folder = watch::ParentOf(path);
+  ctx.engine.DeleteFileList.Append({watch::NewGuidText(), watch::NameOf(path), folder,
+                                    TaskTimeNow(), 0, FolderIdAt(ctx, folder)});
 }
 
 void QueueDeleteFolder(WorkerContext& ctx, const std::string& path) {
@@ -78,9 +84,10 @@ bool QueueRenameFile(WorkerContext& ctx, const std::string& old_path, const std:
     ctx.db.Execute("delete from cannotrenamelist where old_localpath = ? and new_localpath = ?", pair);
     return false;
   }
+  const std::string folder = watch::ParentOf(new_path);
   ctx.engine.RenameFileList.Append({watch::NewGuidText(), watch::NameOf(old_path),
-                                    watch::NameOf(new_path), watch::ParentOf(new_path),
-                                    TaskTimeNow(), 0});
+                                    watch::NameOf(new_path), folder, TaskTimeNow(), 0,
+                                    FolderIdAt(ctx, folder)});
   return true;
 }
 

@@ -34,6 +34,15 @@ std::optional<IndexedFile> FindIndexedFile(WorkerContext& ctx, const std::string
                      row.AsInt("version")};
 }
 
+// The folder's path now: the folder may have been renamed or moved since the change was seen.
+std::string CurrentFolderPath(WorkerContext& ctx, const std::string& folder_id,
+                              const std::string& seen_at) {
+  if (folder_id.empty()) return seen_at;
+  const std::string now =
+      ctx.db.QueryText("select local_path from folderlist where folderid = ?", {folder_id});
+  return now.empty() ? seen_at : now;
+}
+
 // Asks the service until it accepts that the name is gone; false only when stopped. The version
 // this computer last had goes with it, so that a newer one made elsewhere meanwhile is kept.
 bool ReportNameGone(WorkerContext& ctx, const char* endpoint, const IndexedFile& file,
@@ -46,14 +55,11 @@ bool ReportNameGone(WorkerContext& ctx, const char* endpoint, const IndexedFile&
                                ctx.repeat_time, ctx.stop);
 }
 
-// Waits `settle`, then tells whether the name is still gone. Programs that save by moving the
-// file aside (to a backup name) or deleting it, then writing it anew, have it back by then, and
-// reporting it gone would make the other computers delete a file that exists (its upload, queued
-// by change intake, follows). False at shut-down too.
-bool StillGoneAfter(WorkerContext& ctx, const std::string& path, std::chrono::milliseconds settle) {
-  if (!platform::SleepFor(ctx.stop, settle)) return false;
-  return !watch::IsRegularFile(path);
-}
+// Tells whether the name is still gone once the worker's pause is over. Programs that save by
+// moving the file aside (to a backup name) or deleting it, then writing it anew, have it back by
+// then, and reporting it gone would make the other computers delete a file that exists (its
+// upload, queued by change intake, follows).
+bool StillGone(const std::string& path) { return !watch::IsRegularFile(path); }
 
 }  // namespace
 
@@ -62,7 +68,9 @@ void RenameFileWorker(WorkerContext& ctx, TRenameFileInfo task) {
 }
 
 void RenameFileWorker(WorkerContext& ctx, TRenameFileInfo task, std::chrono::milliseconds settle) {
-  if (!StillGoneAfter(ctx, watch::JoinPath(task.ParentDir, task.OldFileName), settle)) return;
+  if (!platform::SleepFor(ctx.stop, settle)) return;
+  task.ParentDir = CurrentFolderPath(ctx, task.folderid, task.ParentDir);
+  if (!StillGone(watch::JoinPath(task.ParentDir, task.OldFileName))) return;
   const std::optional<IndexedFile> file = FindIndexedFile(ctx, task.ParentDir, task.OldFileName);
   if (!file) return;  // never uploaded: the service does not know the name
   if (!ReportNameGone(ctx, kRenameFilePath, *file, task.OldFileName)) return;
@@ -79,8 +87,10 @@ void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task) {
 }
 
 void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task, std::chrono::milliseconds settle) {
+  if (!platform::SleepFor(ctx.stop, settle)) return;
+  task.ParentDir = CurrentFolderPath(ctx, task.folderid, task.ParentDir);
   const std::string path = watch::JoinPath(task.ParentDir, task.FileName);
-  if (!StillGoneAfter(ctx, path, settle)) return;
+  if (!StillGone(path)) return;
   const std::optional<IndexedFile> file = FindIndexedFile(ctx, task.ParentDir, task.FileName);
   if (!file) return;
   if (!ReportNameGone(ctx, kDeleteFilePath, *file, task.FileName)) return;

@@ -33,12 +33,18 @@ struct TRenameFileInfo {
   std::string guid, OldFileName, NewFileName, ParentDir;
   double InTime = 0;
   int InCount = 0;
+  // The folder's id when the change was seen (empty when the index did not know it): the folder
+  // may be renamed or moved before the worker runs, and the worker follows it.
+  std::string folderid;
 };
 
 struct TDeleteFileInfo {
   std::string guid, FileName, ParentDir;
   double InTime = 0;
   int InCount = 0;
+  // The folder's id when the change was seen (empty when the index did not know it): the folder
+  // may be renamed or moved before the worker runs, and the worker follows it.
+  std::string folderid;
 };
 
 struct TUploadFileInfo {

@@ -6,6 +6,7 @@
 #include <future>
 
 #include "storage/digest.h"
+#include "sync/change_queueing.h"
 #include "sync/upload_worker.h"
 #include "tests/sync/upload_fixture.h"
 
@@ -44,9 +45,9 @@ class FileNameWorkersTest : public RegisteredWorldTest {
   int Events() { return world->Rows("select * from operationlog"); }
 
   TRenameFileInfo Rename(const std::string& from, const std::string& to) {
-    return {"G", from, to, world->folder, 0, 0};
+    return {"G", from, to, world->folder, 0, 0, {}};
   }
-  TDeleteFileInfo Delete(const std::string& name) { return {"G", name, world->folder, 0, 0}; }
+  TDeleteFileInfo Delete(const std::string& name) { return {"G", name, world->folder, 0, 0, {}}; }
 
   std::unique_ptr<WorkerContext> ctx;
 };
@@ -223,6 +224,42 @@ TEST_F(FileNameWorkersTest, AnEditMadeElsewhereFirstOutlivesTheDeletionOrRename)
   std::filesystem::remove(path);
   DeleteFileWorker(*ctx, Delete("current.txt"), kNoPause);
   EXPECT_EQ(ServiceAct("current.txt"), "D");
+}
+
+// The user renamed the file's folder between the change and the worker's run: the worker follows
+// the folder to its new path, and the service still hears of the change.
+TEST_F(FileNameWorkersTest, AChangeFollowsItsFolderRenamedBeforeTheWorkerRuns) {
+  const std::string seen_at = world->folder;
+  const std::string moved_to = seen_at + " moved";
+  for (const bool rename : {false, true}) {
+    const std::string name = rename ? "renamed.txt" : "deleted.txt";
+    SCOPED_TRACE(name);
+    const std::string path = BackUp(name, "content");
+    if (rename) {
+      std::filesystem::rename(path, seen_at + "/other.txt");
+      ASSERT_TRUE(QueueRenameFile(*ctx, path, seen_at + "/other.txt"));
+    } else {
+      std::filesystem::remove(path);
+      QueueDeleteFile(*ctx, path);
+    }
+    std::filesystem::rename(seen_at, moved_to);
+    world->db->Execute("update folderlist set local_path = ? where folderid = ?",
+                       {moved_to, world->folder_id});
+
+    if (rename) {
+      RenameFileWorker(*ctx, *world->engine.RenameFileList.TryTakeHead(), kNoPause);
+      ASSERT_EQ(world->engine.UploadFileList.Count(), 1);
+      EXPECT_EQ(world->engine.UploadFileList.TryTakeHead()->ParentDir, moved_to);
+    } else {
+      DeleteFileWorker(*ctx, *world->engine.DeleteFileList.TryTakeHead(), kNoPause);
+    }
+
+    EXPECT_EQ(ServiceAct(name), "D");
+    EXPECT_EQ(IndexRows(name), 0);
+    std::filesystem::rename(moved_to, seen_at);
+    world->db->Execute("update folderlist set local_path = ? where folderid = ?",
+                       {seen_at, world->folder_id});
+  }
 }
 
 TEST_F(FileNameWorkersTest, DeleteOfAFileNeverUploadedSendsNothing) {
