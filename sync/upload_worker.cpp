@@ -8,6 +8,7 @@
 #include "store/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/folder_id_wait.h"
+#include "sync/local_scan.h"
 #include "sync/upload_gates.h"
 #include "sync/upload_reply.h"
 #include "sync/upload_report.h"
@@ -96,11 +97,17 @@ Identified IdentifyAndStore(WorkerContext& ctx, TUploadFileInfo& task, const std
   }
 }
 
-// Carries the file to the service. Returns the content identity the file had when it was
-// identified, as long as the file keeps its name here; empty when there is nothing to look at
-// again (not identified, moved aside by a conflict, stopped).
-std::string UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task,
-                                 const std::string& path) {
+// What an upload did: the content identity the file had when it was identified, as long as the
+// file keeps its name here (empty when there is nothing to look at again: not identified, moved
+// aside by a conflict, stopped), and whether the service was told of it.
+struct Sent {
+  std::string md5;
+  bool reported = false;
+};
+
+// Carries the file to the service.
+
+Sent UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task, const std::string& path) {
   if (task.FileName.empty()) {
     ctx.db.Execute("delete from localsynchronize where filename = '' or filename is null");
     return {};
@@ -110,7 +117,7 @@ std::string UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task,
 
   ContentToStore content;
   std::optional<ContentTurn> turn;
-  if (IdentifyAndStore(ctx, task, path, content, turn) != Identified::kReady) return content.md5;
+  if (IdentifyAndStore(ctx, task, path, content, turn) != Identified::kReady) return {content.md5};
 
   // A folder that no task will create any more is queued for creation here, so the upload
   // neither waits for ever nor is lost.
@@ -118,31 +125,41 @@ std::string UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task,
       WaitForFolderId(ctx, task.ParentDir, WhenNoIdCanCome::kCreateIfThere,
                       [&path] { return watch::IsRegularFile(path); });
   UploadReportInfo report{task.ParentDir, task.FileName, folder_id, content.md5, content.size};
-  if (report.folder_id.empty()) return content.md5;
+  if (report.folder_id.empty()) return {content.md5};
   auto row = ctx.db.Query("select * from localsynchronize where folderid=? and filename=?",
                           {report.folder_id, task.FileName});
   if (row.Count() > 0) {
     report.version = row.AsInt("version");
     // The service has it so.
     if (row.AsString("act") != "D" && row.AsString("s3fileid") == storage::MD5File(path))
-      return content.md5;
+      return {content.md5};
   }
   task.Status = "UploadFileInfoToWeb....";
-  return ReportUploadedFile(ctx, report) == kConflictCode ? std::string() : content.md5;
+  if (ReportUploadedFile(ctx, report) == kConflictCode) return {};
+  return {content.md5, true};
+}
+
+// The index has the file live in its folder. Not so when the folder was deleted elsewhere while
+// the upload ran: the service then keeps the upload deleted with its folder, and the folder goes
+// up again as a new one here while the file's mark kept it out of that new upload.
+bool IsLiveOnService(WorkerContext& ctx, const std::string& path) {
+  const store::ResultTable row = FindFileRow(ctx.db, watch::ParentOf(path), watch::NameOf(path));
+  return row.Count() > 0 && row.AsString("act") != "D";
 }
 
 // What the user did to the file while the task ran was passed over, since the busy mark was
 // held; once the mark is gone the file is looked at again. A save is queued again (after a pause,
 // so that a file written all the time is not uploaded back to back). A file removed or renamed
 // meanwhile may have been reported under its name after the deletion worker found no index row
-// and let it be: its deletion is queued again so the name does not outlive the file.
-void FollowUpChangesMadeMeanwhile(WorkerContext& ctx, const std::string& path, const std::string& sent_md5) {
-  if (sent_md5.empty() || ctx.stop.stop_requested()) return;
+// and let it be: its deletion is queued again so the name does not outlive the file. A file the
+// service holds deleted goes up again.
+void FollowUpChangesMadeMeanwhile(WorkerContext& ctx, const std::string& path, const Sent& sent) {
+  if (sent.md5.empty() || ctx.stop.stop_requested()) return;
   if (!watch::IsRegularFile(path)) {
     QueueDeleteFile(ctx, path);
     return;
   }
-  if (storage::MD5File(path) == sent_md5) return;
+  if (storage::MD5File(path) == sent.md5 && (!sent.reported || IsLiveOnService(ctx, path))) return;
   if (platform::SleepFor(ctx.stop, ctx.repeat_time)) QueueUploadFile(ctx, path);
 }
 
@@ -156,12 +173,12 @@ bool CheckWebSameFile(WorkerContext& ctx, const std::string& md5) {
 
 void UploadFileWorker(WorkerContext& ctx, TUploadFileInfo task) {
   const std::string path = watch::JoinPath(task.ParentDir, task.FileName);
-  std::string sent_md5;
+  Sent sent;
   {
     const TaskEnd end{ctx, task, path};
-    sent_md5 = UploadIdentifiedFile(ctx, task, path);
+    sent = UploadIdentifiedFile(ctx, task, path);
   }
-  FollowUpChangesMadeMeanwhile(ctx, path, sent_md5);
+  FollowUpChangesMadeMeanwhile(ctx, path, sent);
 }
 
 }  // namespace vh::sync

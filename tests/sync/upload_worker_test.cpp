@@ -12,7 +12,9 @@
 #include "storage/base64.h"
 #include "storage/cipher.h"
 #include "storage/digest.h"
+#include "sync/change_queueing.h"
 #include "sync/file_name_workers.h"
+#include "sync/folder_workers.h"
 #include "sync/upload_gates.h"
 #include "sync/upload_report.h"
 #include "sync/upload_store.h"
@@ -21,6 +23,7 @@
 #include "tests/sync/upload_fixture.h"
 #include "web/account.h"
 #include "web/signature.h"
+#include "watch/paths.h"
 #include "web/web_request.h"
 
 namespace vh::sync::testing {
@@ -263,6 +266,32 @@ TEST_F(UploadWorkerTest, FileRemovedWhileItsNameWasReportedIsDeletedAgain) {
   WorkerContext ctx = world->Context();
   DeleteFileWorker(ctx, std::move(*deletion), std::chrono::milliseconds(0));
   EXPECT_EQ(state->QueryText("SELECT act FROM files WHERE file_name = 'brief.txt'"), "D");
+}
+
+// Another computer deleted the file's folder while the upload ran: the service keeps the upload
+// deleted with the folder, and the file, still here, goes up again once its mark is free.
+TEST_F(UploadWorkerTest, AFileKeptDeletedWithItsFolderGoesUpAgain) {
+  WorkerContext ctx = world->Context();
+  const std::string sub = world->backup.MakeDir("Backup/sub");
+  QueueCreateFolder(ctx, sub);
+  CreateFolderWorker(ctx, *world->engine.CreateFolderList.TryTakeHead());
+  const std::string path = world->Write("sub/kept.txt", "made here");
+  TUploadFileInfo task = world->Task("sub/kept.txt");
+  task.FileName = "kept.txt";
+  task.ParentDir = sub;
+  world->on_quota_check = [&] { state->Execute("UPDATE subfolders SET act = 'D' WHERE folder_name = 'sub'"); };
+  UploadFileWorker(ctx, std::move(task));
+  world->on_quota_check = nullptr;
+  ASSERT_EQ(state->QueryText("SELECT act FROM files WHERE file_name = 'kept.txt'"), "D");
+
+  std::optional<TUploadFileInfo> again = world->engine.UploadFileList.TryTakeHead();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(watch::JoinPath(again->ParentDir, again->FileName), path);
+  // The folder is live again (made again here, as a folder deletion that keeps files does).
+  state->Execute("UPDATE subfolders SET act = 'A' WHERE folder_name = 'sub'");
+  UploadFileWorker(ctx, std::move(*again));
+  EXPECT_EQ(state->QueryText("SELECT act FROM files WHERE file_name = 'kept.txt'"), "R");
+  EXPECT_FALSE(world->engine.UploadFileList.TryTakeHead().has_value());
 }
 
 // Two equal files of a first backup, identified at the same moment: one put, both reported.
