@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "watch/entry_kinds.h"
+#include "watch/index_lookup.h"
 #include "watch/paths.h"
 
 namespace vh::sync {
@@ -26,15 +27,10 @@ bool QueueUploadFile(WorkerContext& ctx, const std::string& path) {
   return true;
 }
 
-std::string FolderIdAt(WorkerContext& ctx, const std::string& folder) {
-  return ctx.db.QueryText(
-      "select folderid from folderlist where local_path = ? order by act = 'D' limit 1", {folder});
-}
-
 void QueueDeleteFile(WorkerContext& ctx, const std::string& path) {
   const std::string folder = watch::ParentOf(path);
   ctx.engine.DeleteFileList.Append({watch::NewGuidText(), watch::NameOf(path), folder,
-                                    TaskTimeNow(), 0, FolderIdAt(ctx, folder)});
+                                    TaskTimeNow(), 0, watch::GetFolderIdByPath(ctx.db, folder)});
 }
 
 void QueueDeleteFolder(WorkerContext& ctx, const std::string& path) {
@@ -87,7 +83,7 @@ bool QueueRenameFile(WorkerContext& ctx, const std::string& old_path, const std:
   const std::string folder = watch::ParentOf(new_path);
   ctx.engine.RenameFileList.Append({watch::NewGuidText(), watch::NameOf(old_path),
                                     watch::NameOf(new_path), folder, TaskTimeNow(), 0,
-                                    FolderIdAt(ctx, folder)});
+                                    watch::GetFolderIdByPath(ctx.db, folder)});
   return true;
 }
 

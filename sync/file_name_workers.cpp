@@ -7,6 +7,7 @@
 #include "storage/base64.h"
 #include "store/error_log.h"
 #include "sync/change_queueing.h"
+#include "sync/local_scan.h"
 #include "watch/file_ops.h"
 #include "watch/paths.h"
 #include "web/web_request.h"
@@ -24,11 +25,7 @@ struct IndexedFile {
 
 std::optional<IndexedFile> FindIndexedFile(WorkerContext& ctx, const std::string& parent_dir,
                                            const std::string& name) {
-  store::ResultTable row = ctx.db.Query(
-      "select localsynchronize.* from localsynchronize,folderlist where "
-      "localsynchronize.folderid = folderlist.folderid and folderlist.local_path = ? and "
-      "localsynchronize.filename = ?",
-      {parent_dir, name});
+  store::ResultTable row = FindFileRow(ctx.db, parent_dir, name);
   if (row.Count() == 0) return std::nullopt;
   return IndexedFile{row.AsString("folderid"), row.AsString("s3fileid"), row.AsInt("filesize"),
                      row.AsInt("version")};

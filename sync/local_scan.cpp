@@ -7,6 +7,7 @@
 #include "store/error_log.h"
 #include "sync/change_queueing.h"
 #include "watch/entry_kinds.h"
+#include "watch/index_lookup.h"
 #include "watch/paths.h"
 
 namespace vh::sync {
@@ -36,11 +37,9 @@ std::vector<LocalEntry> ListLocalEntries(const std::string& path) {
 
 store::ResultTable FindFileRow(store::Database& db, const std::string& parent,
                                const std::string& name) {
-  return db.Query(
-      "select localsynchronize.* from localsynchronize, folderlist"
-      " where localsynchronize.folderid = folderlist.folderid and folderlist.local_path = ?"
-      " and localsynchronize.filename = ?",
-      {parent, name});
+  return db.Query(std::string("select * from localsynchronize where folderid = ") +
+                      watch::kFolderIdAtPathSql + " and filename = ?",
+                  {parent, name});
 }
 
 void QueueCheckBothFile(WorkerContext& ctx, const store::ResultTable& row,

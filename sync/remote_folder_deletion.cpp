@@ -70,7 +70,10 @@ std::vector<std::string> KeptFolders(const FolderContents& contents, const std::
 void ApplyRemoteFolderDeletion(WorkerContext& ctx, const std::string& folder_id, const std::string& path) {
   const FolderContents contents = ContentsOf(ctx, path);
   const bool keeps_files = !contents.unsent.empty();
-  auto own = ctx.own_changes ? ctx.own_changes->Mark({path}) : watch::OwnChanges::Guard(nullptr, {});
+  // Only what this removes is marked: a folder that keeps files stays the user's, and a change
+  // made in it meanwhile (a rename, a new file) must still reach the service.
+  auto own = ctx.own_changes ? ctx.own_changes->Mark(keeps_files ? contents.sent : std::vector{path})
+                             : watch::OwnChanges::Guard(nullptr, {});
   if (keeps_files) {
     store::WriteErrorLog(kTag, "Kept " + std::to_string(contents.unsent.size()) + " file(s) of " + path +
                                    ", deleted elsewhere: they were made or changed here and go up again");

@@ -51,13 +51,8 @@ bool IsRefusedByQuota(WorkerContext& ctx, std::int64_t size) {
 // The file is in the index of its folder with exactly this content, and not as deleted (a
 // deleted file made again with its old content is sent, which restores it on the service).
 bool IsIndexedWithContent(WorkerContext& ctx, const TUploadFileInfo& task, const std::string& md5) {
-  return ctx.db
-             .Query("select localsynchronize.* from localsynchronize,folderlist where "
-                    "localsynchronize.folderid = folderlist.folderid and "
-                    "folderlist.local_path=? and localsynchronize.filename = ? and "
-                    "localsynchronize.s3fileid = ? and localsynchronize.act <> 'D'",
-                    {task.ParentDir, task.FileName, md5})
-             .Count() > 0;
+  const store::ResultTable row = FindFileRow(ctx.db, task.ParentDir, task.FileName);
+  return row.Count() > 0 && row.AsString("s3fileid") == md5 && row.AsString("act") != "D";
 }
 
 enum class Identified { kReady, kEnd };

@@ -39,8 +39,8 @@ std::optional<std::string> PathFromParentChain(store::Database& db, std::string 
 
 std::string GetFolderIdByPath(store::Database& db, const std::string& path) {
   try {
-    auto folder = db.Query("select folderid from folderlist where Local_Path = ?", {path});
-    if (folder.Count() > 0) return folder.AsString("folderid");
+    std::string folder = db.QueryText(std::string("select ifnull(") + kFolderIdAtPathSql + ", '')", {path});
+    if (!folder.empty()) return folder;
     auto root =
         db.Query("select folderid from localwatcherfolderlist where folderpath = ?", {path});
     if (root.Count() > 0) return root.AsString("folderid");

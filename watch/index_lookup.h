@@ -13,6 +13,12 @@ namespace vh::watch {
 // of this computer; empty when neither knows the path.
 std::string GetFolderIdByPath(store::Database& db, const std::string& path);
 
+// SQL naming the id of the indexed folder at the path given as its one parameter: a live folder
+// before a deleted one of the same path (a folder deleted here and made again elsewhere under
+// that name has both).
+inline constexpr const char* kFolderIdAtPathSql =
+    "(select folderid from folderlist where local_path = ? order by act = 'D' limit 1)";
+
 // True when the index holds a live (not deleted) folder at that local path.
 bool IsActiveFolderPath(store::Database& db, const std::string& path);
 

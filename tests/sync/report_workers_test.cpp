@@ -318,6 +318,9 @@ TEST_F(ReportWorkersTest, ADeletedFolderKeepsWhatWasMadeOrChangedHereAndSendsItU
   auto uploads = world->engine.UploadFileList.Collect([](const TUploadFileInfo& t) { return t.ParentDir + "/" + t.FileName; });
   std::sort(uploads.begin(), uploads.end());
   EXPECT_EQ(uploads, (std::vector<std::string>{edited, made}));
+  // The kept folder is the user's: a change made in it now is not taken as the client's own.
+  EXPECT_FALSE(own.IsOwn(folder + "/renamed meanwhile.txt"));
+  EXPECT_FALSE(own.IsOwn(made));
 }
 
 TEST_F(ReportWorkersTest, AFolderDeletedHereAndRevivedElsewhereIsMadeAgain) {

@@ -63,6 +63,15 @@ TEST_F(IndexLookupTest, ActiveFolderPathSkipsDeletedFolders) {
   EXPECT_FALSE(IsActiveFolderPath(*db_, "x' or act <> 'D"));
 }
 
+// A folder deleted here and made again elsewhere under its old name has two rows of one path.
+TEST_F(IndexLookupTest, ALiveFolderIsFoundBeforeADeletedOneOfThePath) {
+  AddFolder("GONE", "ROOT", "Again", "/w/Again", "D");
+  AddFolder("LIVE", "ROOT", "Again", "/w/Again", "A");
+  AddFolder("ONLYGONE", "ROOT", "Old", "/w/Old", "D");
+  EXPECT_EQ(GetFolderIdByPath(*db_, "/w/Again"), "LIVE");
+  EXPECT_EQ(GetFolderIdByPath(*db_, "/w/Old"), "ONLYGONE");
+}
+
 TEST(IndexLookupFailureTest, AFailingStatementCountsAsNoRow) {
   test::TempDir dir;
   auto empty = store::Database::Open(dir.PathOf("empty.db"), "");  // no tables at all
