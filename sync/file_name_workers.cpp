@@ -31,10 +31,13 @@ std::optional<IndexedFile> FindIndexedFile(WorkerContext& ctx, const std::string
                      row.AsInt("version")};
 }
 
-// The folder's path now: the folder may have been renamed or moved since the change was seen.
+// The path of the folder that holds the name in the index now. Where the change was seen, unless
+// the index no longer has the name there while the folder it was seen in has moved: the folder
+// was renamed or moved after the change (the index may also lag behind the disk, so a path that
+// still holds the name wins).
 std::string CurrentFolderPath(WorkerContext& ctx, const std::string& folder_id,
-                              const std::string& seen_at) {
-  if (folder_id.empty()) return seen_at;
+                              const std::string& seen_at, const std::string& name) {
+  if (folder_id.empty() || FindFileRow(ctx.db, seen_at, name).Count() > 0) return seen_at;
   const std::string now =
       ctx.db.QueryText("select local_path from folderlist where folderid = ?", {folder_id});
   return now.empty() ? seen_at : now;
@@ -66,10 +69,13 @@ void RenameFileWorker(WorkerContext& ctx, TRenameFileInfo task) {
 
 void RenameFileWorker(WorkerContext& ctx, TRenameFileInfo task, std::chrono::milliseconds settle) {
   if (!platform::SleepFor(ctx.stop, settle)) return;
-  task.ParentDir = CurrentFolderPath(ctx, task.folderid, task.ParentDir);
+  task.ParentDir = CurrentFolderPath(ctx, task.folderid, task.ParentDir, task.OldFileName);
   if (!StillGone(watch::JoinPath(task.ParentDir, task.OldFileName))) return;
   const std::optional<IndexedFile> file = FindIndexedFile(ctx, task.ParentDir, task.OldFileName);
-  if (!file) return;  // never uploaded: the service does not know the name
+  if (!file) {  // never uploaded: the service does not know the name
+    store::WriteTraceLog("RenameFileWorker", "not indexed, nothing sent: " + task.OldFileName);
+    return;
+  }
   if (!ReportNameGone(ctx, kRenameFilePath, *file, task.OldFileName)) return;
   ctx.db.Execute("delete from localsynchronize where folderid = ? and filename = ?",
                  {file->folder_id, task.OldFileName});
@@ -85,11 +91,14 @@ void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task) {
 
 void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task, std::chrono::milliseconds settle) {
   if (!platform::SleepFor(ctx.stop, settle)) return;
-  task.ParentDir = CurrentFolderPath(ctx, task.folderid, task.ParentDir);
+  task.ParentDir = CurrentFolderPath(ctx, task.folderid, task.ParentDir, task.FileName);
   const std::string path = watch::JoinPath(task.ParentDir, task.FileName);
   if (!StillGone(path)) return;
   const std::optional<IndexedFile> file = FindIndexedFile(ctx, task.ParentDir, task.FileName);
-  if (!file) return;
+  if (!file) {
+    store::WriteTraceLog("DeleteFileWorker", "not indexed, nothing sent: " + path);
+    return;
+  }
   if (!ReportNameGone(ctx, kDeleteFilePath, *file, task.FileName)) return;
   try {
     store::Transaction transaction(ctx.db);
