@@ -168,11 +168,20 @@ class SoakRun {
     fs::create_directories(options_.out);
     const std::string prefix = options_.out + "/seed-" + std::to_string(options_.seed);
     std::ofstream(prefix + "-operations.log") << Joined(log_);
-    for (int which : {0, 1}) std::ofstream(prefix + "-client-" + SoakWorld::Name(which) + ".log") << Log(which);
+    for (int which : {0, 1}) {
+      const std::string name = SoakWorld::Name(which);
+      std::ofstream(prefix + "-client-" + name + ".log") << Log(which);
+      // The trees as they ended, to look at after the run's folders are gone.
+      std::error_code ignored;
+      fs::remove_all(prefix + "-tree-" + name, ignored);
+      fs::copy(world_.Computer(which).Folder(), prefix + "-tree-" + name,
+               fs::copy_options::recursive | fs::copy_options::copy_symlinks, ignored);
+    }
     std::cerr << "SOAK FAILED, seed " << options_.seed << " (replay: scripts/soak --seed " << options_.seed
               << " --rounds " << options_.rounds << " --ops " << options_.ops << ")\n"
               << Joined(faults) << "\noperations:\n"
-              << Joined(log_) << "\nlogs of both clients: " << prefix << "-client-*.log\n";
+              << Joined(log_) << "\nlogs and trees of both clients: " << prefix << "-client-*.log, "
+              << prefix << "-tree-*\n";
     return 1;
   }
 
