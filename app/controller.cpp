@@ -5,7 +5,7 @@
 #include "app/messages.h"
 #include "platform/version.h"
 #include "store/config.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "store/schema.h"
 #include "watch/file_ops.h"
 
@@ -88,7 +88,7 @@ StartDecision Controller::FormCreate() {
   sUserName = credentials->user_name;
   sUserPwd = credentials->password_digest;
   sComputerName = credentials->computer_name;
-  store::RegisterSecret(sUserPwd);
+  base::RegisterSecret(sUserPwd);
   return bAutomatically ? StartDecision::Connect : StartDecision::WizardLogin;
 }
 

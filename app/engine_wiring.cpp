@@ -1,6 +1,6 @@
 #include "app/controller.h"
 #include "app/messages.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "sync/check_both_worker.h"
 #include "sync/download_worker.h"
 #include "sync/simple_sync_worker.h"
@@ -51,7 +51,7 @@ void Controller::StartReconciliation(const std::string& folder_id, const std::st
           shell().SetTrayHint(ProductLine() + "\nUser:" + sUserName + "\n" + status);
         });
     if (!done) return;
-    store::WriteInfoLog("Reconcile", "reconciled " + folder.path);
+    base::WriteInfoLog("Reconcile", "reconciled " + folder.path);
     AddFolderWatcher(folder.folder_id, folder.path, began);
     if (++nSynWatcherDirCount == nWatcherDirCount) loop().Post({WMUserFinishSync});
   });
@@ -112,7 +112,7 @@ void Controller::HandleFinishSync() {
                                                          sync::WorkerCounting::kTask,
                                                          *EngineContext, &sync::ReportFolderWorker);
   sync::StartEngine(*this, workers);
-  store::WriteInfoLog("Engine", "first synchronisation completed; engine started");
+  base::WriteInfoLog("Engine", "first synchronisation completed; engine started");
 }
 
 }  // namespace vh::app

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::app {
 namespace {
@@ -83,7 +83,7 @@ FolderOverlap FolderRegistry::CheckFolder(const std::string& path) {
                         {path, path}),
         path, kOverlapHoldsHeld);
   } catch (const std::exception& e) {
-    store::WriteErrorLog("CheckFolder", e.what());
+    base::WriteErrorLog("CheckFolder", e.what());
     return kOverlapCheckFailed;
   }
 }
@@ -110,8 +110,8 @@ bool FolderRegistry::MayHold(const std::string& path, const char* overlap_captio
 
 bool FolderRegistry::Add(const std::string& path) {
   if (!MayHold(path, kAddCaption)) return false;
-  const std::string id = watch::NewGuidText();
-  const std::string name = watch::NameOf(path);
+  const std::string id = base::NewGuidText();
+  const std::string name = base::NameOf(path);
   if (ctx_.main.Query("select foldername from watcherfolderlist where foldername = ?", {name}).Count() > 0) {
     Warn(kAddCaptionWide, "An item with the name \"" + name + "\" already exists.");
     return false;
@@ -166,7 +166,7 @@ bool FolderRegistry::Unbind(const BackupFolder& folder) {
   if (folder.folder_id.empty() || folder.is_default) return false;
   if (!ctx_.shell.AskYesNo("Vanehold-Stop backing up folder",
                            "Are you sure you would like to stop backing up \"" +
-                               watch::NameOf(folder.local_path) + "\"? No files will be deleted."))
+                               base::NameOf(folder.local_path) + "\"? No files will be deleted."))
     return false;
   if (!web::RemoveWatcherDir(ctx_.requester, folder.folder_id)) {
     Warn(kRemoveCaption, kRemoveError);

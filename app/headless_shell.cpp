@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 
 namespace vh::app {
 namespace {
@@ -22,22 +22,22 @@ void HeadlessShell::SetTrayHint(const std::string& hint) {
     if (hint == last_hint_) return;
     last_hint_ = hint;
   }
-  store::WriteInfoLog("Hint", OneLine(hint));
+  base::WriteInfoLog("Hint", OneLine(hint));
 }
 
 void HeadlessShell::ShowBalloon(const std::string& title, const std::string& text) {
-  store::WriteInfoLog("Balloon", title + ": " + OneLine(text));
+  base::WriteInfoLog("Balloon", title + ": " + OneLine(text));
 }
 
 void HeadlessShell::ShowMessage(MessageKind kind, const std::string& caption,
                                 const std::string& text) {
   const char* word = kind == MessageKind::Error ? "Error" : kind == MessageKind::Warning ? "Warning" : "Info";
-  store::WriteInfoLog(word, caption + ": " + OneLine(text));
+  base::WriteInfoLog(word, caption + ": " + OneLine(text));
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 bool HeadlessShell::AskYesNo(const std::string& caption, const std::string& text) {
-  store::WriteInfoLog("Question", caption + ": " + OneLine(text) +
+  base::WriteInfoLog("Question", caption + ": " + OneLine(text) +
                                       (answer_yes_ ? " -> Yes" : " -> No"));
   if (!answer_yes_) std::fprintf(stderr, "%s\nAnswered No; confirm with --yes.\n", text.c_str());
   return answer_yes_;

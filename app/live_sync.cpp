@@ -5,12 +5,12 @@
 
 #include "app/controller.h"
 #include "app/messages.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "sync/change_intake.h"
 #include "sync/rescan.h"
 #include "sync/report_poll.h"
 #include "watch/entry_kinds.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::app {
 
@@ -67,7 +67,7 @@ bool LeadsToUpload(watch::TFileOperation operation, const std::string& name1,
                    const std::string& name2) {
   using watch::TFileOperation;
   if (operation == TFileOperation::foRenamed)
-    return watch::IsIgnoredName(watch::NameOf(name1)) && watch::GetPathKind(name2) == watch::kKindFile;
+    return watch::IsIgnoredName(base::NameOf(name1)) && watch::GetPathKind(name2) == watch::kKindFile;
   return (operation == TFileOperation::foAdded || operation == TFileOperation::foModified) &&
          watch::GetPathKind(name1) == watch::kKindFile;
 }
@@ -114,7 +114,7 @@ void Controller::RescanDegradedFolders() {
 
 void Controller::RescanFolder(const std::string& folder_id, const std::string& path,
                               ScanTime changed_since) {
-  store::WriteInfoLog("Watcher", "changes under " + path + " may have been missed; rescanning it");
+  base::WriteInfoLog("Watcher", "changes under " + path + " may have been missed; rescanning it");
   // Change times are stamped from a coarse clock, and rounded down further by some file systems.
   constexpr std::chrono::seconds kStampSlack{2};
   Threads.Start([this, folder = sync::ReconcileFolder{folder_id, path},

@@ -1,7 +1,7 @@
 #include "app/controller.h"
 #include "app/messages.h"
 #include "sync/report_poll.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "index/index_download.h"
 #include "store/config.h"
 #include "web/connectivity.h"
@@ -71,7 +71,7 @@ void Controller::HandleUserConnected() {
     }
   }
   sBucketName = "vadire";
-  store::WriteInfoLog("SignIn", "signed in as account " + std::to_string(nUserid) +
+  base::WriteInfoLog("SignIn", "signed in as account " + std::to_string(nUserid) +
                                     ", computer " + std::to_string(nPcid));
   CreateStorageClient();
   StartIndexDownloadThread();
@@ -79,7 +79,7 @@ void Controller::HandleUserConnected() {
 
 void Controller::RetrySignInLater(const web::DeliveryFailure& why) {
   if (why.kind != sign_in_failure_) {
-    store::WriteErrorLog("SignIn", "the sign-in did not reach the service (" + why.detail +
+    base::WriteErrorLog("SignIn", "the sign-in did not reach the service (" + why.detail +
                                        "); trying again every " +
                                        std::to_string(ProbePause.count()) + " ms");
     sign_in_failure_ = why.kind;
@@ -120,12 +120,12 @@ void Controller::HandleGetXml() {
   store::ResultTable bound = SqliteDB->Query("select folderid, folderpath from localwatcherfolderlist");
   nWatcherDirCount = bound.Count();
   nSynWatcherDirCount = 0;
-  store::WriteInfoLog("Index", "index stored; " + std::to_string(nWatcherDirCount.load()) +
+  base::WriteInfoLog("Index", "index stored; " + std::to_string(nWatcherDirCount.load()) +
                                    " backup folder(s) bound on this computer");
   BuildWorkerContext();
   if (nWatcherDirCount == 0 && QuitWhenIdleFor) {
     // Nothing is bound here, so no synchronisation will ever complete.
-    store::WriteInfoLog("Engine", "no backup folder is bound on this computer");
+    base::WriteInfoLog("Engine", "no backup folder is bound on this computer");
     loop().Quit(0);
   }
   for (; !bound.Eof(); bound.Next()) {

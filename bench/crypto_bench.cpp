@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/cipher.h"
-#include "storage/digest.h"
+#include "base/cipher.h"
+#include "base/digest.h"
 
 namespace {
 
@@ -69,11 +69,11 @@ BenchFile& File() {
   return file;
 }
 
-const std::string kFileKey = vh::storage::FileKeyOf("benchmark@example.org");
+const std::string kFileKey = vh::base::FileKeyOf("benchmark@example.org");
 
 void BM_MD5File(benchmark::State& state) {
   const std::string& path = File().path();
-  for (auto _ : state) benchmark::DoNotOptimize(vh::storage::MD5File(path));
+  for (auto _ : state) benchmark::DoNotOptimize(vh::base::MD5File(path));
   state.SetBytesProcessed(state.iterations() * File().size());
 }
 
@@ -82,7 +82,7 @@ void BM_MD5File(benchmark::State& state) {
 void BM_EncryptStream(benchmark::State& state) {
   const int source = ::open(File().path().c_str(), O_RDONLY | O_CLOEXEC);
   const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  for (auto _ : state) vh::storage::EncryptStream(source, kFileKey, sink, vh::storage::KeyType::Aes256);
+  for (auto _ : state) vh::base::EncryptStream(source, kFileKey, sink, vh::base::KeyType::Aes256);
   ::close(sink);
   ::close(source);
   state.SetBytesProcessed(state.iterations() * File().size());
@@ -96,7 +96,7 @@ void BM_EncryptStreamToFile(benchmark::State& state) {
   for (auto _ : state) {
     ::ftruncate(dest, 0);
     ::lseek(dest, 0, SEEK_SET);
-    vh::storage::EncryptStream(source, kFileKey, dest, vh::storage::KeyType::Aes256);
+    vh::base::EncryptStream(source, kFileKey, dest, vh::base::KeyType::Aes256);
   }
   ::close(dest);
   ::close(source);

@@ -7,11 +7,11 @@
 
 #include "cli/run_command.h"
 #include "platform/machine_identity.h"
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "store/config.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "store/ini_file.h"
-#include "watch/text_helpers.h"
+#include "base/text_helpers.h"
 #include "web/account.h"
 
 namespace vh::cli {
@@ -50,9 +50,9 @@ bool ReadPassword(AccountOptions& options) {
 // The same checks, in the same order, as the sign-up page.
 std::string SignUpProblem(const AccountOptions& o) {
   if (Trimmed(o.name).empty()) return "Enter your Name.";
-  if (!watch::MatchesPattern(o.email, R"(^\w+([\-+.]\w+)*@\w+([\-.]\w+)*\.\w+([\-.]\w+)*$)"))
+  if (!base::MatchesPattern(o.email, R"(^\w+([\-+.]\w+)*@\w+([\-.]\w+)*\.\w+([\-.]\w+)*$)"))
     return "The Email you entered is incorrect.";
-  if (!watch::MatchesPattern(o.password, R"(^\w+$)")) return "The Password you entered is incorrect.";
+  if (!base::MatchesPattern(o.password, R"(^\w+$)")) return "The Password you entered is incorrect.";
   if (Trimmed(o.pc_name).empty()) return "Enter your PC Name.";
   return {};
 }
@@ -63,7 +63,7 @@ struct Session {
 };
 
 std::optional<Session> Prepare(const std::string& app_dir, AccountOptions& options) {
-  store::ConfigureLog(app_dir + "/vanehold.log", false);
+  base::ConfigureLog(app_dir + "/vanehold.log", false);
   Session s{app_dir + "/" + store::kConfigFileName, {}};
   if (!StoreServiceSettings(s.config_path, options)) {
     Fail("Cannot write " + s.config_path);
@@ -120,7 +120,7 @@ int SignInAccount(const std::string& app_dir, AccountOptions options) {
   options.pc_name = Trimmed(options.pc_name);
 
   web::AccountInfo info;
-  int result = web::CheckUser(session->web, options.email, storage::MD5Text(options.password),
+  int result = web::CheckUser(session->web, options.email, base::MD5Text(options.password),
                               options.pc_name, info, PrintWarning());
   if (result == web::kAccountSignedIn) return Finish(*session, options, info, "Signed in");
   if (!info.delivered) return Fail("Cannot reach the service at " + session->web.base_url + ".");

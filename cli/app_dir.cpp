@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/single_instance.h"
-#include "storage/digest.h"
+#include "base/digest.h"
 
 namespace vh::cli {
 
@@ -31,7 +31,7 @@ std::string ResolveAppDir(const std::string& requested) {
 }
 
 std::string InstanceRuntimeDir(const std::string& app_dir) {
-  return platform::RuntimeDir() + "/" + storage::MD5Hex(app_dir).substr(0, 16);
+  return platform::RuntimeDir() + "/" + base::MD5Hex(app_dir).substr(0, 16);
 }
 
 }  // namespace vh::cli

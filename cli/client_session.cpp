@@ -11,7 +11,7 @@
 #include "cli/app_dir.h"
 #include "cli/run_command.h"
 #include "platform/machine_identity.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 
 namespace vh::cli {
 
@@ -54,10 +54,10 @@ std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, b
     return nullptr;
   }
 
-  store::ConfigureLog(app_dir + "/vanehold.log", false);
+  base::ConfigureLog(app_dir + "/vanehold.log", false);
   // Following a sync run step by step, for support and for the convergence runs.
   if (const char* trace = std::getenv("VANEHOLD_TRACE"); trace != nullptr && *trace == '1')
-    store::EnableTraceLog(true);
+    base::EnableTraceLog(true);
   ClientSession& s = *session;
   s.controller_ = std::make_unique<app::Controller>(app::Controller::Environment{
       app_dir, &s.shell_, &s.loop_, &s.notifier_, runtime_dir + "/busy",

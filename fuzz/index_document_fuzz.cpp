@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "index/index_document.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ void Check(bool promise) {
   if (!promise) __builtin_trap();
 }
 
-bool UsableName(std::string_view name) { return vh::watch::IsValidUtf8(name) && vh::watch::IsSafeEntryName(name); }
+bool UsableName(std::string_view name) { return vh::base::IsValidUtf8(name) && vh::base::IsSafeEntryName(name); }
 
 }  // namespace
 
@@ -27,14 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(error.empty());
   for (const auto& folder : doc->folders) {
     Check(UsableName(folder.foldername) || (folder.prefolderid.empty() && folder.foldername.empty()));
-    Check(vh::watch::IsValidUtf8(folder.folderid) && vh::watch::IsValidUtf8(folder.prefolderid));
+    Check(vh::base::IsValidUtf8(folder.folderid) && vh::base::IsValidUtf8(folder.prefolderid));
   }
-  for (const auto& file : doc->files) Check(UsableName(file.filename) && vh::watch::IsValidUtf8(file.folderid));
-  for (const auto& computer : doc->computers) Check(vh::watch::IsValidUtf8(computer.pcname));
+  for (const auto& file : doc->files) Check(UsableName(file.filename) && vh::base::IsValidUtf8(file.folderid));
+  for (const auto& computer : doc->computers) Check(vh::base::IsValidUtf8(computer.pcname));
   for (const auto& contact : doc->contacts) {
-    Check(vh::watch::IsValidUtf8(contact.fname) && vh::watch::IsValidUtf8(contact.email));
+    Check(vh::base::IsValidUtf8(contact.fname) && vh::base::IsValidUtf8(contact.email));
     Check(!contact.activetime || !contact.activetime->empty());
   }
-  for (const auto& line : doc->refused_rows) Check(vh::watch::IsValidUtf8(line));
+  for (const auto& line : doc->refused_rows) Check(vh::base::IsValidUtf8(line));
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "index/reply_values.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::index {
 namespace {
@@ -48,7 +48,7 @@ std::string LogSafe(std::string_view text) {
 }
 
 bool UsableEntryName(std::string_view name) {
-  return watch::IsValidUtf8(name) && watch::IsSafeEntryName(name);
+  return base::IsValidUtf8(name) && base::IsSafeEntryName(name);
 }
 
 // Reads the columns of one row. A missing column fails the whole reply (the service sent some

@@ -8,8 +8,8 @@
 #include "index/index_document.h"
 #include "index/index_store.h"
 #include "platform/stoppable_thread.h"
-#include "store/error_log.h"
-#include "watch/text_helpers.h"
+#include "base/error_log.h"
+#include "base/text_helpers.h"
 #include "web/signature.h"
 #include "web/web_request.h"
 
@@ -30,10 +30,10 @@ bool GetNewData(const web::WebContext& ctx, store::Database& db, std::int64_t us
   std::string error;
   const auto index = ParseIndexDocument(bytes, error);
   if (!index) {
-    store::WriteErrorLog("GetNewData", "index refused: " + error);
+    base::WriteErrorLog("GetNewData", "index refused: " + error);
     return false;
   }
-  for (const std::string& line : index->refused_rows) store::WriteErrorLog("GetNewData", line);
+  for (const std::string& line : index->refused_rows) base::WriteErrorLog("GetNewData", line);
   return StoreIndex(db, *index, userid, pcid);
 }
 
@@ -48,12 +48,12 @@ std::string LastUpdateText(store::Database& db) {
   try {
     rows = db.Query("select * from userlastupdate");
   } catch (const std::exception& e) {  // a busy database: asking for everything is always safe
-    store::WriteErrorLog("GetNewData", e.what());
+    base::WriteErrorLog("GetNewData", e.what());
     return {};
   }
   if (rows.Count() == 0) return {};
   const std::string stored = rows.AsString("lastupdatetime");
-  const auto time = watch::ParseDateText(std::string_view(stored).substr(0, 19));
+  const auto time = base::ParseDateText(std::string_view(stored).substr(0, 19));
   if (!time) return std::string(kZeroDateText);
   char text[80];  // room for any int, which keeps the compiler's truncation check quiet
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", time->tm_year + 1900, time->tm_mon + 1,

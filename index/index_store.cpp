@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 
 namespace vh::index {
 namespace {
@@ -126,7 +126,7 @@ bool StoreIndex(store::Database& db, const IndexDocument& index, std::int64_t us
     transaction.Commit();
     return true;
   } catch (const std::exception& e) {  // the transaction has rolled back on the way out
-    store::WriteErrorLog("StoreIndex", e.what());
+    base::WriteErrorLog("StoreIndex", e.what());
     return false;
   }
 }

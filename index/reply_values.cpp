@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "storage/base64.h"
-#include "watch/paths.h"
+#include "base/base64.h"
+#include "base/paths.h"
 
 namespace vh::index {
 namespace {
@@ -33,16 +33,16 @@ std::string DecodeBase64Leniently(std::string_view text) {
   if (digits.size() % 4 == 1) digits.pop_back();  // six bits make no byte
   while (digits.size() % 4 != 0) digits.push_back('=');
   // Only alphabet characters and proper padding remain, so the strict decoder always accepts.
-  return storage::Base64Decode(digits).value_or(std::string());
+  return base::Base64Decode(digits).value_or(std::string());
 }
 
 std::string RepairUtf8(std::string_view bytes) {
-  if (watch::IsValidUtf8(bytes)) return std::string(bytes);
+  if (base::IsValidUtf8(bytes)) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size() + 8);
   for (std::size_t i = 0; i < bytes.size();) {
     const std::size_t length = SequenceLength(static_cast<unsigned char>(bytes[i]));
-    if (length > 0 && i + length <= bytes.size() && watch::IsValidUtf8(bytes.substr(i, length))) {
+    if (length > 0 && i + length <= bytes.size() && base::IsValidUtf8(bytes.substr(i, length))) {
       out.append(bytes.substr(i, length));
       i += length;
     } else {

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/user_folders.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 
 namespace vh::platform {
 namespace {
@@ -75,11 +75,11 @@ std::string QuoteExecArgument(std::string_view argument) {
 bool SetAutostart(bool enabled, const std::string& program_path) {
   namespace fs = std::filesystem;
   const std::string entry = AutostartEntryPath();
-  if (entry.empty()) return store::WriteErrorLog("SetAutostart", "no home folder");
+  if (entry.empty()) return base::WriteErrorLog("SetAutostart", "no home folder");
   std::error_code error;
   if (!enabled) {
     fs::remove(entry, error);
-    return error ? store::WriteErrorLog("SetAutostart", entry + ": " + error.message()) : true;
+    return error ? base::WriteErrorLog("SetAutostart", entry + ": " + error.message()) : true;
   }
   fs::create_directories(fs::path(entry).parent_path(), error);
   // Written beside the entry and renamed over it, so a session never reads half an entry.
@@ -90,14 +90,14 @@ bool SetAutostart(bool enabled, const std::string& program_path) {
     out.close();
     if (!out) {
       fs::remove(temporary, error);
-      return store::WriteErrorLog("SetAutostart", temporary + ": cannot write");
+      return base::WriteErrorLog("SetAutostart", temporary + ": cannot write");
     }
   }
   fs::rename(temporary, entry, error);
   if (error) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
-    return store::WriteErrorLog("SetAutostart", entry + ": " + error.message());
+    return base::WriteErrorLog("SetAutostart", entry + ": " + error.message());
   }
   return true;
 }

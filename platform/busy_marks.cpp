@@ -9,16 +9,16 @@
 #include <utility>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "base/codepage.h"
 #include "platform/single_instance.h"
-#include "storage/base64.h"
-#include "storage/digest.h"
-#include "store/error_log.h"
+#include "base/base64.h"
+#include "base/digest.h"
+#include "base/error_log.h"
 
 namespace vh::platform {
 
 std::string PathMutexName(std::string_view path_utf8) {
-  return storage::MD5Hex(storage::Base64Encode(Utf8ToAnsi(path_utf8)));
+  return base::MD5Hex(base::Base64Encode(base::Utf8ToAnsi(path_utf8)));
 }
 
 std::string DefaultBusyFolder() { return RuntimeDir() + "/busy"; }
@@ -52,7 +52,7 @@ BusyMarks::BusyMarks(ShellNotifier& notifier, std::string folder)
     stale.push_back(it->path());
   }
   for (const fs::path& entry : stale) fs::remove_all(entry, error);
-  if (error) store::WriteErrorLog("BusyMarks", folder_ + ": " + error.message());
+  if (error) base::WriteErrorLog("BusyMarks", folder_ + ": " + error.message());
 }
 
 std::optional<BusyMark> BusyMarks::CreateIfAbsent(const std::string& path) {
@@ -109,7 +109,7 @@ void BusyMarks::Publish(const std::string& name) const {
   const std::string file = folder_ + "/" + name;
   const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
-    store::WriteErrorLog("BusyMarks", file + ": " + std::strerror(errno));
+    base::WriteErrorLog("BusyMarks", file + ": " + std::strerror(errno));
     return;
   }
   close(fd);
@@ -118,7 +118,7 @@ void BusyMarks::Publish(const std::string& name) const {
 void BusyMarks::Unpublish(const std::string& name) const {
   const std::string file = folder_ + "/" + name;
   if (unlink(file.c_str()) != 0 && errno != ENOENT) {
-    store::WriteErrorLog("BusyMarks", file + ": " + std::strerror(errno));
+    base::WriteErrorLog("BusyMarks", file + ": " + std::strerror(errno));
   }
 }
 

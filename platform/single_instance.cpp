@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 
 namespace vh::platform {
 namespace {
@@ -20,12 +20,12 @@ namespace {
 // is reported, since another user could then see or hold our lock.
 void EnsurePrivateFolder(const std::string& dir) {
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    store::WriteErrorLog("RuntimeDir", dir + ": " + std::strerror(errno));
+    base::WriteErrorLog("RuntimeDir", dir + ": " + std::strerror(errno));
     return;
   }
   struct stat info {};
   if (lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
-    store::WriteErrorLog("RuntimeDir", dir + ": not a folder owned by this user");
+    base::WriteErrorLog("RuntimeDir", dir + ": not a folder owned by this user");
     return;
   }
   if ((info.st_mode & 077) != 0) chmod(dir.c_str(), 0700);
@@ -53,12 +53,12 @@ std::optional<SingleInstance> SingleInstance::Acquire(const std::string& dir) {
   // lock alive after we exit.
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
-    store::WriteErrorLog("SingleInstance", path + ": " + std::strerror(errno));
+    base::WriteErrorLog("SingleInstance", path + ": " + std::strerror(errno));
     return std::nullopt;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK) {
-      store::WriteErrorLog("SingleInstance", path + ": " + std::strerror(errno));
+      base::WriteErrorLog("SingleInstance", path + ": " + std::strerror(errno));
     }
     close(fd);
     return std::nullopt;

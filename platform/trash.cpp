@@ -10,10 +10,10 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/percent_encoding.h"
+#include "base/percent_encoding.h"
 
 #include "platform/user_folders.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 
 namespace vh::platform {
 namespace {
@@ -48,7 +48,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 bool Fail(const std::string& path, const std::string& why) {
-  store::WriteErrorLog("MoveToTrash", path + ": " + why);
+  base::WriteErrorLog("MoveToTrash", path + ": " + why);
   return false;
 }
 
@@ -59,7 +59,7 @@ std::string HomeTrashDir() {
   return data_home.empty() ? std::string() : data_home + "/Trash";
 }
 
-std::string PercentEncodePath(std::string_view path) { return PercentEncodeUnreserved(path, true); }
+std::string PercentEncodePath(std::string_view path) { return base::PercentEncodeUnreserved(path, true); }
 
 bool MoveToTrash(const std::string& path) {
   const std::string trash = HomeTrashDir();

@@ -9,7 +9,7 @@
 #include "service/s3_access.h"
 #include "service/s3_objects.h"
 #include "service/signed_form.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 
 namespace vh::service {
 namespace {
@@ -103,7 +103,7 @@ void DeleteUnusedObjects(ServiceContext& context, std::int64_t account,
     if (AccountStoresContent(context.db, account, content)) continue;
     if (context.objects->DeleteObject(kSharedBucket, SharedKeyPrefix(account) + content) ==
         StoreResult::Failed)
-      store::WriteErrorLog("BackupFolders", "an object of a removed folder was not deleted");
+      base::WriteErrorLog("BackupFolders", "an object of a removed folder was not deleted");
   }
 }
 

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string_view>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 
 namespace vh::service {
 namespace {
@@ -54,7 +54,7 @@ void LogReply(const httplib::Request& req, const EndpointReply& reply) {
                                    : reply.lines.empty() ? std::string()
                                                          : reply.lines.front());
   if (!reply.note.empty()) line += " (" + reply.note + ")";
-  store::WriteInfoLog("Request", line);
+  base::WriteInfoLog("Request", line);
 }
 
 void Send(const httplib::Request& req, httplib::Response& res, const EndpointReply& reply) {
@@ -105,7 +105,7 @@ void AddProbeEndpoint(httplib::Server& server, const std::string& path, const st
 void LogUnansweredRequests(httplib::Server& server) {
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     if (res.status == 200) return;  // answered and logged by its endpoint
-    store::WriteInfoLog("Request",
+    base::WriteInfoLog("Request",
                         req.method + " " + req.path + " status=" + std::to_string(res.status));
   });
 }

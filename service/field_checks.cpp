@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "storage/base64.h"
-#include "watch/paths.h"
+#include "base/base64.h"
+#include "base/paths.h"
 
 namespace vh::service {
 
@@ -25,8 +25,8 @@ bool IsFolderIdText(std::string_view text) {
 }
 
 std::optional<std::string> DecodeTextField(std::string_view base64) {
-  auto decoded = storage::Base64Decode(base64);
-  if (!decoded || !watch::IsValidUtf8(*decoded)) return std::nullopt;
+  auto decoded = base::Base64Decode(base64);
+  if (!decoded || !base::IsValidUtf8(*decoded)) return std::nullopt;
   return decoded;
 }
 

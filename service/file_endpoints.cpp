@@ -5,7 +5,7 @@
 #include "service/folder_tree.h"
 #include "service/signed_form.h"
 #include "service/time_text.h"
-#include "storage/base64.h"
+#include "base/base64.h"
 
 namespace vh::service {
 namespace {
@@ -26,7 +26,7 @@ ReplyLines UploadReply(const UploadOutcome& outcome) {
                       std::to_string(row.version), row.act, row.modified_at};
   if (outcome.code == UploadCode::Conflict) {
     // Line 4 is the time of the client's copy; 5 and 6 describe the version the service kept.
-    lines[1] = storage::Base64Encode(outcome.conflict_name);
+    lines[1] = base::Base64Encode(outcome.conflict_name);
     lines[4] = outcome.stored_at;
     lines.push_back(row.modified_at);
     lines.push_back(row.content_id);

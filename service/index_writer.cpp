@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "storage/base64.h"
+#include "base/base64.h"
 
 namespace vh::service {
 namespace {
@@ -30,7 +30,7 @@ void IndexWriter::Table(const std::string& name, store::ResultTable rows,
     for (const char* column : columns) {
       std::string value = rows.AsString(column);
       for (const char* b64 : base64_columns)
-        if (std::string_view(b64) == column) value = storage::Base64Encode(value);
+        if (std::string_view(b64) == column) value = base::Base64Encode(value);
       out_ += std::string("<") + column + ">" + Escaped(value) + "</" + column + ">";
     }
     out_ += "</row>";

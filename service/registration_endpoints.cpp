@@ -7,7 +7,7 @@
 #include "service/endpoints.h"
 #include "service/field_checks.h"
 #include "service/storage_keys.h"
-#include "storage/digest.h"
+#include "base/digest.h"
 
 namespace vh::service {
 namespace {
@@ -64,7 +64,7 @@ EndpointReply Register(ServiceContext& context, const RequestForm& form) {
   store::Transaction transaction(context.db);
   if (AccountNameTaken(context.db, r->username)) return {AccountExistsReply(), std::nullopt, "account exists"};
   if (AnyFolderHasId(context.db, r->folder_id)) return Refuse("folderid taken");
-  auto account = CreateAccount(context.db, {r->username, storage::MD5Text(r->password),
+  auto account = CreateAccount(context.db, {r->username, base::MD5Text(r->password),
                                             r->display_name, context.quota_gib, keys.public_key,
                                             keys.private_key});
   if (!account) return Refuse("account not written");

@@ -1,6 +1,6 @@
 #include "service/reply.h"
 
-#include "storage/base64.h"
+#include "base/base64.h"
 
 namespace vh::service {
 
@@ -19,7 +19,7 @@ ReplyLines AccountExistsReply() { return {"0", "", "", "", "", "1062"}; }
 ReplyLines AccountReply(const Account& account, std::int64_t computer_id, const Manifest& manifest) {
   // The client Base64-decodes line 24, so the stand-in for "no name" travels encoded too.
   const std::string name_line =
-      storage::Base64Encode(account.display_name.empty() ? std::string("nil") : account.display_name);
+      base::Base64Encode(account.display_name.empty() ? std::string("nil") : account.display_name);
   return {
       "1",                                   // 0
       std::to_string(account.id),            // 1

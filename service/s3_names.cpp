@@ -1,6 +1,6 @@
 #include "service/s3_names.h"
 
-#include "platform/percent_encoding.h"
+#include "base/percent_encoding.h"
 
 namespace vh::service {
 namespace {
@@ -74,7 +74,7 @@ std::optional<S3ObjectName> ParseCopySource(std::string_view decoded_header) {
 }
 
 std::string S3UriEncode(std::string_view text, bool keep_slashes) {
-  return platform::PercentEncodeUnreserved(text, keep_slashes);
+  return base::PercentEncodeUnreserved(text, keep_slashes);
 }
 
 std::string LoggableKey(std::string_view key) {

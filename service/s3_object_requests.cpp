@@ -6,7 +6,7 @@
 #include "service/s3_dates.h"
 #include "service/s3_requests.h"
 #include "service/s3_xml.h"
-#include "storage/base64.h"
+#include "base/base64.h"
 
 namespace vh::service {
 namespace {
@@ -70,7 +70,7 @@ bool AdmitCopySource(S3Call& call) {
 // The Content-MD5 header's 16 bytes; false (400 sent) when present but not such a digest.
 bool ExpectedDigest(S3Call& call, std::optional<std::string>& expected) {
   if (!call.req.has_header("Content-MD5")) return true;
-  expected = storage::Base64Decode(call.req.get_header_value("Content-MD5"));
+  expected = base::Base64Decode(call.req.get_header_value("Content-MD5"));
   if (expected && expected->size() == 16) return true;
   SendS3Error(call, 400, "InvalidDigest", "The Content-MD5 you specified was invalid");
   return false;

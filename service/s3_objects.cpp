@@ -9,7 +9,7 @@
 #include <set>
 
 #include "service/s3_access.h"
-#include "storage/digest.h"
+#include "base/digest.h"
 
 namespace vh::service {
 namespace {
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kObjectColumns = "key_hex, file, size, md5, content_type, modified_at";
 
-std::string KeyHex(std::string_view key) { return storage::HexLower(key); }
+std::string KeyHex(std::string_view key) { return base::HexLower(key); }
 
 std::string KeyFromHex(std::string_view hex) {
   std::string key;

@@ -8,7 +8,7 @@
 #include "service/s3_auth.h"
 #include "service/s3_xml.h"
 #include "storage/s3_signature.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 
 namespace vh::service {
 namespace {
@@ -32,7 +32,7 @@ void LogRequest(const httplib::Request& req, const httplib::Response& res) {
   std::string line = req.method + " bucket=" + note.bucket + " key=" + note.key +
                      " account=" + note.account + " status=" + std::to_string(res.status);
   if (!note.refusal.empty()) line += " (" + note.refusal + ")";
-  store::WriteInfoLog("S3", line);
+  base::WriteInfoLog("S3", line);
   note = {};
 }
 

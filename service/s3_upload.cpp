@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "storage/digest.h"
+#include "base/digest.h"
 
 namespace vh::service {
 namespace {
@@ -31,7 +31,7 @@ bool WriteAll(int fd, const char* data, std::size_t length) {
 std::string NewObjectFileName() {
   unsigned char bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("no random bytes");
-  return storage::HexLower(std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+  return base::HexLower(std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
 std::unique_ptr<ObjectUpload> ObjectUpload::Create(const std::string& folder) {
@@ -81,7 +81,7 @@ bool ObjectUpload::Finish() {
   return ok;
 }
 
-std::string ObjectUpload::Md5Hex() const { return storage::HexLower(md5_); }
+std::string ObjectUpload::Md5Hex() const { return base::HexLower(md5_); }
 
 bool ObjectUpload::MoveTo(const std::string& path) {
   if (fd_ >= 0 || ::rename(path_.c_str(), path.c_str()) != 0) return false;

@@ -12,7 +12,7 @@
 #include "service/s3_server.h"
 #include "service/service_database.h"
 #include "service/tls_certificate.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 
 namespace vh::service {
 namespace {
@@ -81,7 +81,7 @@ std::unique_ptr<Service> Service::Create(const ServiceOptions& options, std::str
     error = "cannot create the data folder " + options.data_dir;
     return nullptr;
   }
-  store::ConfigureLog(options.data_dir + "/service.log", false);
+  base::ConfigureLog(options.data_dir + "/service.log", false);
 
   Manifest manifest = DefaultManifest();
   if (!options.manifest_path.empty() && !LoadManifest(options.manifest_path, manifest, error))
@@ -123,14 +123,14 @@ Service::~Service() = default;
 int Service::Bind(std::string& error) {
   const int port = BindServer(*server_, options_.host, options_.port, error);
   if (port > 0)
-    store::WriteInfoLog("Service", "listening on " + options_.host + ":" + std::to_string(port));
+    base::WriteInfoLog("Service", "listening on " + options_.host + ":" + std::to_string(port));
   return port;
 }
 
 int Service::BindS3(std::string& error) {
   const int port = BindServer(*s3_server_, options_.s3_host, options_.s3_port, error);
   if (port > 0)
-    store::WriteInfoLog("Service", "object store listening on " + options_.s3_host + ":" +
+    base::WriteInfoLog("Service", "object store listening on " + options_.s3_host + ":" +
                                        std::to_string(port));
   return port;
 }
@@ -165,7 +165,7 @@ bool Service::Serve() {
   lock.unlock();
   web.join();
   s3.join();
-  store::WriteInfoLog("Service", ok ? "stopped" : "listener failed");
+  base::WriteInfoLog("Service", ok ? "stopped" : "listener failed");
   lock.lock();
   serving_ = false;
   changed_.notify_all();

@@ -8,7 +8,7 @@
 #include "service/endpoints.h"
 #include "service/field_checks.h"
 #include "service/request_verification.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::service {
 namespace {
@@ -64,7 +64,7 @@ bool BindDefaultFolder(store::Database& db, std::int64_t account_id, std::int64_
                        const SignIn& s) {
   std::optional<std::string> folder_id = DefaultFolderOf(db, account_id);
   if (!folder_id) {
-    folder_id = AnyFolderHasId(db, s.folder_id) ? watch::NewGuidText() : s.folder_id;
+    folder_id = AnyFolderHasId(db, s.folder_id) ? base::NewGuidText() : s.folder_id;
     if (!CreateFolder(db, *folder_id, account_id, kDefaultFolderName, true)) return false;
   }
   return BindFolder(db, *folder_id, computer_id, s.folder_path);

@@ -5,7 +5,7 @@
 
 #include "service/field_checks.h"
 #include "service/request_verification.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::service {
 
@@ -66,7 +66,7 @@ bool IsContentId(std::string_view text) {
 
 std::optional<std::string> DecodeEntryName(std::string_view base64) {
   auto name = DecodeTextField(base64);
-  if (!name || !watch::IsSafeEntryName(*name)) return std::nullopt;
+  if (!name || !base::IsSafeEntryName(*name)) return std::nullopt;
   return name;
 }
 

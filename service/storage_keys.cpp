@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "storage/base64.h"
+#include "base/base64.h"
 
 namespace vh::service {
 namespace {
@@ -33,7 +33,7 @@ std::string RandomText(std::string_view alphabet, std::size_t length) {
 
 StorageKeyPair NewStorageKeyPair() {
   return {RandomText("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 20),
-          storage::Base64Encode(RandomBytes(30))};
+          base::Base64Encode(RandomBytes(30))};
 }
 
 }  // namespace vh::service

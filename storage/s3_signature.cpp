@@ -4,9 +4,9 @@
 #include <cctype>
 #include <map>
 
-#include "platform/codepage.h"
-#include "storage/base64.h"
-#include "storage/digest.h"
+#include "base/codepage.h"
+#include "base/base64.h"
+#include "base/digest.h"
 
 namespace vh::storage {
 namespace {
@@ -80,7 +80,7 @@ std::string S3StringToSign(std::string_view verb, std::string_view content_md5,
 }
 
 std::string S3Signature(std::string_view secret_key, std::string_view string_to_sign) {
-  return Base64Encode(HmacSha1(platform::Utf8ToAnsi(secret_key), string_to_sign));
+  return base::Base64Encode(base::HmacSha1(base::Utf8ToAnsi(secret_key), string_to_sign));
 }
 
 std::string S3Authorization(std::string_view access_key, std::string_view signature) {

@@ -9,7 +9,7 @@
 
 #include "storage/s3_signature.h"
 #include "storage/s3_storage_names.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "watch/file_ops.h"
 #include "web/reply_text.h"
 #include "web/signature.h"
@@ -37,7 +37,7 @@ TS3Storage::TS3Storage(std::string public_key, std::string private_key, S3Enviro
     : public_key_(std::move(public_key)),
       private_key_(std::move(private_key)),
       env_(std::move(environment)) {
-  store::RegisterSecret(private_key_);
+  base::RegisterSecret(private_key_);
   while (!env_.endpoint.empty() && env_.endpoint.back() == '/') env_.endpoint.pop_back();
   if (!env_.date_now) env_.date_now = [] { return web::DateTextNow(); };
   if (!env_.free_space) env_.free_space = watch::GetFreeDiskSpace;

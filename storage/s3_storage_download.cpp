@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "platform/stoppable_thread.h"
-#include "storage/cipher.h"
-#include "storage/digest.h"
+#include "base/cipher.h"
+#include "base/digest.h"
 #include "storage/s3_storage.h"
 #include "storage/s3_storage_names.h"
-#include "store/error_log.h"
-#include "watch/paths.h"
-#include "watch/text_helpers.h"
+#include "base/error_log.h"
+#include "base/paths.h"
+#include "base/text_helpers.h"
 
 namespace vh::storage {
 namespace {
@@ -40,7 +40,7 @@ class TempFile {
     folder_fd_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd_ < 0) return false;
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-      std::string name = watch::NameOf(watch::TemporaryNameIn(folder, kind));
+      std::string name = base::NameOf(base::TemporaryNameIn(folder, kind));
       fd_ = openat(folder_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0) {
         name_ = std::move(name);
@@ -104,7 +104,7 @@ std::string MountPointOf(const std::string& folder) {
 
 std::string LowDiskText(const std::string& folder, std::int64_t free_bytes,
                         const std::string& out_file) {
-  return "Free Space(" + MountPointOf(folder) + "):" + watch::FormatSizeText(free_bytes) + "\n" +
+  return "Free Space(" + MountPointOf(folder) + "):" + base::FormatSizeText(free_bytes) + "\n" +
          "There is not enough space to download this option:" + "\n" + out_file + "\n" +
          "please free up some disk space.";
 }
@@ -114,7 +114,7 @@ std::string LowDiskText(const std::string& folder, std::int64_t free_bytes,
 long TS3Storage::GetS3Object(const std::string& bucket, const std::string& object,
                              const std::string& user_name, const std::string& out_file,
                              const std::string& shown_as, FolderCreation folders) const {
-  std::string folder = watch::ParentOf(out_file);
+  std::string folder = base::ParentOf(out_file);
   if (folder.empty()) folder = out_file.starts_with('/') ? "/" : ".";
 
   // The folder and the file that receives the body are made only once a 2xx reply's body
@@ -145,12 +145,12 @@ long TS3Storage::GetS3Object(const std::string& bucket, const std::string& objec
   if (status == 200 && !folder_failed) open_received();
   // The folder could not be made once a 2xx reply (a GET's 200) had arrived.
   if (folder_failed) {
-    store::WriteErrorLog(kTag, "Cannot create the folder " + folder);
+    base::WriteErrorLog(kTag, "Cannot create the folder " + folder);
     if (env_.folder_not_created) env_.folder_not_created();
     return 200;
   }
   if (temp_failed) {
-    store::WriteErrorLog(kTag, "Cannot create a temporary file in " + folder);
+    base::WriteErrorLog(kTag, "Cannot create a temporary file in " + folder);
     return 0;
   }
   if (status != 200) return status;
@@ -179,12 +179,12 @@ long TS3Storage::PlaceDownload(int received_fd, std::int64_t received_size,
 
   TempFile plain;
   try {
-    if (!plain.Create(folder, "plain")) throw CipherError(kDestNotCreated);
-    DecryptStream(received_fd, FileKeyOf(user_name), plain.Fd(), KeyType::Aes256);
-    if (!plain.RenameOnto(out_file)) throw CipherError(kDecryptStreamError);
+    if (!plain.Create(folder, "plain")) throw base::CipherError(base::kDestNotCreated);
+    base::DecryptStream(received_fd, base::FileKeyOf(user_name), plain.Fd(), base::KeyType::Aes256);
+    if (!plain.RenameOnto(out_file)) throw base::CipherError(base::kDecryptStreamError);
   } catch (const std::exception& failure) {
     // As for a body that cannot be decrypted: nothing is written and the fetch counts as done.
-    store::WriteErrorLog(kTag, std::string(failure.what()) + " " + out_file);
+    base::WriteErrorLog(kTag, std::string(failure.what()) + " " + out_file);
   }
   return 200;
 }

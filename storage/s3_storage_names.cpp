@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/codepage.h"
-#include "platform/percent_encoding.h"
+#include "base/codepage.h"
+#include "base/percent_encoding.h"
 #include "storage/s3_storage.h"
 #include "web/reply_text.h"
 
@@ -40,8 +40,8 @@ std::string S3PercentEncode(std::string_view text, bool keep_slash) {
     if (!boundary) continue;
     const std::string_view segment = text.substr(segment_start, i - segment_start);
     // A segment of dots is escaped whole, so no one can fold it into a different path.
-    out += platform::PercentEncode(segment, IsDotSegment(segment) ? KeepNothing
-                                                                  : platform::IsUnreservedByte);
+    out += base::PercentEncode(segment, IsDotSegment(segment) ? KeepNothing
+                                                                  : base::IsUnreservedByte);
     if (i < text.size()) out += '/';
     segment_start = i + 1;
   }
@@ -55,7 +55,7 @@ std::string S3ObjectPath(std::string_view bucket, std::string_view object, bool 
 }
 
 std::string TS3Storage::EncodeString(std::string_view text) {
-  return platform::PercentEncode(platform::Utf8ToAnsi(web::TrimBlanks(text)), KeptByEncodeString);
+  return base::PercentEncode(base::Utf8ToAnsi(web::TrimBlanks(text)), KeptByEncodeString);
 }
 
 std::string TS3Storage::DecodeString(std::string_view text) {
@@ -70,7 +70,7 @@ std::string TS3Storage::DecodeString(std::string_view text) {
       bytes += text[i];
     }
   }
-  return platform::AnsiToUtf8(bytes);
+  return base::AnsiToUtf8(bytes);
 }
 
 }  // namespace vh::storage

@@ -1,6 +1,6 @@
 #include "store/active_size.h"
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 
 namespace vh::store {
 namespace {
@@ -32,7 +32,7 @@ std::optional<std::int64_t> GetActiveSize(Database& db) {
     db.Execute(kDropWorkTable);
     return size;
   } catch (const DatabaseError& e) {
-    WriteErrorLog("GetActiveSize", e.what());
+    base::WriteErrorLog("GetActiveSize", e.what());
     db.Execute(kDropWorkTable);
     return std::nullopt;
   }

@@ -1,25 +1,25 @@
 #include "store/config.h"
 
-#include "platform/codepage.h"
-#include "storage/base64.h"
-#include "storage/cipher.h"
-#include "storage/digest.h"
+#include "base/codepage.h"
+#include "base/base64.h"
+#include "base/cipher.h"
+#include "base/digest.h"
 #include "store/ini_file.h"
 
 namespace vh::store {
 namespace {
 
-using storage::KeyType;
+using base::KeyType;
 
 // Stored text is Windows-1252; decrypted values carry the zero padding of their last block.
 std::string DecryptSetting(std::string_view hex, std::string_view machine_key) {
-  return platform::AnsiToUtf8(
-      storage::TrimZeroPadding(storage::DecryptHex(hex, machine_key, KeyType::Aes128)));
+  return base::AnsiToUtf8(
+      base::TrimZeroPadding(base::DecryptHex(hex, machine_key, KeyType::Aes128)));
 }
 
 std::string DecodeName(std::string_view base64) {
-  auto bytes = storage::Base64Decode(base64);
-  return bytes ? platform::AnsiToUtf8(*bytes) : std::string();
+  auto bytes = base::Base64Decode(base64);
+  return bytes ? base::AnsiToUtf8(*bytes) : std::string();
 }
 
 }  // namespace
@@ -55,10 +55,10 @@ bool SaveCredentials(const std::string& ini_path, std::string_view account,
                      std::string_view password, std::string_view computer,
                      std::string_view machine_key) {
   IniFile ini(ini_path);
-  ini.Write("app", "str1", storage::Base64Encode(platform::Utf8ToAnsi(computer)));
-  ini.Write("app", "str2", storage::Base64Encode(platform::Utf8ToAnsi(account)));
+  ini.Write("app", "str1", base::Base64Encode(base::Utf8ToAnsi(computer)));
+  ini.Write("app", "str2", base::Base64Encode(base::Utf8ToAnsi(account)));
   ini.Write("app", "str3",
-            storage::EncryptHex(storage::MD5Text(password), machine_key, KeyType::Aes128));
+            base::EncryptHex(base::MD5Text(password), machine_key, KeyType::Aes128));
   return ini.Save();
 }
 

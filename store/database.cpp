@@ -6,7 +6,7 @@
 #include <atomic>
 #include <utility>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "store/thread_connections.h"
 
 namespace vh::store {
@@ -191,7 +191,7 @@ sqlite3* Database::Connection() {
   // No CREATE here: a file removed behind our back must not come back empty and schema-less.
   sqlite3* handle = OpenHandle(path_, SQLITE_OPEN_READWRITE, &error);
   if (handle == nullptr) {
-    WriteErrorLog("Database", "Failed to open database \"" + path_ + "\" : " + error);
+    base::WriteErrorLog("Database", "Failed to open database \"" + path_ + "\" : " + error);
     return nullptr;
   }
   KeepThisThreadConnection(impl_->id, impl_->registry, handle);
@@ -203,13 +203,13 @@ bool Database::Execute(std::string_view sql, const Params& params) {
   if (db == nullptr) return false;
   Statement statement;
   if (int rc = statement.Prepare(db, sql, params); rc != SQLITE_OK) {
-    WriteErrorLog("Database", FailureText("Could not prepare SQL statement", rc, sql, statement.Error(db)));
+    base::WriteErrorLog("Database", FailureText("Could not prepare SQL statement", rc, sql, statement.Error(db)));
     return false;
   }
   if (statement.get() == nullptr) return true;  // only blanks or a comment
   const int rc = sqlite3_step(statement.get());
   if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
-  WriteErrorLog("Database", FailureText("Error executing SQL", rc, sql, db));
+  base::WriteErrorLog("Database", FailureText("Error executing SQL", rc, sql, db));
   return false;
 }
 
@@ -219,7 +219,7 @@ ResultTable Database::Query(std::string_view sql, const Params& params) {
   Statement statement;
   if (int rc = statement.Prepare(db, sql, params); rc != SQLITE_OK) {
     const std::string text = FailureText("Could not prepare SQL statement", rc, sql, statement.Error(db));
-    WriteErrorLog("Database", text);
+    base::WriteErrorLog("Database", text);
     if (rc == SQLITE_BUSY) throw DatabaseError(text);
     return {};
   }
@@ -242,7 +242,7 @@ ResultTable Database::Query(std::string_view sql, const Params& params) {
   if (rc != SQLITE_DONE) {
     const std::string text =
         FailureText(rows.empty() ? "Error executing SQL statement" : "Could not retrieve data", rc, sql, db);
-    WriteErrorLog("Database", text);
+    base::WriteErrorLog("Database", text);
     if (rc == SQLITE_BUSY) throw DatabaseError(FailureText("Could not prepare SQL statement", rc, sql, db));
   }
   return ResultTable(std::move(names), std::move(kinds), std::move(rows));
@@ -262,7 +262,7 @@ void Database::BeginTransaction() {
   const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     const std::string text = FailureText("Could not begin transaction", rc, "BEGIN IMMEDIATE", db);
-    WriteErrorLog("Database", text);
+    base::WriteErrorLog("Database", text);
     throw DatabaseError(text);
   }
 }
@@ -274,7 +274,7 @@ void Database::Commit() {
   if (rc == SQLITE_OK) return;
   // The batch did not land: say so rather than let the writer believe it did.
   const std::string text = FailureText("Error executing SQL", rc, "COMMIT", db);
-  WriteErrorLog("Database", text);
+  base::WriteErrorLog("Database", text);
   if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   throw DatabaseError(text);
 }
@@ -283,7 +283,7 @@ void Database::Rollback() {
   sqlite3* db = impl_->Current();
   if (db == nullptr || sqlite3_get_autocommit(db) != 0) return;
   if (int rc = sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
-    WriteErrorLog("Database", FailureText("Error executing SQL", rc, "ROLLBACK", db));
+    base::WriteErrorLog("Database", FailureText("Error executing SQL", rc, "ROLLBACK", db));
   }
 }
 

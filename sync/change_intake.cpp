@@ -1,17 +1,17 @@
 #include "sync/change_intake.h"
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "watch/entry_kinds.h"
 #include "watch/index_lookup.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 namespace {
 
 using watch::TFileOperation;
 
-bool Ignored(const std::string& path) { return watch::IsIgnoredName(watch::NameOf(path)); }
+bool Ignored(const std::string& path) { return watch::IsIgnoredName(base::NameOf(path)); }
 
 // The item at `path` is gone from this name.
 void QueueGone(WorkerContext& ctx, const std::string& path) {
@@ -38,7 +38,7 @@ void Renamed(WorkerContext& ctx, const std::string& old_path, const std::string&
   if (kind == watch::kKindFolder) {
     // The rename request names no parent, so a move to another parent is sent as the deletion
     // of the old folder and the creation of the new one.
-    if (watch::ParentOf(old_path) == watch::ParentOf(new_path)) {
+    if (base::ParentOf(old_path) == base::ParentOf(new_path)) {
       QueueRenameFolder(ctx, old_path, new_path);
     } else {
       QueueDeleteFolder(ctx, old_path);
@@ -47,7 +47,7 @@ void Renamed(WorkerContext& ctx, const std::string& old_path, const std::string&
     return;
   }
   if (kind != watch::kKindFile) return;
-  if (watch::ParentOf(old_path) != watch::ParentOf(new_path)) {
+  if (base::ParentOf(old_path) != base::ParentOf(new_path)) {
     // The rename request names one folder only: the old name goes as a deletion in its own
     // folder, the file arrives in the new one as an upload.
     QueueDeleteFile(ctx, old_path);
@@ -64,8 +64,8 @@ void Renamed(WorkerContext& ctx, const std::string& old_path, const std::string&
 void InsertDatabase(WorkerContext& ctx, TFileOperation operation, const std::string& file_name1,
                     const std::string& file_name2) {
   if (file_name1.empty()) return;
-  if (store::TraceLogEnabled())
-    store::WriteTraceLog("Intake", std::to_string(static_cast<int>(operation)) + " " + file_name1 +
+  if (base::TraceLogEnabled())
+    base::WriteTraceLog("Intake", std::to_string(static_cast<int>(operation)) + " " + file_name1 +
                                        (file_name2.empty() ? "" : " -> " + file_name2));
   switch (operation) {
     case TFileOperation::foAdded:

@@ -5,7 +5,7 @@
 
 #include "watch/entry_kinds.h"
 #include "watch/index_lookup.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 
@@ -17,9 +17,9 @@ bool QueueUploadFile(WorkerContext& ctx, const std::string& path) {
   auto mark = ctx.marks.CreateIfAbsent(path);
   if (!mark) return false;
   TUploadFileInfo task;
-  task.guid = watch::NewGuidText();
-  task.FileName = watch::NameOf(path);
-  task.ParentDir = watch::ParentOf(path);
+  task.guid = base::NewGuidText();
+  task.FileName = base::NameOf(path);
+  task.ParentDir = base::ParentOf(path);
   task.HMutex = std::move(*mark);
   task.InTime = TaskTimeNow();
   ctx.engine.UploadFileList.Append(std::move(task));
@@ -28,25 +28,25 @@ bool QueueUploadFile(WorkerContext& ctx, const std::string& path) {
 }
 
 void QueueDeleteFile(WorkerContext& ctx, const std::string& path) {
-  const std::string folder = watch::ParentOf(path);
-  ctx.engine.DeleteFileList.Append({watch::NewGuidText(), watch::NameOf(path), folder,
+  const std::string folder = base::ParentOf(path);
+  ctx.engine.DeleteFileList.Append({base::NewGuidText(), base::NameOf(path), folder,
                                     TaskTimeNow(), 0, watch::GetFolderIdByPath(ctx.db, folder)});
 }
 
 void QueueDeleteFolder(WorkerContext& ctx, const std::string& path) {
   ctx.engine.DeleteFolderList.Append(
-      {watch::NewGuidText(), watch::NameOf(path), watch::ParentOf(path), TaskTimeNow(), 0});
+      {base::NewGuidText(), base::NameOf(path), base::ParentOf(path), TaskTimeNow(), 0});
 }
 
 void QueueCreateFolder(WorkerContext& ctx, const std::string& path) {
-  const std::string name = watch::NameOf(path);
+  const std::string name = base::NameOf(path);
   if (ctx.db.Query("select folderid from folderlist where local_path = ?", {path}).Count() == 0) {
     ctx.engine.QueueFolderCreation(
-        {watch::NewGuidText(), name, watch::ParentOf(path), TaskTimeNow(), 0});
+        {base::NewGuidText(), name, base::ParentOf(path), TaskTimeNow(), 0});
     return;
   }
   ctx.engine.QueueFolderRename(
-      {watch::NewGuidText(), name, name, watch::ParentOf(path), TaskTimeNow(), 0});
+      {base::NewGuidText(), name, name, base::ParentOf(path), TaskTimeNow(), 0});
 }
 
 void QueueNewTree(WorkerContext& ctx, const std::string& folder) {
@@ -54,7 +54,7 @@ void QueueNewTree(WorkerContext& ctx, const std::string& folder) {
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string path = it->path().string();
-    if (watch::IsIgnoredName(watch::NameOf(path))) continue;
+    if (watch::IsIgnoredName(base::NameOf(path))) continue;
     switch (watch::GetPathKind(path)) {
       case watch::kKindFolder:
         QueueNewTree(ctx, path);
@@ -69,8 +69,8 @@ void QueueNewTree(WorkerContext& ctx, const std::string& folder) {
 }
 
 void QueueRenameFolder(WorkerContext& ctx, const std::string& old_path, const std::string& new_path) {
-  ctx.engine.QueueFolderRename({watch::NewGuidText(), watch::NameOf(old_path),
-                                watch::NameOf(new_path), watch::ParentOf(new_path), TaskTimeNow(), 0});
+  ctx.engine.QueueFolderRename({base::NewGuidText(), base::NameOf(old_path),
+                                base::NameOf(new_path), base::ParentOf(new_path), TaskTimeNow(), 0});
 }
 
 bool QueueRenameFile(WorkerContext& ctx, const std::string& old_path, const std::string& new_path) {
@@ -80,9 +80,9 @@ bool QueueRenameFile(WorkerContext& ctx, const std::string& old_path, const std:
     ctx.db.Execute("delete from cannotrenamelist where old_localpath = ? and new_localpath = ?", pair);
     return false;
   }
-  const std::string folder = watch::ParentOf(new_path);
-  ctx.engine.RenameFileList.Append({watch::NewGuidText(), watch::NameOf(old_path),
-                                    watch::NameOf(new_path), folder, TaskTimeNow(), 0,
+  const std::string folder = base::ParentOf(new_path);
+  ctx.engine.RenameFileList.Append({base::NewGuidText(), base::NameOf(old_path),
+                                    base::NameOf(new_path), folder, TaskTimeNow(), 0,
                                     watch::GetFolderIdByPath(ctx.db, folder)});
   return true;
 }

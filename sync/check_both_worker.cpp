@@ -5,7 +5,7 @@
 #include "sync/change_queueing.h"
 #include "sync/simple_sync_worker.h"
 #include "sync/worker_frame.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 namespace {
@@ -23,7 +23,7 @@ void CheckBothFileWorker(WorkerContext& ctx, TCheckBothFileInfo task) {
   const WorkerFrame frame(ctx.engine, ctx.engine.CheckBothFileSemaphore, WorkerCounting::kNone);
   const ComparedCount compared{ctx.engine};
 
-  const std::string path = watch::JoinPath(task.ParentDir, task.FileName);
+  const std::string path = base::JoinPath(task.ParentDir, task.FileName);
   const std::optional<std::string> md5 = ReadableContentMD5(path);
   if (!md5) return;
   if (*md5 == task.s3fileid) {

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "storage/digest.h"
-#include "store/error_log.h"
+#include "base/digest.h"
+#include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/simple_sync_worker.h"
 
@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kTag = "DeletedElsewhere";
 
 void KeepEdit(WorkerContext& ctx, const LocalCopy& copy) {
-  store::WriteErrorLog(kTag, "Kept " + copy.path + ", deleted elsewhere: its content changed here");
+  base::WriteErrorLog(kTag, "Kept " + copy.path + ", deleted elsewhere: its content changed here");
   QueueUploadFile(ctx, copy.path);
 }
 
@@ -32,12 +32,12 @@ bool RemoveDeletedElsewhere(WorkerContext& ctx, const LocalCopy& copy) {
     return false;
   }
   // Read again just before deleting: a change made while the service was asked is an edit.
-  if (storage::MD5File(copy.path) != *md5) {
+  if (base::MD5File(copy.path) != *md5) {
     KeepEdit(ctx, copy);
     return false;
   }
   if (unlink(copy.path.c_str()) != 0) {
-    store::WriteErrorLog(kTag, "Cannot delete " + copy.path);
+    base::WriteErrorLog(kTag, "Cannot delete " + copy.path);
     return false;
   }
   ++ctx.engine.nDeleteFileCount;

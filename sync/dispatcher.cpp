@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "sync/upload_order.h"
 
 namespace vh::sync {
@@ -11,9 +11,9 @@ void ReportWorkerFailure(const std::string& kind, std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
-    store::WriteErrorLog(kind, e.what());
+    base::WriteErrorLog(kind, e.what());
   } catch (...) {
-    store::WriteErrorLog(kind, "unknown failure");
+    base::WriteErrorLog(kind, "unknown failure");
   }
 }
 

@@ -10,7 +10,7 @@
 
 #include "platform/bounded_semaphore.h"
 #include "platform/stoppable_thread.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "sync/task_list.h"
 #include "sync/task_records.h"
 #include "sync/task_trace.h"
@@ -36,7 +36,7 @@ void StartWorker(platform::ThreadGroup& threads, const WorkerFn<Record>& worker,
                  const std::string& kind) {
   // The thread body must be copyable; the record may not be, so it travels by pointer.
   auto owned = std::make_shared<Record>(std::move(record));
-  if (store::TraceLogEnabled()) store::WriteTraceLog(kind, Describe(*owned));
+  if (base::TraceLogEnabled()) base::WriteTraceLog(kind, Describe(*owned));
   threads.Start([worker, owned, kind](std::stop_token stop) {
     try {
       worker(std::move(*owned), stop);

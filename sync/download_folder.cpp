@@ -3,14 +3,14 @@
 #include <sys/stat.h>
 
 #include "platform/stoppable_thread.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "watch/file_ops.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 
 DownloadFolder LocateDownloadFolder(WorkerContext& ctx, TDownloadFileInfo& task) {
-  const std::string queued_folder = watch::ParentOf(task.FullFilename);
+  const std::string queued_folder = base::ParentOf(task.FullFilename);
   if (watch::IsDirectory(queued_folder)) return DownloadFolder::kHere;
   store::ResultTable row =
       ctx.db.Query("select local_path, act from folderlist where folderid = ?", {task.folderid});
@@ -18,9 +18,9 @@ DownloadFolder LocateDownloadFolder(WorkerContext& ctx, TDownloadFileInfo& task)
   if (row.AsString("act") == "D") return DownloadFolder::kDeleted;
   const std::string current = row.AsString("local_path");
   // A target deeper than its folder (a restore into new folders) keeps its path.
-  if (watch::IsBelow(queued_folder, current)) return DownloadFolder::kHere;
+  if (base::IsBelow(queued_folder, current)) return DownloadFolder::kHere;
   if (!watch::IsDirectory(current)) return DownloadFolder::kNotYet;
-  task.FullFilename = watch::JoinPath(current, task.FileName);
+  task.FullFilename = base::JoinPath(current, task.FileName);
   return DownloadFolder::kHere;
 }
 
@@ -39,7 +39,7 @@ bool DownloadFolderReady(WorkerContext& ctx, TDownloadFileInfo& task) {
 
 void QueueDownloadAgain(WorkerContext& ctx, TDownloadFileInfo& task) {
   if (++task.InCount >= kDownloadFolderAttempts) {
-    store::WriteErrorLog("DownloadFileWorker",
+    base::WriteErrorLog("DownloadFileWorker",
                          "Dropped the download of " + task.FullFilename + ": its folder is gone");
     return;
   }

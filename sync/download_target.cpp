@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "platform/stoppable_thread.h"
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "watch/file_ops.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 bool AllComponentsSafe(std::string_view relative) {
   for (;;) {
     const std::size_t slash = relative.find('/');
-    if (!watch::IsSafeEntryName(relative.substr(0, slash))) return false;
+    if (!base::IsSafeEntryName(relative.substr(0, slash))) return false;
     if (slash == std::string_view::npos) return true;
     relative.remove_prefix(slash + 1);
   }
@@ -26,7 +26,7 @@ bool AllComponentsSafe(std::string_view relative) {
 }  // namespace
 
 bool IsSafeDownloadTarget(store::Database& db, const TDownloadFileInfo& task) {
-  if (!watch::IsSafeEntryName(task.FileName)) return false;
+  if (!base::IsSafeEntryName(task.FileName)) return false;
   const std::string& target = task.FullFilename;
   store::ResultTable roots = db.Query("select folderpath from localwatcherfolderlist");
   for (; !roots.Eof(); roots.Next()) {
@@ -59,7 +59,7 @@ TargetState CheckTarget(WorkerContext& ctx, const TDownloadFileInfo& task) {
     if (!watch::IsFileInUse(target)) break;
     if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return TargetState::kStopped;
   }
-  const std::string content = storage::MD5File(target);
+  const std::string content = base::MD5File(target);
   if (content == task.s3fileid) return TargetState::kAlreadyCurrent;
   if (!task.LocalFileMD5.empty() && content == task.LocalFileMD5)
     return TargetState::kReplaceable;

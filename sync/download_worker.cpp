@@ -10,14 +10,14 @@
 #include <string_view>
 
 #include "platform/stoppable_thread.h"
-#include "storage/digest.h"
-#include "store/error_log.h"
+#include "base/digest.h"
+#include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/download_folder.h"
 #include "sync/download_target.h"
 #include "sync/index_record.h"
 #include "watch/index_lookup.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 namespace {
@@ -34,8 +34,8 @@ constexpr int kBadContentAttempts = 3;
 class PendingFile {
  public:
   explicit PendingFile(const std::string& folder)
-      : path_(watch::TemporaryNameIn(folder)),
-        name_(watch::NameOf(path_)),
+      : path_(base::TemporaryNameIn(folder)),
+        name_(base::NameOf(path_)),
         folder_fd_(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
   ~PendingFile() {
     Discard();
@@ -66,7 +66,7 @@ class PendingFile {
                                       std::filesystem::copy_options::overwrite_existing, error);
   }
   bool Holds(const std::string& s3fileid) const {
-    return access(path_.c_str(), F_OK) == 0 && storage::MD5File(path_) == s3fileid;
+    return access(path_.c_str(), F_OK) == 0 && base::MD5File(path_) == s3fileid;
   }
 
  private:
@@ -79,7 +79,7 @@ bool MakeFolders(const std::string& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (std::filesystem::is_directory(folder, error)) return true;
-  store::WriteErrorLog(kTag, "Cannot create the folder " + folder);
+  base::WriteErrorLog(kTag, "Cannot create the folder " + folder);
   return false;
 }
 
@@ -89,13 +89,13 @@ enum class Fetch { kPlaced, kMissing, kRetry, kBadContent };
 // since one renamed away meanwhile must not come back under its old name.
 Fetch Obtain(WorkerContext& ctx, const TDownloadFileInfo& task, const std::string& local_copy,
              const PendingFile& pending, storage::FolderCreation folders) {
-  const bool local = task.s3fileid == storage::kEmptyContentMD5 || !local_copy.empty();
+  const bool local = task.s3fileid == base::kEmptyContentMD5 || !local_copy.empty();
   // The fetch makes the folder itself once content arrives, so a missing object leaves no
   // folder behind for the watcher to report.
   if (local && folders == storage::FolderCreation::kMake &&
-      !MakeFolders(watch::ParentOf(task.FullFilename)))
+      !MakeFolders(base::ParentOf(task.FullFilename)))
     return Fetch::kBadContent;
-  if (task.s3fileid == storage::kEmptyContentMD5)
+  if (task.s3fileid == base::kEmptyContentMD5)
     return pending.CreateEmpty() ? Fetch::kPlaced : Fetch::kBadContent;
   // The local copy may have changed since it was found: only a verified copy counts.
   if (!local_copy.empty() && pending.CopyFrom(local_copy) && pending.Holds(task.s3fileid))
@@ -108,7 +108,7 @@ Fetch Obtain(WorkerContext& ctx, const TDownloadFileInfo& task, const std::strin
   if (status == 404) return Fetch::kMissing;
   if (status != 200) return Fetch::kRetry;
   if (pending.Holds(task.s3fileid)) return Fetch::kPlaced;
-  store::WriteErrorLog(kTag, "The stored object " + object +
+  base::WriteErrorLog(kTag, "The stored object " + object +
                                  " did not give its content; nothing written to " +
                                  task.FullFilename);
   pending.Discard();
@@ -121,13 +121,13 @@ enum class Placement { kPlaced, kNotPlaced, kFolderMoved };
 // (the content then cannot be written, or would go to a folder made again under the old name).
 // `folder` is null when the folder is made for this download.
 bool FolderMoved(const FolderIdentity* folder, const TDownloadFileInfo& task) {
-  return folder != nullptr && !folder->StillAt(watch::ParentOf(task.FullFilename));
+  return folder != nullptr && !folder->StillAt(base::ParentOf(task.FullFilename));
 }
 
 // Gathers the content into `pending`; kNotPlaced when the task ends without it.
 Placement GatherContent(WorkerContext& ctx, const TDownloadFileInfo& task,
                         const PendingFile& pending, const FolderIdentity* folder) {
-  const std::string local_copy = task.s3fileid == storage::kEmptyContentMD5
+  const std::string local_copy = task.s3fileid == base::kEmptyContentMD5
                                      ? std::string()
                                      : FindLocalCopyByContent(ctx.db, task.s3fileid);
   int bad_attempts = 0;
@@ -139,7 +139,7 @@ Placement GatherContent(WorkerContext& ctx, const TDownloadFileInfo& task,
     if (fetch == Fetch::kMissing) return Placement::kNotPlaced;
     if (FolderMoved(folder, task)) return Placement::kFolderMoved;
     if (fetch == Fetch::kBadContent && ++bad_attempts >= kBadContentAttempts) {
-      store::WriteErrorLog(kTag, "Giving up the download of " + task.FullFilename);
+      base::WriteErrorLog(kTag, "Giving up the download of " + task.FullFilename);
       return Placement::kNotPlaced;
     }
     if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return Placement::kNotPlaced;
@@ -147,7 +147,7 @@ Placement GatherContent(WorkerContext& ctx, const TDownloadFileInfo& task,
 }
 
 void KeepLocalEntry(const TDownloadFileInfo& task) {
-  store::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": it is not a plain file");
+  base::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": it is not a plain file");
 }
 
 // Edited here while the version made elsewhere was on its way: both are kept. The local content
@@ -156,12 +156,12 @@ void KeepLocalEntry(const TDownloadFileInfo& task) {
 // conflict and keeps both. False when the download must not be placed.
 bool MoveLocalEditAside(WorkerContext& ctx, const TDownloadFileInfo& task) {
   if (ctx.marks.Exists(task.FullFilename)) {
-    store::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": its upload comes first");
+    base::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": its upload comes first");
     return false;
   }
   const std::string aside = watch::RenameConflictFile(ctx.db, task.FullFilename, ctx.computer_name);
   if (aside.empty()) {
-    store::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": it cannot be moved aside");
+    base::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": it cannot be moved aside");
     return false;
   }
   QueueUploadFile(ctx, aside);
@@ -172,7 +172,7 @@ bool MoveLocalEditAside(WorkerContext& ctx, const TDownloadFileInfo& task) {
 // state afresh, since the file may have changed while the content was on its way.
 Placement PlaceContent(WorkerContext& ctx, const TDownloadFileInfo& task,
                        const FolderIdentity* folder) {
-  PendingFile pending(watch::ParentOf(task.FullFilename));
+  PendingFile pending(base::ParentOf(task.FullFilename));
   const Placement gathered = GatherContent(ctx, task, pending, folder);
   if (gathered != Placement::kPlaced) return gathered;
   switch (CheckTarget(ctx, task)) {
@@ -194,7 +194,7 @@ Placement PlaceContent(WorkerContext& ctx, const TDownloadFileInfo& task,
   if (FolderMoved(folder, task)) return Placement::kFolderMoved;
   if (pending.MoveOnto(task.FullFilename)) return Placement::kPlaced;
   if (FolderMoved(folder, task)) return Placement::kFolderMoved;
-  store::WriteErrorLog(kTag, "Cannot move the download into place: " + task.FullFilename);
+  base::WriteErrorLog(kTag, "Cannot move the download into place: " + task.FullFilename);
   return Placement::kNotPlaced;
 }
 
@@ -203,7 +203,7 @@ std::string OutermostMissingFolder(std::string folder) {
   std::string missing;
   while (folder.size() > 1 && access(folder.c_str(), F_OK) != 0) {
     missing = folder;
-    folder = watch::ParentOf(folder);
+    folder = base::ParentOf(folder);
   }
   return missing;
 }
@@ -211,7 +211,7 @@ std::string OutermostMissingFolder(std::string folder) {
 // Removes `folder` and its parents up to `outermost` while they are empty.
 void RemoveEmptyFolders(std::string folder, const std::string& outermost) {
   if (outermost.empty()) return;
-  while (rmdir(folder.c_str()) == 0 && folder != outermost) folder = watch::ParentOf(folder);
+  while (rmdir(folder.c_str()) == 0 && folder != outermost) folder = base::ParentOf(folder);
 }
 
 // The content is on disk now, so the index may name its version.
@@ -247,9 +247,9 @@ std::string FindLocalCopyByContent(store::Database& db, const std::string& s3fil
   for (; !rows.Eof(); rows.Next()) {
     const std::string dir = rows.AsString("parentdir");
     const std::string name = rows.AsString("filename");
-    if (dir.empty() || !watch::IsSafeEntryName(name)) continue;
-    const std::string candidate = watch::JoinPath(dir, name);
-    if (access(candidate.c_str(), F_OK) == 0 && storage::MD5File(candidate) == s3fileid)
+    if (dir.empty() || !base::IsSafeEntryName(name)) continue;
+    const std::string candidate = base::JoinPath(dir, name);
+    if (access(candidate.c_str(), F_OK) == 0 && base::MD5File(candidate) == s3fileid)
       return candidate;
   }
   return {};
@@ -261,7 +261,7 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
     return;
   }
   if (!IsSafeDownloadTarget(ctx.db, task)) {
-    store::WriteErrorLog(kTag, "Refused a download outside the backup folders: " +
+    base::WriteErrorLog(kTag, "Refused a download outside the backup folders: " +
                                    task.FullFilename);
     return;
   }
@@ -284,7 +284,7 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
       break;
   }
 
-  const std::string folder = watch::ParentOf(task.FullFilename);
+  const std::string folder = base::ParentOf(task.FullFilename);
   const std::string outermost_new = OutermostMissingFolder(folder);
   // The folders made for the file are our own doing. The file itself is not marked: its arrival
   // is a rename from an ignored name, whose upload finds the content indexed and stops there,

@@ -4,12 +4,12 @@
 #include <optional>
 
 #include "platform/stoppable_thread.h"
-#include "storage/base64.h"
-#include "store/error_log.h"
+#include "base/base64.h"
+#include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/local_scan.h"
 #include "watch/file_ops.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 #include "web/web_request.h"
 
 namespace vh::sync {
@@ -49,7 +49,7 @@ bool ReportNameGone(WorkerContext& ctx, const char* endpoint, const IndexedFile&
                     const std::string& name) {
   const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
   web::FormFields fields{"userid=" + user, "folderid=" + file.folder_id, "pcid=" + pc,
-                                  "filename=" + storage::Base64Encode(name)};
+                                  "filename=" + base::Base64Encode(name)};
   if (file.version > 0) fields.push_back("version=" + std::to_string(file.version));
   return web::PostUntilDecided(ctx.web, endpoint, fields, user + pc, ctx.password_digest,
                                ctx.repeat_time, ctx.stop);
@@ -70,10 +70,10 @@ void RenameFileWorker(WorkerContext& ctx, TRenameFileInfo task) {
 void RenameFileWorker(WorkerContext& ctx, TRenameFileInfo task, std::chrono::milliseconds settle) {
   if (!platform::SleepFor(ctx.stop, settle)) return;
   task.ParentDir = CurrentFolderPath(ctx, task.folderid, task.ParentDir, task.OldFileName);
-  if (!StillGone(watch::JoinPath(task.ParentDir, task.OldFileName))) return;
+  if (!StillGone(base::JoinPath(task.ParentDir, task.OldFileName))) return;
   const std::optional<IndexedFile> file = FindIndexedFile(ctx, task.ParentDir, task.OldFileName);
   if (!file) {  // never uploaded: the service does not know the name
-    store::WriteTraceLog("RenameFileWorker", "not indexed, nothing sent: " + task.OldFileName);
+    base::WriteTraceLog("RenameFileWorker", "not indexed, nothing sent: " + task.OldFileName);
     return;
   }
   if (!ReportNameGone(ctx, kRenameFilePath, *file, task.OldFileName)) return;
@@ -82,7 +82,7 @@ void RenameFileWorker(WorkerContext& ctx, TRenameFileInfo task, std::chrono::mil
   ++ctx.engine.nRenameFileCount;
   // The content is stored already, so this upload costs one question; without it other
   // computers would only see the file vanish until its next edit.
-  QueueUploadFile(ctx, watch::JoinPath(task.ParentDir, task.NewFileName));
+  QueueUploadFile(ctx, base::JoinPath(task.ParentDir, task.NewFileName));
 }
 
 void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task) {
@@ -92,11 +92,11 @@ void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task) {
 void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task, std::chrono::milliseconds settle) {
   if (!platform::SleepFor(ctx.stop, settle)) return;
   task.ParentDir = CurrentFolderPath(ctx, task.folderid, task.ParentDir, task.FileName);
-  const std::string path = watch::JoinPath(task.ParentDir, task.FileName);
+  const std::string path = base::JoinPath(task.ParentDir, task.FileName);
   if (!StillGone(path)) return;
   const std::optional<IndexedFile> file = FindIndexedFile(ctx, task.ParentDir, task.FileName);
   if (!file) {
-    store::WriteTraceLog("DeleteFileWorker", "not indexed, nothing sent: " + path);
+    base::WriteTraceLog("DeleteFileWorker", "not indexed, nothing sent: " + path);
     return;
   }
   if (!ReportNameGone(ctx, kDeleteFilePath, *file, task.FileName)) return;
@@ -110,7 +110,7 @@ void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task, std::chrono::mil
         {ctx.userid, file->folder_id, file->content_id, task.FileName, file->size, ctx.pcid, path});
     transaction.Commit();
   } catch (const store::DatabaseError& e) {
-    store::WriteErrorLog("DeleteFileWorker", e.what());
+    base::WriteErrorLog("DeleteFileWorker", e.what());
     return;
   }
   ++ctx.engine.nDeleteFileCount;

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "platform/stoppable_thread.h"
-#include "storage/base64.h"
-#include "store/error_log.h"
+#include "base/base64.h"
+#include "base/error_log.h"
 #include "sync/folder_id_wait.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
@@ -72,7 +72,7 @@ void CreateFolderWorker(WorkerContext& ctx, TCreateFolderInfo task) {
   std::vector<std::string> reply;
   if (!Accepted(ctx, "/interface/win/createfolder_d.php",
                 {"userid=" + user, "folderid=" + task.guid, "prefolderid=" + parent_id,
-                 "foldername=" + storage::Base64Encode(task.FolderName), "pcid=" + pc},
+                 "foldername=" + base::Base64Encode(task.FolderName), "pcid=" + pc},
                 user + task.guid + parent_id + pc, &reply)) {
     if (!ctx.stop.stop_requested()) TakeOverExistingFolder(ctx, reply, parent_id, task, path);
     return;
@@ -101,7 +101,7 @@ void RenameFolderWorker(WorkerContext& ctx, TRenameFolderInfo task) {
   const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
   if (!Accepted(ctx, "/interface/win/updatefolder_d.php",
                 {"userid=" + user, "folderid=" + id,
-                 "foldername=" + storage::Base64Encode(task.NewFolderName), "act=A", "pcid=" + pc},
+                 "foldername=" + base::Base64Encode(task.NewFolderName), "act=A", "pcid=" + pc},
                 user + id + "A" + pc))
     return;
   ctx.db.Execute("update folderlist set foldername = ?, act = 'A', pcid = ? where folderid = ?",
@@ -155,7 +155,7 @@ void DeleteFolderWorker(WorkerContext& ctx, TDeleteFolderInfo task) {
     WriteFolderEvent(ctx, parent_id, id, name, "delete", path);
     transaction.Commit();
   } catch (const store::DatabaseError& e) {
-    store::WriteErrorLog("DeleteFolderWorker", e.what());
+    base::WriteErrorLog("DeleteFolderWorker", e.what());
     return;
   }
   ++ctx.engine.nDeleteFolderCount;

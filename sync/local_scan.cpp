@@ -4,11 +4,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "watch/entry_kinds.h"
 #include "watch/index_lookup.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 
@@ -19,8 +19,8 @@ std::vector<LocalEntry> ListLocalEntries(const std::string& path) {
   while (dirent* e = readdir(dir)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    if (!watch::IsValidUtf8(name)) {
-      store::WriteErrorLog("NonUtf8Name", path);
+    if (!base::IsValidUtf8(name)) {
+      base::WriteErrorLog("NonUtf8Name", path);
       continue;
     }
     struct stat info {};

@@ -1,6 +1,6 @@
 #include "sync/pending_folder_paths.h"
 
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 
@@ -17,7 +17,7 @@ void PendingFolderPaths::Remove(const std::string& task, const std::string& path
 bool PendingFolderPaths::Covers(const std::string& path) const {
   std::lock_guard lock(mutex_);
   for (const auto& [pending, task] : paths_)
-    if (pending == path || watch::IsBelow(path, pending)) return true;
+    if (pending == path || base::IsBelow(path, pending)) return true;
   return false;
 }
 

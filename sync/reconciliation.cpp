@@ -8,10 +8,10 @@
 #include "sync/changed_on_service.h"
 #include "sync/deleted_elsewhere.h"
 #include "sync/local_scan.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "watch/entry_kinds.h"
 #include "watch/file_ops.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 namespace {
@@ -78,7 +78,7 @@ class Reconciler {
         "select folderid, foldername, act from folderlisttmp where prefolderid = ?", {folder_id});
     for (; !children.Eof() && !ctx_.stop.stop_requested(); children.Next()) {
       std::string name = children.AsString("foldername");
-      if (!watch::IsSafeEntryName(name)) continue;  // never a path outside this folder
+      if (!base::IsSafeEntryName(name)) continue;  // never a path outside this folder
       RemoteFolder(children.AsString("folderid"), folder_id, name, children.AsString("act"),
                    local_path, was_here);
     }
@@ -138,7 +138,7 @@ class Reconciler {
         {folder_id});
     for (; !rows.Eof(); rows.Next()) {
       const std::string name = rows.AsString("filename");
-      if (!watch::IsSafeEntryName(name)) continue;
+      if (!base::IsSafeEntryName(name)) continue;
       const std::string dir = rows.AsString("local_path2");
       const std::string path = dir + "/" + name;
       const bool deleted = rows.AsString("act") == "D";
@@ -170,7 +170,7 @@ class Reconciler {
     store::ResultTable row =
         ctx_.db.Query("select folderid, act, local_path from folderlist where local_path = ?", {sub});
     if (row.Count() == 0) {
-      ctx_.engine.QueueFolderCreation({watch::NewGuidText(), name, path, TaskTimeNow(), 0});
+      ctx_.engine.QueueFolderCreation({base::NewGuidText(), name, path, TaskTimeNow(), 0});
     } else if (row.AsString("act") == "D") {
       std::int64_t files = 0;
       watch::CountFilesInFolder(row.AsString("local_path"), files);
@@ -211,7 +211,7 @@ bool ReconcileBackupFolder(WorkerContext& ctx, const ReconcileFolder& folder,
     reconciler.RemotePass(folder.folder_id, folder.path);
     transaction.Commit();
   } catch (const store::DatabaseError& e) {
-    store::WriteErrorLog("Reconcile", e.what());
+    base::WriteErrorLog("Reconcile", e.what());
   }
   reconciler.SettleDeletedElsewhere();
   if (ctx.stop.stop_requested()) return false;

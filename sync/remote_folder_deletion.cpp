@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <vector>
 
-#include "storage/digest.h"
-#include "store/error_log.h"
+#include "base/digest.h"
+#include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/folder_workers.h"
 #include "sync/local_scan.h"
 #include "watch/entry_kinds.h"
 #include "watch/file_ops.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 namespace {
@@ -28,8 +28,8 @@ struct FolderContents {
 };
 
 bool IsSent(WorkerContext& ctx, const std::string& path) {
-  const store::ResultTable row = FindFileRow(ctx.db, watch::ParentOf(path), watch::NameOf(path));
-  return row.Count() > 0 && row.AsString("act") != "D" && storage::MD5File(path) == row.AsString("s3fileid");
+  const store::ResultTable row = FindFileRow(ctx.db, base::ParentOf(path), base::NameOf(path));
+  return row.Count() > 0 && row.AsString("act") != "D" && base::MD5File(path) == row.AsString("s3fileid");
 }
 
 FolderContents ContentsOf(WorkerContext& ctx, const std::string& folder) {
@@ -51,7 +51,7 @@ FolderContents ContentsOf(WorkerContext& ctx, const std::string& folder) {
 // then the folders left empty, deepest first.
 void RemoveSentFiles(WorkerContext& ctx, const FolderContents& contents, const std::string& folder) {
   for (const std::string& path : contents.sent)
-    if (IsSent(ctx, path) && unlink(path.c_str()) != 0) store::WriteErrorLog(kTag, "Cannot delete " + path);
+    if (IsSent(ctx, path) && unlink(path.c_str()) != 0) base::WriteErrorLog(kTag, "Cannot delete " + path);
   for (auto it = contents.folders.rbegin(); it != contents.folders.rend(); ++it) rmdir(it->c_str());
   rmdir(folder.c_str());
 }
@@ -75,13 +75,13 @@ void ApplyRemoteFolderDeletion(WorkerContext& ctx, const std::string& folder_id,
   auto own = ctx.own_changes ? ctx.own_changes->Mark(keeps_files ? contents.sent : std::vector{path})
                              : watch::OwnChanges::Guard(nullptr, {});
   if (keeps_files) {
-    store::WriteErrorLog(kTag, "Kept " + std::to_string(contents.unsent.size()) + " file(s) of " + path +
+    base::WriteErrorLog(kTag, "Kept " + std::to_string(contents.unsent.size()) + " file(s) of " + path +
                                    ", deleted elsewhere: they were made or changed here and go up again");
     RemoveSentFiles(ctx, contents, path);
   } else if (watch::RecycleFolder(path)) {
     ++ctx.engine.nDeleteFolderCount;
   } else {
-    store::WriteErrorLog(kTag, "Cannot recycle " + path);
+    base::WriteErrorLog(kTag, "Cannot recycle " + path);
   }
   // Marked deleted either way: the service has deleted it.
   try {
@@ -94,7 +94,7 @@ void ApplyRemoteFolderDeletion(WorkerContext& ctx, const std::string& folder_id,
         ctx.db.Execute("delete from folderlist where local_path = ?", {folder});
     transaction.Commit();
   } catch (const store::DatabaseError& e) {
-    store::WriteErrorLog(kTag, e.what());
+    base::WriteErrorLog(kTag, e.what());
     return;
   }
   if (keeps_files) QueueNewTree(ctx, path);

@@ -7,7 +7,7 @@
 #include "index/index_document.h"
 #include "index/reply_values.h"
 #include "platform/stoppable_thread.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "web/signature.h"
 #include "web/web_request.h"
@@ -55,12 +55,12 @@ std::optional<ReportDocument> ParseXml(std::string_view bytes, std::string& erro
   if (!ReadReportTimes(xml.document_element(), report.report_times, error)) return std::nullopt;
   index::IndexDocument tables;
   if (!index::ReadFolderAndFileTables(xml.document_element(), tables, error)) return std::nullopt;
-  for (const std::string& line : tables.refused_rows) store::WriteErrorLog(kTag, line);
+  for (const std::string& line : tables.refused_rows) base::WriteErrorLog(kTag, line);
   const double now = TaskTimeNow();
   for (const index::FolderRow& row : tables.folders) {
     // The index reader lets a root's empty name through; a report names sub-folders only.
     if (row.foldername.empty()) {
-      store::WriteErrorLog(kTag, "a folderlist row without a name refused");
+      base::WriteErrorLog(kTag, "a folderlist row without a name refused");
       continue;
     }
     report.folders.push_back(FolderTask(row, now));
@@ -86,7 +86,7 @@ std::string StoredReportTime(store::Database& db) {
     store::ResultTable rows = db.Query("select reporttime from userlastupdate");
     return rows.Count() == 0 ? std::string() : rows.AsString("reporttime");
   } catch (const store::DatabaseError& e) {  // asking with no time brings nothing, harmlessly
-    store::WriteErrorLog(kTag, e.what());
+    base::WriteErrorLog(kTag, e.what());
     return {};
   }
 }
@@ -104,7 +104,7 @@ bool GetReportData(WorkerContext& ctx, const std::string& report_time, std::stop
   std::string error;
   auto report = ParseReportDocument(bytes, error);
   if (!report) {
-    store::WriteErrorLog(kTag, "report refused: " + error);
+    base::WriteErrorLog(kTag, "report refused: " + error);
     return false;
   }
   for (TReportFolderInfo& task : report->folders) ctx.engine.ReportFolderList.Append(std::move(task));

@@ -3,14 +3,14 @@
 #include <filesystem>
 #include <optional>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/deleted_elsewhere.h"
 #include "sync/index_record.h"
 #include "sync/remote_folder_deletion.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 namespace {
@@ -32,9 +32,9 @@ std::optional<std::string> FolderPath(WorkerContext& ctx, const std::string& fol
 
 // `name` joined to `folder`, or nothing when the result would not be an entry of that folder.
 std::optional<std::string> EntryOf(const std::string& folder, const std::string& name, const char* tag) {
-  const std::string path = watch::JoinPath(folder, name);
-  if (watch::IsSafeEntryName(name) && watch::ParentOf(path) == folder) return path;
-  store::WriteErrorLog(tag, "Refused a reported name that is not an entry of " + folder);
+  const std::string path = base::JoinPath(folder, name);
+  if (base::IsSafeEntryName(name) && base::ParentOf(path) == folder) return path;
+  base::WriteErrorLog(tag, "Refused a reported name that is not an entry of " + folder);
   return std::nullopt;
 }
 
@@ -42,7 +42,7 @@ void MakeFolder(WorkerContext& ctx, const std::string& path) {
   auto mark = MarkOwn(ctx, {path});
   std::error_code error;
   std::filesystem::create_directories(path, error);
-  if (!watch::IsDirectory(path)) store::WriteErrorLog(kFolderTag, "Cannot create the folder " + path);
+  if (!watch::IsDirectory(path)) base::WriteErrorLog(kFolderTag, "Cannot create the folder " + path);
 }
 
 struct IndexedRow {
@@ -115,7 +115,7 @@ void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const K
     if (folder.local_path != path) {
       auto mark = MarkOwn(ctx, {folder.local_path, path});
       if (!watch::RenameOnDisk(folder.local_path, path))
-        store::WriteErrorLog(kFolderTag, "Cannot move " + folder.local_path + " to " + path);
+        base::WriteErrorLog(kFolderTag, "Cannot move " + folder.local_path + " to " + path);
     }
   } else {  // deleted here, revived elsewhere
     ++ctx.engine.nCreateFolderCount;

@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/local_scan.h"
 #include "watch/file_ops.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 namespace {
@@ -41,14 +41,14 @@ class Rescanner {
   Rescanner(WorkerContext& ctx, Clock::time_point changed_since)
       : ctx_(ctx), changed_since_(changed_since) {
     TaskEngine& e = ctx.engine;
-    const auto task_path = [](const auto& t) { return watch::JoinPath(t.ParentDir, t.FileName); };
-    const auto folder_path = [](const auto& t) { return watch::JoinPath(t.ParentDir, t.FolderName); };
+    const auto task_path = [](const auto& t) { return base::JoinPath(t.ParentDir, t.FileName); };
+    const auto folder_path = [](const auto& t) { return base::JoinPath(t.ParentDir, t.FolderName); };
     comparing_ = PathsIn(e.CheckBothFileList, task_path);
     deleting_files_ = PathsIn(e.DeleteFileList, task_path);
     deleting_folders_ = PathsIn(e.DeleteFolderList, folder_path);
     creating_folders_ = PathsIn(e.CreateFolderList, folder_path);
     for (std::string& path : e.RenameFolderList.Collect([](const TRenameFolderInfo& t) {
-           return watch::JoinPath(t.ParentDir, t.NewFolderName);
+           return base::JoinPath(t.ParentDir, t.NewFolderName);
          }))
       creating_folders_.insert(std::move(path));
   }
@@ -56,7 +56,7 @@ class Rescanner {
   void Walk(const std::string& path) {
     for (const LocalEntry& entry : ListLocalEntries(path)) {
       if (ctx_.stop.stop_requested()) return;
-      const std::string full = watch::JoinPath(path, entry.name);
+      const std::string full = base::JoinPath(path, entry.name);
       if (entry.is_folder) {
         Folder(full);
         Walk(full);
@@ -83,7 +83,7 @@ class Rescanner {
     }
     // Only the outermost missing folder is deleted; its deletion takes what lies below.
     std::erase_if(missing_folders_, [&](const std::string& path) {
-      return !present.contains(watch::ParentOf(path));
+      return !present.contains(base::ParentOf(path));
     });
     for (const std::string& folder : present) {
       store::ResultTable files = ctx_.db.Query(
@@ -94,8 +94,8 @@ class Rescanner {
           {folder});
       for (; !files.Eof(); files.Next()) {
         const std::string name = files.AsString("filename");
-        if (!watch::IsSafeEntryName(name)) continue;
-        const std::string path = watch::JoinPath(folder, name);
+        if (!base::IsSafeEntryName(name)) continue;
+        const std::string path = base::JoinPath(folder, name);
         if (!Exists(path) && !deleting_files_.contains(path)) missing_files_.push_back(path);
       }
     }
@@ -104,7 +104,7 @@ class Rescanner {
   void QueueDeletions() {
     if (missing_files_.empty() && missing_folders_.empty()) return;
     if (RemoteWorkUnderway(ctx_.engine)) {
-      store::WriteInfoLog("Rescan", "downloads or remote changes are under way; " +
+      base::WriteInfoLog("Rescan", "downloads or remote changes are under way; " +
                                         std::to_string(missing_files_.size() + missing_folders_.size()) +
                                         " missing entries are looked at again by the next rescan");
       return;
@@ -130,7 +130,7 @@ class Rescanner {
   }
 
   void File(const std::string& parent, const std::string& name) {
-    const std::string path = watch::JoinPath(parent, name);
+    const std::string path = base::JoinPath(parent, name);
     store::ResultTable row = FindFileRow(ctx_.db, parent, name);
     if (row.Count() == 0 || row.AsString("act") == "D") {
       QueueUploadFile(ctx_, path);  // its busy mark keeps it from being queued twice
@@ -170,7 +170,7 @@ bool RescanBackupFolder(WorkerContext& ctx, const ReconcileFolder& folder,
     rescanner.FindMissing(folder.path);
     rescanner.QueueDeletions();
   } catch (const store::DatabaseError& e) {
-    store::WriteErrorLog("Rescan", e.what());
+    base::WriteErrorLog("Rescan", e.what());
   }
   return !ctx.stop.stop_requested();
 }

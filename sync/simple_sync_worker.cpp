@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "platform/bounded_semaphore.h"
-#include "storage/base64.h"
-#include "storage/digest.h"
-#include "store/error_log.h"
+#include "base/base64.h"
+#include "base/digest.h"
+#include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/worker_frame.h"
 #include "watch/index_lookup.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 #include "web/web_request.h"
 
 namespace vh::sync {
@@ -26,11 +26,11 @@ void KeepBothVersions(WorkerContext& ctx, const TSimpleFileSynchronizeInfo& task
                       const std::string& path) {
   const std::string aside = watch::RenameConflictFile(ctx.db, path, ctx.computer_name);
   if (aside.empty()) {
-    store::WriteErrorLog(kTag, "Cannot move " + path +
+    base::WriteErrorLog(kTag, "Cannot move " + path +
                                    " aside; keeping it and not downloading the indexed version");
     return;
   }
-  QueueUploadFile(ctx, watch::JoinPath(task.ParentDir, watch::NameOf(aside)));
+  QueueUploadFile(ctx, base::JoinPath(task.ParentDir, base::NameOf(aside)));
   QueueDownloadFile(ctx, task, path, {});
 }
 
@@ -41,24 +41,24 @@ bool CheckLocalFileIsUpload(WorkerContext& ctx, const std::string& folderid,
   const std::string user = std::to_string(ctx.userid);
   return web::PostUntilDecided(ctx.web, kLocalFileIsUploadPath,
                                {"userid=" + user, "folderid=" + folderid,
-                                "filename=" + storage::Base64Encode(filename), "s3fileid=" + md5},
+                                "filename=" + base::Base64Encode(filename), "s3fileid=" + md5},
                                user + md5, ctx.password_digest, ctx.repeat_time, ctx.stop);
 }
 
 std::optional<std::string> ReadableContentMD5(const std::string& path) {
-  std::string md5 = storage::MD5File(path);
-  if (md5 != storage::kEmptyContentMD5) return md5;
+  std::string md5 = base::MD5File(path);
+  if (md5 != base::kEmptyContentMD5) return md5;
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
   if (!error && size > 0) {
-    store::WriteErrorLog(kTag, "Cannot read " + path);
+    base::WriteErrorLog(kTag, "Cannot read " + path);
     return std::nullopt;
   }
   return md5;  // empty, or gone (the steps below then act on a missing file)
 }
 
 void SynchronizeBothSides(WorkerContext& ctx, const TSimpleFileSynchronizeInfo& task) {
-  const std::string path = watch::JoinPath(task.ParentDir, task.FileName);
+  const std::string path = base::JoinPath(task.ParentDir, task.FileName);
   const std::optional<std::string> md5 = ReadableContentMD5(path);
   if (!md5) return;
   const bool known = CheckLocalFileIsUpload(ctx, task.folderid, task.FileName, *md5);
@@ -68,7 +68,7 @@ void SynchronizeBothSides(WorkerContext& ctx, const TSimpleFileSynchronizeInfo& 
     // An older version: the indexed one replaces it, but only while the file still holds it.
     QueueDownloadFile(ctx, task, path, *md5);
   } else if (task.pcid == ctx.pcid) {
-    QueueUploadFile(ctx, watch::JoinPath(task.ParentDir, task.FileName));  // a later edit of our own version
+    QueueUploadFile(ctx, base::JoinPath(task.ParentDir, task.FileName));  // a later edit of our own version
   } else {
     KeepBothVersions(ctx, task, path);
   }

@@ -3,11 +3,11 @@
 #include <chrono>
 #include <optional>
 
-#include "storage/base64.h"
-#include "store/error_log.h"
+#include "base/base64.h"
+#include "base/error_log.h"
 #include "sync/index_record.h"
 #include "watch/file_ops.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 namespace {
@@ -16,8 +16,8 @@ constexpr const char* kLogTag = "UploadConflict";
 
 // The conflict copy's name, when it is one entry of the folder.
 std::optional<std::string> ConflictNameOf(const UploadReply& reply) {
-  auto name = storage::Base64Decode(reply.Line(1));
-  if (!name || !watch::IsSafeEntryName(*name) || !watch::IsValidUtf8(*name)) return std::nullopt;
+  auto name = base::Base64Decode(reply.Line(1));
+  if (!name || !base::IsSafeEntryName(*name) || !base::IsValidUtf8(*name)) return std::nullopt;
   return name;
 }
 
@@ -53,10 +53,10 @@ void MoveConflictAside(WorkerContext& ctx, const UploadReportInfo& report,
   const std::string path = report.Path();
   const auto name = ConflictNameOf(reply);
   if (!name) {
-    store::WriteErrorLog(kLogTag, "refused the conflict copy's name for " + path);
+    base::WriteErrorLog(kLogTag, "refused the conflict copy's name for " + path);
     return;
   }
-  const std::string aside = watch::JoinPath(report.parent_dir, *name);
+  const std::string aside = base::JoinPath(report.parent_dir, *name);
 
   // The index and the event follow the rename, so a failed move leaves them as they were.
   const bool announced = AnnounceRename(ctx.db, path, aside);
@@ -64,7 +64,7 @@ void MoveConflictAside(WorkerContext& ctx, const UploadReportInfo& report,
     if (announced)
       ctx.db.Execute("delete from cannotrenamelist where old_localpath=? and new_localpath=?",
                      {path, aside});
-    store::WriteErrorLog(kLogTag, "cannot move " + path + " aside to " + aside +
+    base::WriteErrorLog(kLogTag, "cannot move " + path + " aside to " + aside +
                                       "; the other version is not fetched");
     return;
   }

@@ -2,12 +2,12 @@
 
 
 #include "platform/stoppable_thread.h"
-#include "storage/base64.h"
-#include "store/error_log.h"
+#include "base/base64.h"
+#include "base/error_log.h"
 #include "sync/index_record.h"
 #include "sync/upload_conflict.h"
 #include "sync/upload_reply.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 #include "web/signature.h"
 #include "web/web_request.h"
 
@@ -38,7 +38,7 @@ void RecordVersion(WorkerContext& ctx, const UploadReportInfo& report, const Upl
 
 }  // namespace
 
-std::string UploadReportInfo::Path() const { return watch::JoinPath(parent_dir, file_name); }
+std::string UploadReportInfo::Path() const { return base::JoinPath(parent_dir, file_name); }
 
 int ApplyUploadReply(WorkerContext& ctx, const UploadReportInfo& report,
                      const std::vector<std::string>& lines) {
@@ -57,7 +57,7 @@ int ApplyUploadReply(WorkerContext& ctx, const UploadReportInfo& report,
       MoveConflictAside(ctx, report, reply);
       break;
     default:
-      store::WriteErrorLog("UploadFileInfoToWeb1", reply.Text() + "_" + ctx.web.base_url +
+      base::WriteErrorLog("UploadFileInfoToWeb1", reply.Text() + "_" + ctx.web.base_url +
                                                        kUploadReportPath + "_" + report.Path());
   }
   return reply.code;
@@ -72,7 +72,7 @@ int ReportUploadedFile(WorkerContext& ctx, const UploadReportInfo& report) {
       "userid=" + user,
       "folderid=" + report.folder_id,
       "s3fileid=" + report.md5,
-      "filename=" + storage::Base64Encode(report.file_name),
+      "filename=" + base::Base64Encode(report.file_name),
       "pcid=" + computer,
       "version=" + version,
       "size=" + size,

@@ -7,13 +7,13 @@
 #include <filesystem>
 
 #include "platform/stoppable_thread.h"
-#include "storage/cipher.h"
-#include "storage/digest.h"
-#include "store/error_log.h"
+#include "base/cipher.h"
+#include "base/digest.h"
+#include "base/error_log.h"
 #include "sync/upload_gates.h"
 #include "watch/file_ops.h"
-#include "watch/paths.h"
-#include "watch/text_helpers.h"
+#include "base/paths.h"
+#include "base/text_helpers.h"
 #include "web/connectivity.h"
 
 namespace vh::sync {
@@ -45,7 +45,7 @@ bool WaitForFreeSpace(WorkerContext& ctx, const ContentToStore& content) {
     if (free_bytes < 0 || content.size < free_bytes) return true;
     if (ctx.show_local_free_space_upload.exchange(false) && ctx.warn)
       ctx.warn(kLowDiskCaption, "Free Space(" + ctx.cache_dir + "):" +
-                                    watch::FormatSizeText(free_bytes) + "\n" +
+                                    base::FormatSizeText(free_bytes) + "\n" +
                                     "There is not enough space to upload this option:" + "\n" +
                                     content.path + "\n" + "please free up some disk space.");
     if (!platform::SleepFor(ctx.stop, kLowDiskPause)) return false;
@@ -61,11 +61,11 @@ bool WaitForService(WorkerContext& ctx) {
 // Encrypts under the gate; false (logged) when the encryption failed.
 bool Encrypt(WorkerContext& ctx, const ContentToStore& content, const std::string& cache_path) {
   try {
-    storage::EncryptFile(content.path, storage::FileKeyOf(ctx.user_name), cache_path,
-                         storage::KeyType::Aes256);
+    base::EncryptFile(content.path, base::FileKeyOf(ctx.user_name), cache_path,
+                         base::KeyType::Aes256);
     return true;
   } catch (const std::exception& error) {
-    store::WriteErrorLog("UploadFileWorker", std::string(error.what()) + "_" + content.path);
+    base::WriteErrorLog("UploadFileWorker", std::string(error.what()) + "_" + content.path);
     return false;
   }
 }
@@ -85,7 +85,7 @@ std::string ObjectNameOf(std::int64_t userid, const std::string& md5) {
 StoreResult StoreContent(WorkerContext& ctx, const ContentToStore& content) {
   std::error_code ignored;
   std::filesystem::create_directories(ctx.cache_dir, ignored);
-  const std::string cache_path = watch::JoinPath(ctx.cache_dir, content.file_name);
+  const std::string cache_path = base::JoinPath(ctx.cache_dir, content.file_name);
 
   CacheFileTurn cache_turn(cache_path, ctx.stop);
   if (!cache_turn.Held()) return StoreResult::kStopped;
@@ -100,7 +100,7 @@ StoreResult StoreContent(WorkerContext& ctx, const ContentToStore& content) {
   // The object is named by the MD5 taken before: if the file was written meanwhile, the cache
   // file may hold other bytes, and storing it under that name would corrupt the content for
   // every file of the account that shares it.
-  if (storage::MD5File(content.path) != content.md5) return StoreResult::kChanged;
+  if (base::MD5File(content.path) != content.md5) return StoreResult::kChanged;
 
   const std::int64_t encrypted_size = SizeOnDisk(cache_path);
   UploadWindowPlace place(ctx.engine, encrypted_size, ctx.stop);

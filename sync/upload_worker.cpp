@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "platform/stoppable_thread.h"
-#include "storage/digest.h"
-#include "store/error_log.h"
+#include "base/digest.h"
+#include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/folder_id_wait.h"
 #include "sync/local_scan.h"
@@ -15,7 +15,7 @@
 #include "sync/upload_store.h"
 #include "watch/entry_kinds.h"
 #include "watch/file_ops.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 #include "web/account.h"
 #include "web/web_request.h"
 
@@ -66,16 +66,16 @@ Identified IdentifyAndStore(WorkerContext& ctx, TUploadFileInfo& task, const std
     turn.reset();
     task.Status = "WaitForFileInUse....";
     if (!WaitUntilNotInUse(ctx, path)) return Identified::kEnd;
-    content = {path, task.FileName, storage::MD5File(path), watch::GetFileSize64(path)};
+    content = {path, task.FileName, base::MD5File(path), watch::GetFileSize64(path)};
     if (content.size < 0) return Identified::kEnd;  // vanished
     if (IsRefusedByQuota(ctx, content.size)) return Identified::kEnd;
-    if (content.md5 == storage::kEmptyContentMD5 && content.size > 0) {
+    if (content.md5 == base::kEmptyContentMD5 && content.size > 0) {
       // The digest of no bytes for a file with bytes: it could not be read. Reporting it would
       // tell every other computer the file is empty.
-      store::WriteErrorLog("UploadFileWorker", "cannot read " + path);
+      base::WriteErrorLog("UploadFileWorker", "cannot read " + path);
       return Identified::kEnd;
     }
-    if (content.md5 == storage::kEmptyContentMD5 || content.size <= 0)
+    if (content.md5 == base::kEmptyContentMD5 || content.size <= 0)
       return Identified::kReady;  // nothing to store, only to report
     if (IsIndexedWithContent(ctx, task, content.md5)) return Identified::kEnd;
     // The service knows a content once a file naming it is reported, not when its object is put.
@@ -126,7 +126,7 @@ Sent UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task, const std::
   if (row.Count() > 0) {
     report.version = row.AsInt("version");
     // The service has it so.
-    if (row.AsString("act") != "D" && row.AsString("s3fileid") == storage::MD5File(path))
+    if (row.AsString("act") != "D" && row.AsString("s3fileid") == base::MD5File(path))
       return {content.md5};
   }
   task.Status = "UploadFileInfoToWeb....";
@@ -138,7 +138,7 @@ Sent UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task, const std::
 // the upload ran: the service then keeps the upload deleted with its folder, and the folder goes
 // up again as a new one here while the file's mark kept it out of that new upload.
 bool IsLiveOnService(WorkerContext& ctx, const std::string& path) {
-  const store::ResultTable row = FindFileRow(ctx.db, watch::ParentOf(path), watch::NameOf(path));
+  const store::ResultTable row = FindFileRow(ctx.db, base::ParentOf(path), base::NameOf(path));
   return row.Count() > 0 && row.AsString("act") != "D";
 }
 
@@ -154,7 +154,7 @@ void FollowUpChangesMadeMeanwhile(WorkerContext& ctx, const std::string& path, c
     QueueDeleteFile(ctx, path);
     return;
   }
-  if (storage::MD5File(path) == sent.md5 && (!sent.reported || IsLiveOnService(ctx, path))) return;
+  if (base::MD5File(path) == sent.md5 && (!sent.reported || IsLiveOnService(ctx, path))) return;
   if (platform::SleepFor(ctx.stop, ctx.repeat_time)) QueueUploadFile(ctx, path);
 }
 
@@ -167,7 +167,7 @@ bool CheckWebSameFile(WorkerContext& ctx, const std::string& md5) {
 }
 
 void UploadFileWorker(WorkerContext& ctx, TUploadFileInfo task) {
-  const std::string path = watch::JoinPath(task.ParentDir, task.FileName);
+  const std::string path = base::JoinPath(task.ParentDir, task.FileName);
   Sent sent;
   {
     const TaskEnd end{ctx, task, path};

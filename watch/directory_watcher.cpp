@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 
 namespace vh::watch {
 namespace {
@@ -47,7 +47,7 @@ class TFileSystemWatcher::Session {
         tree_(inotify_fd_, root, sub_tree, std::move(add_watch), write_settle),
         sink_(std::move(sink)) {
     if (inotify_fd_ < 0 || wake_fd_ < 0) {
-      store::WriteErrorLog(kLogTag, "cannot watch " + root + ": " + ErrorText(errno));
+      base::WriteErrorLog(kLogTag, "cannot watch " + root + ": " + ErrorText(errno));
     } else {
       tree_.WatchAll();  // before returning, so that every later change is seen
     }
@@ -85,7 +85,7 @@ class TFileSystemWatcher::Session {
       if (ready < 0 && errno == EINTR) continue;
       // An error state would make every later poll return at once: end rather than spin.
       if (ready < 0 || (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-        store::WriteErrorLog(kLogTag, tree_.Root() + ": waiting for changes failed: " +
+        base::WriteErrorLog(kLogTag, tree_.Root() + ": waiting for changes failed: " +
                                           ErrorText(ready < 0 ? errno : EIO));
         failed = true;
         break;

@@ -6,10 +6,10 @@
 
 #include <functional>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "watch/entry_kinds.h"
 #include "watch/file_ops.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::watch {
 namespace {
@@ -33,8 +33,8 @@ bool WalkFolder(int folder_fd, const std::string& folder_path, const FileVisitor
     if (fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     const EntryKind kind = GetEntryKind(name, AttributesFromStat(info, name));
     if (kind != kKindFolder && kind != kKindFile) continue;
-    if (!IsValidUtf8(name)) {
-      store::WriteErrorLog("NonUtf8Name", folder_path);
+    if (!base::IsValidUtf8(name)) {
+      base::WriteErrorLog("NonUtf8Name", folder_path);
       continue;
     }
     if (kind == kKindFile) {
@@ -43,7 +43,7 @@ bool WalkFolder(int folder_fd, const std::string& folder_path, const FileVisitor
     }
     const int sub_fd = openat(dirfd(listing), entry->d_name,
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    all_done = (sub_fd >= 0 && WalkFolder(sub_fd, JoinPath(folder_path, name), visit)) && all_done;
+    all_done = (sub_fd >= 0 && WalkFolder(sub_fd, base::JoinPath(folder_path, name), visit)) && all_done;
   }
   closedir(listing);
   return all_done;

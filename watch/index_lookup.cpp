@@ -3,9 +3,9 @@
 #include <exception>
 #include <optional>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "watch/file_ops.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::watch {
 namespace {
@@ -45,7 +45,7 @@ std::string GetFolderIdByPath(store::Database& db, const std::string& path) {
         db.Query("select folderid from localwatcherfolderlist where folderpath = ?", {path});
     if (root.Count() > 0) return root.AsString("folderid");
   } catch (const std::exception& error) {
-    store::WriteErrorLog("GetFolderIdByPath", error.what());
+    base::WriteErrorLog("GetFolderIdByPath", error.what());
   }
   return {};
 }
@@ -55,7 +55,7 @@ bool IsActiveFolderPath(store::Database& db, const std::string& path) {
     return db.Query("select * from folderlist where act <> 'D' and local_path = ?", {path})
                .Count() > 0;
   } catch (const std::exception& error) {
-    store::WriteErrorLog("IsActiveFolderPath", error.what());
+    base::WriteErrorLog("IsActiveFolderPath", error.what());
     return false;
   }
 }
@@ -64,10 +64,10 @@ bool IsInsideBackupFolder(store::Database& db, const std::string& path) {
   try {
     for (auto roots = db.Query("select folderpath from localwatcherfolderlist"); !roots.Eof();
          roots.Next()) {
-      if (IsBelow(path, roots.AsString("folderpath"))) return true;
+      if (base::IsBelow(path, roots.AsString("folderpath"))) return true;
     }
   } catch (const std::exception& error) {
-    store::WriteErrorLog("IsInsideBackupFolder", error.what());
+    base::WriteErrorLog("IsInsideBackupFolder", error.what());
   }
   return false;
 }
@@ -83,27 +83,27 @@ void RebuildFolderPaths(store::Database& db) {
       const std::string folder_id = rows.AsString("folderid");
       const auto path = PathFromParentChain(db, rows.AsString("foldername"), parent, max_steps);
       if (!path) {
-        store::WriteErrorLog("RebuildFolderPaths", "Parent chain loops at folder " + folder_id);
+        base::WriteErrorLog("RebuildFolderPaths", "Parent chain loops at folder " + folder_id);
         continue;
       }
       db.Execute("update folderlist set local_path = ? where folderid = ?", {*path, folder_id});
     }
   } catch (const std::exception& error) {
-    store::WriteErrorLog("RebuildFolderPaths", error.what());
+    base::WriteErrorLog("RebuildFolderPaths", error.what());
   }
 }
 
 std::string RenameConflictFile(store::Database& db, const std::string& path,
                                const std::string& computer_name, std::time_t now) {
-  const auto split = SplitPath(path);
+  const auto split = base::SplitPath(path);
   if (!split.found) return {};
   const std::string new_name = computer_name + "_" + LocalTimeStamp(now) + "_" + split.name;
-  if (!IsSafeEntryName(new_name)) return {};  // a computer name must not lead out of the folder
+  if (!base::IsSafeEntryName(new_name)) return {};  // a computer name must not lead out of the folder
   const std::string new_path = split.dir + new_name;
   db.Execute("insert into cannotrenamelist(old_localpath,new_localpath)values(?,?)",
              {path, new_path});
   if (!RenameOnDisk(path, new_path)) {
-    store::WriteErrorLog("RenameConflictFile", "Cannot move " + path + " to " + new_path);
+    base::WriteErrorLog("RenameConflictFile", "Cannot move " + path + " to " + new_path);
     return {};
   }
   return new_path;

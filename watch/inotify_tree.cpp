@@ -8,9 +8,9 @@
 #include <system_error>
 #include <utility>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "watch/folder_entries.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::watch {
 namespace {
@@ -107,7 +107,7 @@ void InotifyTree::HandleEvent(int wd, std::uint32_t mask, std::uint32_t cookie,
 
   const std::string relative = JoinRelative(folder, name);
   const bool is_folder = (mask & IN_ISDIR) != 0;
-  const bool valid = IsValidUtf8(name);
+  const bool valid = base::IsValidUtf8(name);
   if ((mask & (IN_MOVED_FROM | IN_DELETE | IN_CLOSE_WRITE)) != 0) unsettled_.erase(relative);
   if ((mask & IN_MOVED_FROM) != 0) {
     Slot& slot = slots_.emplace_back();
@@ -184,7 +184,7 @@ void InotifyTree::FolderMoved(const std::string& folder) {
 }
 
 void InotifyTree::RootLost(const char* how) {
-  store::WriteErrorLog(kLogTag, root_ + ": the watched folder was " + how);
+  base::WriteErrorLog(kLogTag, root_ + ": the watched folder was " + how);
   root_gone_ = true;
   unsettled_.clear();
   DropAll();
@@ -245,7 +245,7 @@ std::vector<FileChange> InotifyTree::TakeReady() {
 bool InotifyTree::TakeLost() {
   bool lost = false;
   if (overflowed_) {
-    store::WriteErrorLog(kLogTag, root_ + ": the change queue overflowed, changes were lost");
+    base::WriteErrorLog(kLogTag, root_ + ": the change queue overflowed, changes were lost");
     overflowed_ = false;
     lost = true;
   }
@@ -254,7 +254,7 @@ bool InotifyTree::TakeLost() {
     if (unwatched_count_ > 1) {
       text += " (and " + std::to_string(unwatched_count_ - 1) + " more folders)";
     }
-    store::WriteErrorLog(kLogTag, text + "; their changes are found by rescanning " + root_);
+    base::WriteErrorLog(kLogTag, text + "; their changes are found by rescanning " + root_);
     unwatched_count_ = 0;
     lost = true;
   }
@@ -277,7 +277,7 @@ bool InotifyTree::AddWatch(const std::string& relative) {
     }
     return false;
   }
-  store::WriteErrorLog(kLogTag, "cannot watch " + path + ": " + ErrorText(error));
+  base::WriteErrorLog(kLogTag, "cannot watch " + path + ": " + ErrorText(error));
   return false;
 }
 
@@ -288,7 +288,7 @@ void InotifyTree::AddTree(const std::string& relative, bool report) {
   if (!AddWatch(relative) && !report) return;
   ForEachEntry(FullPath(relative), [&](std::string_view name, bool is_folder) {
     const std::string child = JoinRelative(relative, name);
-    if (!IsValidUtf8(name)) {
+    if (!base::IsValidUtf8(name)) {
       LogBadName(child);
       return;
     }
@@ -327,13 +327,13 @@ void InotifyTree::Emit(TFileOperation operation, const std::string& relative) {
 }
 
 std::string InotifyTree::FullPath(const std::string& relative) const {
-  return relative.empty() ? root_ : JoinPath(root_, relative);
+  return relative.empty() ? root_ : base::JoinPath(root_, relative);
 }
 
 // The path below the root is trimmed as a whole; nothing left gives an empty path.
 std::string InotifyTree::ReportedPath(const std::string& relative) const {
   const std::string_view trimmed = TrimBlanksAndControls(relative);
-  return trimmed.empty() ? std::string() : JoinPath(root_, trimmed);
+  return trimmed.empty() ? std::string() : base::JoinPath(root_, trimmed);
 }
 
 // Such names cannot be named to the service; one line per name, naming its folder.
@@ -341,7 +341,7 @@ void InotifyTree::LogBadName(const std::string& relative) {
   if (logged_bad_names_.size() >= kMaxLoggedBadNames) logged_bad_names_.clear();
   if (!logged_bad_names_.insert(relative).second) return;
   const auto slash = relative.rfind('/');
-  store::WriteErrorLog("NonUtf8Name",
+  base::WriteErrorLog("NonUtf8Name",
                        FullPath(slash == std::string::npos ? "" : relative.substr(0, slash)));
 }
 

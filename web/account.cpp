@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "platform/machine_identity.h"
-#include "storage/base64.h"
-#include "storage/digest.h"
-#include "store/error_log.h"
-#include "watch/paths.h"
-#include "watch/text_helpers.h"
+#include "base/base64.h"
+#include "base/digest.h"
+#include "base/error_log.h"
+#include "base/paths.h"
+#include "base/text_helpers.h"
 #include "web/reply_text.h"
 #include "web/signature.h"
 #include "web/web_request.h"
@@ -28,14 +28,14 @@ constexpr std::size_t kSuccessLines = 29;
 // IsNumberText but is no account number or byte count.
 std::optional<std::int64_t> WholeNumber(std::string_view line) {
   line = TrimBlanks(line);
-  if (line.empty() || !watch::IsNumberText(line)) return std::nullopt;
+  if (line.empty() || !base::IsNumberText(line)) return std::nullopt;
   std::int64_t value = 0;
   auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);
   if (error != std::errc() || end != line.data() + line.size()) return std::nullopt;
   return value;
 }
 
-std::string Base64Text(std::string_view utf8) { return storage::Base64Encode(utf8); }
+std::string Base64Text(std::string_view utf8) { return base::Base64Encode(utf8); }
 
 void Warn(const WarnFn& warn, const std::string& text) {
   if (warn) warn(kLoginCaption, text);
@@ -44,7 +44,7 @@ void Warn(const WarnFn& warn, const std::string& text) {
 // The fields that describe this computer, common to sign-in and registration.
 void AddComputerFields(const std::string& computer_name, FormFields& fields) {
   fields.push_back("pcname=" + Base64Text(computer_name));
-  fields.push_back("folderid=" + watch::NewGuidText());
+  fields.push_back("folderid=" + base::NewGuidText());
   fields.push_back("folderpath=" + Base64Text(DefaultFolderPath()));
   fields.push_back("mac=" + platform::GetMacAddress());
   fields.push_back("language=" + platform::GetLocaleLanguageName());
@@ -57,7 +57,7 @@ void LogReply(const char* tag, const std::vector<std::string>& lines, const std:
     for (auto at = text.find(hidden); at != std::string::npos; at = text.find(hidden, at + 3))
       text.replace(at, hidden.size(), "***");
   }
-  store::WriteErrorLog(tag, text);
+  base::WriteErrorLog(tag, text);
 }
 
 struct SuccessReplyRules {
@@ -71,7 +71,7 @@ struct SuccessReplyRules {
 int ReadSuccessReply(const std::vector<std::string>& lines, const SuccessReplyRules& rules,
                      const std::string& url, AccountInfo& info, const WarnFn& warn) {
   if (lines.size() < kSuccessLines) {
-    store::WriteErrorLog(rules.tag, "success reply with only " + std::to_string(lines.size()) +
+    base::WriteErrorLog(rules.tag, "success reply with only " + std::to_string(lines.size()) +
                                         " lines_" + url);
     return kAccountFailed;
   }
@@ -82,7 +82,7 @@ int ReadSuccessReply(const std::vector<std::string>& lines, const SuccessReplyRu
   }
   const auto computer_number = WholeNumber(lines[2]);
   if (!computer_number) {
-    store::WriteErrorLog(rules.tag, "computer number is not a number_" + url);
+    base::WriteErrorLog(rules.tag, "computer number is not a number_" + url);
     return kAccountFailed;
   }
   info.account_number = *account_number;
@@ -111,7 +111,7 @@ int ReadSuccessReply(const std::vector<std::string>& lines, const SuccessReplyRu
   }
   info.total_use_size = *total_use;
   if (rules.read_display_name) {
-    const auto name = storage::Base64Decode(TrimBlanks(lines[24]));
+    const auto name = base::Base64Decode(TrimBlanks(lines[24]));
     info.display_name = name && *name != "nil" ? *name : std::string();
   }
   info.context_menu_version = lines[25];
@@ -142,8 +142,8 @@ int CheckUser(const WebContext& ctx, const std::string& account, const std::stri
   }
   const int result = ReadSuccessReply(lines, {"CheckUser", kMaintenance, true}, url, info, warn);
   if (result == kAccountSignedIn) {
-    store::RegisterSecret(info.private_key);
-    store::RegisterSecret(password_digest);
+    base::RegisterSecret(info.private_key);
+    base::RegisterSecret(password_digest);
   }
   return result;
 }
@@ -154,7 +154,7 @@ int CreateUser(const WebContext& ctx, const std::string& email, const std::strin
   FormFields fields{"username=" + email, "surname=" + Base64Text(display_name), "pwd=" + password};
   AddComputerFields(computer_name, fields);
   // The request layer logs a "0" reply whole, before this function sees it.
-  store::RegisterSecret(password);
+  base::RegisterSecret(password);
   const std::string url = ctx.base_url + kRegisterPath;
   std::vector<std::string> lines;
   info.delivered =
@@ -171,9 +171,9 @@ int CreateUser(const WebContext& ctx, const std::string& email, const std::strin
   info.display_name = display_name;
   info.user_name = email;
   info.computer_name = computer_name;
-  info.password_digest = storage::MD5Text(password);
-  store::RegisterSecret(info.private_key);
-  store::RegisterSecret(info.password_digest);
+  info.password_digest = base::MD5Text(password);
+  base::RegisterSecret(info.private_key);
+  base::RegisterSecret(info.password_digest);
   return kAccountSignedIn;
 }
 

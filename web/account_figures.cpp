@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cstdio>
 
-#include "platform/percent_encoding.h"
-#include "storage/digest.h"
-#include "store/error_log.h"
+#include "base/percent_encoding.h"
+#include "base/digest.h"
+#include "base/error_log.h"
 #include "web/account.h"
 #include "web/reply_text.h"
 
@@ -30,7 +30,7 @@ std::optional<std::int64_t> QuotaOf(std::string_view user_space) {
 }
 
 std::string PercentEncoded(std::string_view text) {
-  return platform::PercentEncodeUnreserved(text, false);
+  return base::PercentEncodeUnreserved(text, false);
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ bool CheckStorageQuota(std::int64_t size, std::string_view user_space, std::int6
   if (!quota) {
     static std::atomic<bool> logged{false};
     if (!logged.exchange(true))
-      store::WriteErrorLog("CheckStorageQuota", "quota is not a number: " + std::string(user_space));
+      base::WriteErrorLog("CheckStorageQuota", "quota is not a number: " + std::string(user_space));
     return false;
   }
   if (*quota > kLargestQuota) return false;
@@ -59,7 +59,7 @@ std::string SiteSignInLink(const std::string& base_url, const std::string& user_
   char time_value[16];
   std::snprintf(time_value, sizeof time_value, "%02d%02d%02d", local.tm_hour,
                 local.tm_min, local.tm_min);
-  const std::string check = storage::MD5Text(user_name + time_value).substr(0, 8);
+  const std::string check = base::MD5Text(user_name + time_value).substr(0, 8);
   return base_url + "/login.php?email=" + PercentEncoded(user_name) + "&pwd=" + password_digest +
          "&time=" + time_value + "&val=" + check;
 }

@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/base64.h"
-#include "store/error_log.h"
+#include "base/base64.h"
+#include "base/error_log.h"
 #include "web/signature.h"
 #include "web/web_request.h"
 
@@ -29,7 +29,7 @@ bool Accepted(const FolderRequester& who, std::string_view tag, std::string_view
   if (lines[0] == "1") return true;
   std::string text;
   for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-  store::WriteErrorLog(tag, text + "_" + who.web.base_url + std::string(path));
+  base::WriteErrorLog(tag, text + "_" + who.web.base_url + std::string(path));
   return false;
 }
 
@@ -40,8 +40,8 @@ bool AddWatcherDir(const FolderRequester& who, const std::string& folder_id,
   const std::string user = std::to_string(who.userid), pc = std::to_string(who.pcid);
   return Accepted(who, "AddWatcherDir", "/interface/win/addwatchdir_d.php",
                   {"userid=" + user, "folderid=" + folder_id,
-                   "foldername=" + storage::Base64Encode(folder_name),
-                   "folderpath=" + storage::Base64Encode(folder_path), "pcid=" + pc},
+                   "foldername=" + base::Base64Encode(folder_name),
+                   "folderpath=" + base::Base64Encode(folder_path), "pcid=" + pc},
                   user + folder_id + pc);
 }
 
@@ -50,7 +50,7 @@ bool BindWatcherDir(const FolderRequester& who, const std::string& folder_id,
   const std::string user = std::to_string(who.userid), pc = std::to_string(who.pcid);
   return Accepted(who, "BindWatcherDir", "/interface/win/bindwatchdir_d.php",
                   {"userid=" + user, "folderid=" + folder_id,
-                   "folderpath=" + storage::Base64Encode(folder_path), "pcid=" + pc},
+                   "folderpath=" + base::Base64Encode(folder_path), "pcid=" + pc},
                   user + folder_id + pc);
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/codepage.h"
-#include "platform/percent_encoding.h"
+#include "base/codepage.h"
+#include "base/percent_encoding.h"
 
 namespace vh::web {
 namespace {
@@ -32,7 +32,7 @@ int HexValue(char c) {
 
 }  // namespace
 
-std::string EncodeFormValue(std::string_view value) { return platform::PercentEncode(value, KeptAsIs); }
+std::string EncodeFormValue(std::string_view value) { return base::PercentEncode(value, KeptAsIs); }
 
 std::string EncodeFormBody(const FormFields& fields) {
   std::string joined;
@@ -40,7 +40,7 @@ std::string EncodeFormBody(const FormFields& fields) {
     const std::string& line = fields[i];
     auto eq = line.find('=');
     std::string encoded = eq == std::string::npos
-                              ? platform::Utf8ToAscii(line)
+                              ? base::Utf8ToAscii(line)
                               : line.substr(0, eq + 1) + EncodeFormValue(line.substr(eq + 1));
     if (i > 0) joined += "\r\n";
     joined += encoded;

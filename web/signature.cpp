@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "storage/base64.h"
-#include "storage/digest.h"
+#include "base/base64.h"
+#include "base/digest.h"
 
 namespace vh::web {
 namespace {
@@ -33,9 +33,9 @@ std::string DateTextNow() { return DateText(std::time(nullptr)); }
 
 std::string RequestSignature(std::string_view signed_fields, std::string_view date,
                              std::string_view password_digest) {
-  std::string key = storage::MD5Text(std::string(password_digest) + std::string(date));
-  std::string message = storage::MD5Text(std::string(signed_fields) + std::string(date));
-  return storage::Base64Encode(storage::HmacSha1(key, message));
+  std::string key = base::MD5Text(std::string(password_digest) + std::string(date));
+  std::string message = base::MD5Text(std::string(signed_fields) + std::string(date));
+  return base::Base64Encode(base::HmacSha1(key, message));
 }
 
 bool ParseDateText822(std::string_view text, std::time_t& out) {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "store/config.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 
 namespace vh::web {
 
@@ -51,7 +51,7 @@ void ReportProxyProblem(const std::string& problem) {
   if (problem == reported) return;
   reported = problem;
   if (!problem.empty())
-    store::WriteErrorLog("Proxy", problem + "; no request goes out until it is corrected in the options");
+    base::WriteErrorLog("Proxy", problem + "; no request goes out until it is corrected in the options");
 }
 
 }  // namespace

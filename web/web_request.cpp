@@ -1,7 +1,7 @@
 #include "web/web_request.h"
 
 #include "platform/stoppable_thread.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "web/reply_text.h"
 #include "web/signature.h"
 
@@ -58,7 +58,7 @@ bool PostToWeb(const WebContext& ctx, std::string_view path, const std::string& 
     SetFailure(failure, Kind::kEmptyReply, "empty reply");
     return false;
   }
-  if (lines[0] == "0") store::WriteErrorLog("PostToWeb", text + "_" + ctx.base_url + std::string(path));
+  if (lines[0] == "0") base::WriteErrorLog("PostToWeb", text + "_" + ctx.base_url + std::string(path));
   return true;
 }
 

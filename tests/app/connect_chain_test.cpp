@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "app/messages.h"
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "store/config.h"
 #include "store/ini_file.h"
 #include "tests/app/controller_test_fixture.h"
@@ -90,7 +90,7 @@ TEST_F(ConnectChainTest, AFailedSignInKeepsWhatTheControllerHolds) {
   const auto before = held();
   ASSERT_NE(std::get<0>(before), 0);
 
-  c.sUserPwd = storage::MD5Text("not-it");
+  c.sUserPwd = base::MD5Text("not-it");
   EXPECT_EQ(c.SignIn(delivered), web::kAccountRefused);
   EXPECT_EQ(held(), before);
 

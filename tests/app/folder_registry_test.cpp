@@ -8,7 +8,7 @@
 
 #include "index/index_download.h"
 #include "platform/shell_notifier.h"
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "store/schema.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/service_fixture.h"
@@ -27,11 +27,11 @@ struct Computer {
     web::AccountInfo info;
     const int result = register_account
                            ? web::CreateUser(web, "ada@example.com", "Ada", "pw", name, info, {})
-                           : web::CheckUser(web, "ada@example.com", storage::MD5Text("pw"), name, info, {});
+                           : web::CheckUser(web, "ada@example.com", base::MD5Text("pw"), name, info, {});
     EXPECT_EQ(result, web::kAccountSignedIn);
     main = store::OpenMainDatabase(data.Path());
     shell_db = store::OpenShellDatabase(data.Path());
-    requester = {web, info.account_number, info.computer_number, storage::MD5Text("pw"), {}};
+    requester = {web, info.account_number, info.computer_number, base::MD5Text("pw"), {}};
     Refresh();
   }
 

@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "platform/machine_identity.h"
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "store/config.h"
 #include "tests/cli/cli_fixture.h"
 
@@ -55,7 +55,7 @@ TEST_F(AccountCommandTest, RegisterOnOneComputerAndSignInFromAnother) {
     ASSERT_TRUE(stored) << dir;
     EXPECT_EQ(stored->user_name, "anna@example.com");
     EXPECT_EQ(stored->computer_name, pc);
-    EXPECT_EQ(stored->password_digest, storage::MD5Text("secret1"));
+    EXPECT_EQ(stored->password_digest, base::MD5Text("secret1"));
     EXPECT_EQ(test::TempDir::ReadFile(dir + "/VHConfig.ini").find("secret1"), std::string::npos);
   }
 }

@@ -6,8 +6,8 @@
 #include <memory>
 #include <regex>
 
-#include "storage/cipher.h"
-#include "storage/digest.h"
+#include "base/cipher.h"
+#include "base/digest.h"
 #include "store/database.h"
 #include "tests/support/process.h"
 #include "tests/support/service_fixture.h"
@@ -83,7 +83,7 @@ TEST_F(BackupTest, BackUpOnOneComputerAndBringOntoAnother) {
   EXPECT_EQ(state->QueryText("select count(*) from s3_objects"), "3");
 
   // The stored object is the documented format: decrypt one with the account's file key.
-  const std::string md5 = storage::MD5Hex("quote and accents");
+  const std::string md5 = base::MD5Hex("quote and accents");
   std::string key_hex;
   for (unsigned char c : std::string("1_" + md5)) {
     static const char* hex = "0123456789abcdef";
@@ -94,8 +94,8 @@ TEST_F(BackupTest, BackUpOnOneComputerAndBringOntoAnother) {
   ASSERT_FALSE(file.empty());
   test::TempDir scratch;
   std::string plain = scratch.PathOf("plain");
-  storage::DecryptFile(service.DataDir() + "/s3/vadire/" + file, storage::FileKeyOf(kEmail), plain,
-                       storage::KeyType::Aes256);
+  base::DecryptFile(service.DataDir() + "/s3/vadire/" + file, base::FileKeyOf(kEmail), plain,
+                       base::KeyType::Aes256);
   EXPECT_EQ(test::TempDir::ReadFile(plain), "quote and accents");
 
   // 2. B signs in, binds the folder to a new empty folder and catches up.

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "store/database.h"
 #include "tests/support/process.h"
 #include "tests/support/service_fixture.h"
@@ -189,7 +189,7 @@ TEST_F(LiveSyncTest, WhatIsDeletedWhileAClientIsStoppedGoesEverywhereUnlessEdite
   const auto service_db = store::Database::Open(service.DataDir() + "/service.db", "");
   ASSERT_TRUE(test::WaitUntil([&] {
     return service_db->Query("SELECT 1 FROM files WHERE file_name = 'edited.txt' AND content_id = ?",
-                             {storage::MD5Hex("A's edit")})
+                             {base::MD5Hex("A's edit")})
                .Count() > 0;
   })) << Why();
   fs::remove(b.Path("gone.txt"));

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "storage/base64.h"
+#include "base/base64.h"
 
 namespace vh::index::test {
 
 // Base64 of a text's bytes, as the service sends names.
-inline std::string B64(const std::string& text) { return storage::Base64Encode(text); }
+inline std::string B64(const std::string& text) { return base::Base64Encode(text); }
 
 // One row: column elements in the given order, values exactly as they travel.
 using ReplyRow = std::vector<std::pair<std::string, std::string>>;

@@ -14,7 +14,7 @@
 #include "tests/objectstore/s3_storage_test_support.h"
 #include "tests/support/canned_server.h"
 #include "watch/entry_kinds.h"
-#include "watch/text_helpers.h"
+#include "base/text_helpers.h"
 
 // The waits between a complete body and its placing: for the service, for disk space, and
 // their end at shut-down.
@@ -139,7 +139,7 @@ TEST_F(S3StorageDownloadWaits, LowDiskWarningIsShownOncePerRun) {
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0].first, "Vanehold - Low Disk Space");
   EXPECT_EQ(warnings[0].second, "Free Space(" + MountPointByDf(dir_.PathOf("target/sub")) +
-                                    "):" + watch::FormatSizeText(object_size) +
+                                    "):" + base::FormatSizeText(object_size) +
                                     "\nThere is not enough space to download this option:\n" +
                                     OutFile() + "\nplease free up some disk space.");
 }

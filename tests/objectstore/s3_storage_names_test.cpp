@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "platform/codepage.h"
+#include "base/codepage.h"
 #include "storage/s3_storage.h"
 #include "storage/s3_storage_names.h"
 
@@ -44,7 +44,7 @@ TEST(S3StorageNames, EncodeStringEscapesExactlyTheListedBytes) {
   const char* hex = "0123456789ABCDEF";
   for (int byte = 0; byte < 256; ++byte) {
     // Framed by letters, so that trimming leaves blanks and control bytes in place.
-    const std::string text = "a" + platform::AnsiToUtf8(std::string(1, static_cast<char>(byte))) + "z";
+    const std::string text = "a" + base::AnsiToUtf8(std::string(1, static_cast<char>(byte))) + "z";
     const bool escaped = byte <= 0x20 || byte >= 0x7F || kEncodedPunctuation.count(byte) > 0;
     const std::string middle =
         escaped ? std::string{'%', hex[byte >> 4], hex[byte & 15]} : std::string(1, static_cast<char>(byte));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "storage/cipher.h"
-#include "storage/digest.h"
+#include "base/cipher.h"
+#include "base/digest.h"
 #include "storage/s3_storage.h"
 #include "tests/objectstore/s3_storage_test_support.h"
 #include "tests/support/service_fixture.h"
@@ -30,8 +30,8 @@ TEST(S3StorageAgainstService, StoresFetchesAndIsConfinedToItsAccount) {
   const std::string content = "the content of a file\n";
   std::string plain = dir.WriteFile("plain.txt", content);
   std::string object_file = dir.PathOf("object");
-  EncryptFile(plain, FileKeyOf("anna@example.com"), object_file, KeyType::Aes256);
-  const std::string name = std::to_string(anna.account_number) + "_" + MD5File(plain);
+  base::EncryptFile(plain, base::FileKeyOf("anna@example.com"), object_file, base::KeyType::Aes256);
+  const std::string name = std::to_string(anna.account_number) + "_" + base::MD5File(plain);
 
   EXPECT_EQ(anna_s3.PutS3Object("vadire", name, object_file, true), 200);
   std::string restored = dir.PathOf("restored/sub/file.txt");

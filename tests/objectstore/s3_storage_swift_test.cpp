@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "storage/s3_storage.h"
 #include "tests/objectstore/s3_storage_test_support.h"
 #include "tests/support/swift_fixture.h"
@@ -223,7 +223,7 @@ TEST_F(S3StorageSwift, LargeObjectStreamsThroughFlatMemory) {
     close(fd);
   }
   const std::string object = dir_.PathOf("large.object");
-  EncryptFile(plain, FileKeyOf(kUser), object, KeyType::Aes256);
+  base::EncryptFile(plain, base::FileKeyOf(kUser), object, base::KeyType::Aes256);
 
   const TS3Storage storage = Storage();
   const std::string bucket = NewBucket(storage);
@@ -234,7 +234,7 @@ TEST_F(S3StorageSwift, LargeObjectStreamsThroughFlatMemory) {
   const std::int64_t growth = PeakResident() - before;
   RecordProperty("peak_growth_bytes", std::to_string(growth));
   EXPECT_LT(growth, kSize / 4) << "peak grew by " << growth << " bytes";
-  EXPECT_EQ(MD5File(dir_.PathOf("large.out")), MD5File(plain));
+  EXPECT_EQ(base::MD5File(dir_.PathOf("large.out")), base::MD5File(plain));
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/cipher.h"
-#include "storage/digest.h"
+#include "base/cipher.h"
+#include "base/digest.h"
 #include "storage/s3_storage.h"
 #include "store/config.h"
 #include "store/ini_file.h"
@@ -37,7 +37,7 @@ inline void WriteProxy(const std::string& config_path, const std::string& type,
                        const std::string& server = {}, const std::string& port = {}) {
   store::IniFile ini(config_path);
   auto encrypted = [](const std::string& v) {
-    return v.empty() ? std::string() : EncryptHex(v, kMachineKey, KeyType::Aes128);
+    return v.empty() ? std::string() : base::EncryptHex(v, kMachineKey, base::KeyType::Aes128);
   };
   ini.Write("Proxy", "Type", type);
   ini.Write("Proxy", "Server", encrypted(server));
@@ -64,7 +64,7 @@ inline std::string EncryptedObjectOf(const vh::test::TempDir& dir, const std::st
                                      const std::string& name = "object") {
   const std::string source = dir.WriteFile(name + ".plain", plain);
   const std::string object = dir.PathOf(name + ".object");
-  EncryptFile(source, FileKeyOf(kUser), object, KeyType::Aes256);
+  base::EncryptFile(source, base::FileKeyOf(kUser), object, base::KeyType::Aes256);
   return object;
 }
 

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "storage/base64.h"
-#include "storage/digest.h"
+#include "base/base64.h"
+#include "base/digest.h"
 #include "storage/s3_signature.h"
 
 // Proves the Swift fixture is the independent S3 server the client is tested against: it keeps
@@ -88,11 +88,11 @@ S3Reply Send(const SwiftServer& server, const S3Request& request, const std::str
 
 // Base64 of the raw MD5, as the Content-MD5 header carries it.
 std::string ContentMD5(const std::string& bytes) {
-  const std::string hex = storage::MD5Hex(bytes);
+  const std::string hex = base::MD5Hex(bytes);
   std::string raw;
   for (std::size_t i = 0; i < hex.size(); i += 2)
     raw.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return storage::Base64Encode(raw);
+  return base::Base64Encode(raw);
 }
 
 // Every byte value, so that nothing on the way may treat the body as text.

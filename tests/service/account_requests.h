@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "service/service_database.h"
-#include "storage/base64.h"
-#include "storage/digest.h"
+#include "base/base64.h"
+#include "base/digest.h"
 #include "tests/service/https_client.h"
 #include "tests/support/service_fixture.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 #include "web/form_encoding.h"
 #include "web/signature.h"
 
@@ -25,18 +25,18 @@ struct RegistrationForm {
   std::string surname = "Ann Éxample";
   std::string password = "p&ss w+rd%é";
   std::string pcname = "ann-laptop";
-  std::string folderid = watch::NewGuidText();
+  std::string folderid = base::NewGuidText();
   std::string folderpath = "/home/ann/Desktop/My VaneHold";
   std::string mac = "AA-BB-CC-DD-EE-FF";
   std::string language = "English";
 
   web::FormFields Fields() const {
     return {"username=" + username,
-            "surname=" + storage::Base64Encode(surname),
+            "surname=" + base::Base64Encode(surname),
             "pwd=" + password,
-            "pcname=" + storage::Base64Encode(pcname),
+            "pcname=" + base::Base64Encode(pcname),
             "folderid=" + folderid,
-            "folderpath=" + storage::Base64Encode(folderpath),
+            "folderpath=" + base::Base64Encode(folderpath),
             "mac=" + mac,
             "language=" + language};
   }
@@ -48,20 +48,20 @@ struct SignInForm {
   std::string password = "p&ss w+rd%é";
   std::string pcname = "ann-laptop";
   std::string folderpath = "/home/ann/Desktop/My VaneHold";
-  std::string folderid = watch::NewGuidText();
+  std::string folderid = base::NewGuidText();
   std::time_t when = std::time(nullptr);
 
   web::FormFields Fields() const {
     return {"username=" + username,
-            "pcname=" + storage::Base64Encode(pcname),
+            "pcname=" + base::Base64Encode(pcname),
             "folderid=" + folderid,
-            "folderpath=" + storage::Base64Encode(folderpath),
+            "folderpath=" + base::Base64Encode(folderpath),
             "mac=AA-BB-CC-DD-EE-FF",
             "language=English"};
   }
   std::string Date() const { return web::DateText(when); }
   std::string Signature() const {
-    return web::RequestSignature(username, Date(), storage::MD5Text(password));
+    return web::RequestSignature(username, Date(), base::MD5Text(password));
   }
 };
 

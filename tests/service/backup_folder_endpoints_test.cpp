@@ -10,14 +10,14 @@ namespace {
 
 using test::Client;
 
-std::string B64(const std::string& text) { return storage::Base64Encode(text); }
+std::string B64(const std::string& text) { return base::Base64Encode(text); }
 
 class BackupFolderEndpointsTest : public ::testing::Test {
  protected:
   test::ServiceProcess service;
   Client ann{service, "ann@example.com", "pw-ann"};
   Client bob{service, "bob@example.com", "pw-bob"};
-  const std::string work = watch::NewGuidText();
+  const std::string work = base::NewGuidText();
 
   // Every backup folder as "id name account", and every binding as "id computer path".
   std::vector<std::string> Registry() {
@@ -41,7 +41,7 @@ class BackupFolderEndpointsTest : public ::testing::Test {
     for (auto& row : test::IndexRows(who.Index(computer), "localwatcherfolderlist"))
       if (row["folderid"] == folder) {
         EXPECT_EQ(row["pcid"], computer);
-        paths.push_back(storage::Base64Decode(row["folderpath"]).value_or("?"));
+        paths.push_back(base::Base64Decode(row["folderpath"]).value_or("?"));
       }
     return paths;
   }
@@ -49,7 +49,7 @@ class BackupFolderEndpointsTest : public ::testing::Test {
 
 TEST_F(BackupFolderEndpointsTest, AddCreatesAndBindsOnceAndRefusesWhatIsTakenOrMalformed) {
   ASSERT_EQ(ann.AddBackupFolder(work, B64("Work"), B64("/home/ann/Work"), ann.pcid), "1");
-  const std::string sub = watch::NewGuidText();
+  const std::string sub = base::NewGuidText();
   ASSERT_EQ(ann.CreateFolder(sub, work, "inside"), "1");
   const auto after_add = Registry();
   EXPECT_NE(std::find(after_add.begin(), after_add.end(), work + " Work " + ann.userid), after_add.end());
@@ -65,7 +65,7 @@ TEST_F(BackupFolderEndpointsTest, AddCreatesAndBindsOnceAndRefusesWhatIsTakenOrM
     const Client* who;
     std::string id, name, path, pcid, password, answer;
   };
-  const std::string fresh = watch::NewGuidText();
+  const std::string fresh = base::NewGuidText();
   const Case cases[] = {
       {"a retry", &ann, work, B64("Work"), B64("/home/ann/Work"), ann.pcid, "", "1"},
       {"the id again, another name", &ann, work, B64("Other"), B64("/x"), ann.pcid, "", "0"},
@@ -90,7 +90,7 @@ TEST_F(BackupFolderEndpointsTest, AddCreatesAndBindsOnceAndRefusesWhatIsTakenOrM
   EXPECT_EQ(Registry(), after_add);
 
   // Names are unique within one account only, and compared exactly.
-  const std::string bobs = watch::NewGuidText(), lower = watch::NewGuidText();
+  const std::string bobs = base::NewGuidText(), lower = base::NewGuidText();
   EXPECT_EQ(bob.AddBackupFolder(bobs, B64("Work"), B64("/home/bob/Work"), bob.pcid), "1");
   EXPECT_EQ(ann.AddBackupFolder(lower, B64("work"), B64("/home/ann/work"), ann.pcid), "1");
   EXPECT_EQ(Registry().size(), after_add.size() + 4);
@@ -105,7 +105,7 @@ TEST_F(BackupFolderEndpointsTest, AddCreatesAndBindsOnceAndRefusesWhatIsTakenOrM
 TEST_F(BackupFolderEndpointsTest, BindReplacesTheComputersPathAndUnbindDropsOnlyThatBinding) {
   ASSERT_EQ(ann.AddBackupFolder(work, B64("Work"), B64("/home/ann/Work"), ann.pcid), "1");
   const std::string pc2 = ann.SecondComputer("ann-pc2");
-  const std::string sub = watch::NewGuidText();
+  const std::string sub = base::NewGuidText();
   ASSERT_EQ(ann.CreateFolder(sub, work, "inside"), "1");
 
   ASSERT_EQ(ann.BindBackupFolder(work, B64("/mnt/old/Work"), pc2), "1");
@@ -123,7 +123,7 @@ TEST_F(BackupFolderEndpointsTest, BindReplacesTheComputersPathAndUnbindDropsOnly
   };
   const Case bind_refusals[] = {
       {"a sub-folder", &ann, sub, B64("/p"), pc2, ""},
-      {"unknown folder", &ann, watch::NewGuidText(), B64("/p"), pc2, ""},
+      {"unknown folder", &ann, base::NewGuidText(), B64("/p"), pc2, ""},
       {"another account's folder", &bob, work, B64("/p"), bob.pcid, ""},
       {"another account's computer", &ann, work, B64("/p"), bob.pcid, ""},
       {"path not Base64", &ann, work, "***", pc2, ""},
@@ -135,7 +135,7 @@ TEST_F(BackupFolderEndpointsTest, BindReplacesTheComputersPathAndUnbindDropsOnly
   const Case unbind_refusals[] = {
       {"the default folder", &ann, ann.root, "", ann.pcid, ""},
       {"a sub-folder", &ann, sub, "", pc2, ""},
-      {"unknown folder", &ann, watch::NewGuidText(), "", pc2, ""},
+      {"unknown folder", &ann, base::NewGuidText(), "", pc2, ""},
       {"another account's folder", &bob, work, "", bob.pcid, ""},
       {"another account's computer", &ann, work, "", bob.pcid, ""},
       {"bad signature", &ann, work, "", pc2, "wrong"},
@@ -181,7 +181,7 @@ class BackupFolderPermanentRemovalTest : public BackupFolderEndpointsTest {
 TEST_F(BackupFolderPermanentRemovalTest, WaitsForEveryBindingThenDeletesTheTreeAndTheContentsOnlyItUsed) {
   ASSERT_EQ(ann.AddBackupFolder(work, B64("Work"), B64("/home/ann/Work"), ann.pcid), "1");
   const std::string pc2 = ann.SecondComputer("ann-pc2");
-  const std::string a = watch::NewGuidText(), b = watch::NewGuidText(), kept = watch::NewGuidText();
+  const std::string a = base::NewGuidText(), b = base::NewGuidText(), kept = base::NewGuidText();
   ASSERT_EQ(ann.CreateFolder(a, work, "a"), "1");
   ASSERT_EQ(ann.CreateFolder(b, a, "b"), "1");
   ASSERT_EQ(ann.CreateFolder(kept, ann.root, "kept"), "1");
@@ -221,7 +221,7 @@ TEST_F(BackupFolderPermanentRemovalTest, WaitsForEveryBindingThenDeletesTheTreeA
       {"iswatcherdir not Y", &ann, work, "N", ""},
       {"the default folder", &ann, ann.root, "Y", ""},
       {"a sub-folder", &ann, a, "Y", ""},
-      {"unknown folder", &ann, watch::NewGuidText(), "Y", ""},
+      {"unknown folder", &ann, base::NewGuidText(), "Y", ""},
       {"another account's folder", &bob, work, "Y", ""},
       {"bad signature", &ann, work, "Y", "wrong"},
   };

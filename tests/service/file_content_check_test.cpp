@@ -56,7 +56,7 @@ TEST_F(ContentCheckTest, SameContentAnswersForTheSignersOwnVersionsOnly) {
 }
 
 TEST_F(ContentCheckTest, KnownVersionAnswersForAnyVersionOfThatFile) {
-  const std::string a = storage::Base64Encode("a.txt");
+  const std::string a = base::Base64Encode("a.txt");
   ASSERT_EQ(ann.Report({ann.root, ContentId("v1"), "a.txt", ann.pcid, "0", "6"}).at(0), "1");
   ASSERT_EQ(ann.Report({ann.root, ContentId("v2"), "a.txt", ann.pcid, "1", "6"}).at(0), "5");
   ASSERT_EQ(ann.Report({ann.root, ContentId("other"), "b.txt", ann.pcid, "0", "6"}).at(0), "1");
@@ -71,10 +71,10 @@ TEST_F(ContentCheckTest, KnownVersionAnswersForAnyVersionOfThatFile) {
       {"current version", &ann, ann.root, a, ContentId("v2"), "", "1"},
       {"another file's content", &ann, ann.root, a, ContentId("other"), "", "9"},
       {"unknown content", &ann, ann.root, a, ContentId("v3"), "", "9"},
-      {"unknown name", &ann, ann.root, storage::Base64Encode("c.txt"), ContentId("v1"), "", "9"},
+      {"unknown name", &ann, ann.root, base::Base64Encode("c.txt"), ContentId("v1"), "", "9"},
       {"bad signature", &ann, ann.root, a, ContentId("v1"), "wrong", "0"},
       {"another account's folder", &bob, ann.root, a, ContentId("v1"), "", "0"},
-      {"unsafe name", &ann, ann.root, storage::Base64Encode("../a.txt"), ContentId("v1"), "", "0"},
+      {"unsafe name", &ann, ann.root, base::Base64Encode("../a.txt"), ContentId("v1"), "", "0"},
       {"not base64", &ann, ann.root, "a.txt", ContentId("v1"), "", "0"},
   };
   for (const Case& c : cases)

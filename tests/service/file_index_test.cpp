@@ -11,7 +11,7 @@ TEST(FileIndexTest, ListsSubFoldersAndEveryFilesCurrentRow) {
   test::ServiceProcess service;
   Client ann(service, "ann@example.com", "pw-ann");
   Client bob(service, "bob@example.com", "pw-bob");
-  const std::string docs = watch::NewGuidText(), gone = watch::NewGuidText();
+  const std::string docs = base::NewGuidText(), gone = base::NewGuidText();
   ASSERT_EQ(ann.CreateFolder(docs, ann.root, "Dokumente é"), "1");
   ASSERT_EQ(ann.CreateFolder(gone, docs, "gone"), "1");
   ASSERT_EQ(ann.Report({ann.root, test::ContentId("1"), "a.txt", ann.pcid, "0", "11"}).at(0), "1");
@@ -31,7 +31,7 @@ TEST(FileIndexTest, ListsSubFoldersAndEveryFilesCurrentRow) {
   for (std::size_t i = 0; i < folders.size(); ++i) {
     EXPECT_EQ(folders[i]["folderid"], expected_folders[i].id) << i;
     EXPECT_EQ(folders[i]["prefolderid"], expected_folders[i].parent) << i;
-    EXPECT_EQ(folders[i]["foldername"], storage::Base64Encode(expected_folders[i].name)) << i;
+    EXPECT_EQ(folders[i]["foldername"], base::Base64Encode(expected_folders[i].name)) << i;
     EXPECT_EQ(folders[i]["act"], expected_folders[i].act) << i;
     EXPECT_EQ(folders[i]["pcid"], ann.pcid) << i;
   }
@@ -49,7 +49,7 @@ TEST(FileIndexTest, ListsSubFoldersAndEveryFilesCurrentRow) {
     const FileCase& e = expected_files[i];
     EXPECT_FALSE(files[i]["id"].empty());
     EXPECT_EQ(files[i]["folderid"], e.folder) << i;
-    EXPECT_EQ(files[i]["filename"], storage::Base64Encode(e.name)) << i;
+    EXPECT_EQ(files[i]["filename"], base::Base64Encode(e.name)) << i;
     EXPECT_EQ(files[i]["s3fileid"], e.content) << i;
     EXPECT_EQ(files[i]["act"], e.act) << i;
     EXPECT_EQ(files[i]["version"], e.version) << i;

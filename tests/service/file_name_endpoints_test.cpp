@@ -29,7 +29,7 @@ class FileNameEndpointsTest : public ::testing::TestWithParam<const char*> {
         .at(0);
   }
   std::string Drop(const std::string& name, const std::string& pcid) const {
-    return Drop(ann, ann.root, pcid, storage::Base64Encode(name));
+    return Drop(ann, ann.root, pcid, base::Base64Encode(name));
   }
   void Upload(const std::string& name, const std::string& seed, const std::string& version) const {
     ASSERT_EQ(ann.Report({ann.root, test::ContentId(seed), name, ann.pcid, version, "10"}).at(0),
@@ -62,7 +62,7 @@ TEST_P(FileNameEndpointsTest, TheFileGoesToTheRecycleBinWithItsVersions) {
   // Every computer's index shows the name deleted, by the computer that deleted it.
   bool listed = false;
   for (const auto& row : test::IndexRows(ann.Index(), "s3synchronize")) {
-    if (row.at("filename") != storage::Base64Encode("a.txt")) continue;
+    if (row.at("filename") != base::Base64Encode("a.txt")) continue;
     listed = true;
     EXPECT_EQ(row.at("act"), "D");
     EXPECT_EQ(row.at("pcid"), desk);
@@ -102,7 +102,7 @@ TEST_P(FileNameEndpointsTest, ANewerVersionThanTheOneSeenGoingStays) {
     return ann
         .Post(GetParam(),
               {"userid=" + ann.userid, "folderid=" + ann.root, "pcid=" + ann.pcid,
-               "filename=" + storage::Base64Encode("a.txt"), "version=" + version},
+               "filename=" + base::Base64Encode("a.txt"), "version=" + version},
               ann.userid + ann.pcid)
         .Lines()
         .at(0);
@@ -118,7 +118,7 @@ TEST_P(FileNameEndpointsTest, ANewerVersionThanTheOneSeenGoingStays) {
 
 TEST_P(FileNameEndpointsTest, RefusalsChangeNothing) {
   Upload("a.txt", "one", "0");
-  const std::string name = storage::Base64Encode("a.txt");
+  const std::string name = base::Base64Encode("a.txt");
   struct Case {
     const char* what;
     const Client* who;
@@ -128,13 +128,13 @@ TEST_P(FileNameEndpointsTest, RefusalsChangeNothing) {
       {"bad signature", &ann, ann.root, ann.pcid, name, "wrong"},
       {"another account's folder", &bob, ann.root, bob.pcid, name, ""},
       {"another account's computer", &ann, ann.root, bob.pcid, name, ""},
-      {"unknown folder", &ann, watch::NewGuidText(), ann.pcid, name, ""},
+      {"unknown folder", &ann, base::NewGuidText(), ann.pcid, name, ""},
       {"computer not a number", &ann, ann.root, "x", name, ""},
       {"empty name", &ann, ann.root, ann.pcid, "", ""},
-      {"dot dot", &ann, ann.root, ann.pcid, storage::Base64Encode(".."), ""},
-      {"slash", &ann, ann.root, ann.pcid, storage::Base64Encode("../a.txt"), ""},
+      {"dot dot", &ann, ann.root, ann.pcid, base::Base64Encode(".."), ""},
+      {"slash", &ann, ann.root, ann.pcid, base::Base64Encode("../a.txt"), ""},
       {"not Base64", &ann, ann.root, ann.pcid, "a.txt", ""},
-      {"not UTF-8", &ann, ann.root, ann.pcid, storage::Base64Encode("\xff\xfe"), ""},
+      {"not UTF-8", &ann, ann.root, ann.pcid, base::Base64Encode("\xff\xfe"), ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Drop(*c.who, c.folder, c.pcid, c.filename, c.password), "0") << c.what;

@@ -22,7 +22,7 @@ inline constexpr const char* kUnbindBackupFolderPath = "/interface/win/unbindwat
 inline constexpr const char* kRemoveBackupFolderPath = "/interface/win/permanentdelfolder_d.php";
 
 // A content id as the client makes it, distinct per `seed`.
-inline std::string ContentId(const std::string& seed) { return storage::MD5Text(seed); }
+inline std::string ContentId(const std::string& seed) { return base::MD5Text(seed); }
 
 // One registered account and the computers it signed in from, posting signed requests as the
 // client does.
@@ -57,7 +57,7 @@ class Client {
   HttpsReply Post(const std::string& path, const web::FormFields& fields,
                   const std::string& signed_text, const std::string& password = "") const {
     const std::string date = web::DateTextNow();
-    const std::string key = storage::MD5Text(password.empty() ? password_ : password);
+    const std::string key = base::MD5Text(password.empty() ? password_ : password);
     return PostForm(service_, path, web::EncodeFormBody(fields),
                     {"date: " + date,
                      "Authorization: " + web::RequestSignature(signed_text, date, key)});
@@ -69,7 +69,7 @@ class Client {
   std::vector<std::string> Report(const Upload& u) const {
     return Post(kUploadReportPath,
                 {"userid=" + userid, "folderid=" + u.folderid, "s3fileid=" + u.content,
-                 "filename=" + storage::Base64Encode(u.filename), "pcid=" + u.pcid,
+                 "filename=" + base::Base64Encode(u.filename), "pcid=" + u.pcid,
                  "version=" + u.version, "size=" + u.size},
                 userid + u.folderid + u.content + u.pcid + u.version + u.size)
         .Lines();
@@ -78,14 +78,14 @@ class Client {
                            const std::string& name) const {
     return Post(kCreateFolderPath,
                 {"userid=" + userid, "folderid=" + id, "prefolderid=" + parent,
-                 "foldername=" + storage::Base64Encode(name), "pcid=" + pcid},
+                 "foldername=" + base::Base64Encode(name), "pcid=" + pcid},
                 userid + id + parent + pcid)
         .Lines()
         .at(0);
   }
   std::string UpdateFolder(const std::string& id, const std::string& name) const {
     return Post(kUpdateFolderPath,
-                {"userid=" + userid, "folderid=" + id, "foldername=" + storage::Base64Encode(name),
+                {"userid=" + userid, "folderid=" + id, "foldername=" + base::Base64Encode(name),
                  "act=A", "pcid=" + pcid},
                 userid + id + "A" + pcid)
         .Lines()

@@ -69,7 +69,7 @@ TEST_F(UploadReportTest, AnOlderVersionFromAnotherComputerIsStoredUnderANewName)
   auto lines = ann.Report(stale);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0], "6");
-  auto new_name = storage::Base64Decode(lines[1]);
+  auto new_name = base::Base64Decode(lines[1]);
   ASSERT_TRUE(new_name);
   // The computer's name ("/" made safe) and the service time.
   EXPECT_TRUE(std::regex_match(*new_name, std::regex(R"(ann-desk_top_\d{14}_a\.txt)"))) << *new_name;
@@ -98,7 +98,7 @@ TEST_F(UploadReportTest, AnOlderVersionFromAnotherComputerIsStoredUnderANewName)
 }
 
 TEST_F(UploadReportTest, DeletedFolderKeepsTheContentAndARestoredFileGetsANewVersion) {
-  const std::string sub = watch::NewGuidText();
+  const std::string sub = base::NewGuidText();
   ASSERT_EQ(ann.CreateFolder(sub, ann.root, "docs"), "1");
   Client::Upload up = Upload("b.txt", "b1", "0");
   up.folderid = sub;
@@ -142,7 +142,7 @@ TEST_F(UploadReportTest, RefusalsChangeNothing) {
     return {"userid=" + ann.userid, "folderid=" + folder, "s3fileid=" + s3fileid,
             "filename=" + name_b64, "pcid=" + pcid, "version=1", "size=5"};
   };
-  const std::string b64 = storage::Base64Encode("a.txt");
+  const std::string b64 = base::Base64Encode("a.txt");
   struct Case {
     const char* what;
     web::FormFields fields;
@@ -163,10 +163,10 @@ TEST_F(UploadReportTest, RefusalsChangeNothing) {
       {"repeated pcid", with(fields(ann.root, b64, ann.pcid, content), "pcid=" + ann.pcid), good_signed, ""},
       {"not base64", fields(ann.root, "a.txt!", ann.pcid, content), good_signed, ""},
       {"empty name", fields(ann.root, "", ann.pcid, content), good_signed, ""},
-      {"slash", fields(ann.root, storage::Base64Encode("x/a.txt"), ann.pcid, content), good_signed, ""},
-      {"dot dot", fields(ann.root, storage::Base64Encode(".."), ann.pcid, content), good_signed, ""},
-      {"dot", fields(ann.root, storage::Base64Encode("."), ann.pcid, content), good_signed, ""},
-      {"nul", fields(ann.root, storage::Base64Encode(std::string("a\0b", 3)), ann.pcid, content), good_signed, ""},
+      {"slash", fields(ann.root, base::Base64Encode("x/a.txt"), ann.pcid, content), good_signed, ""},
+      {"dot dot", fields(ann.root, base::Base64Encode(".."), ann.pcid, content), good_signed, ""},
+      {"dot", fields(ann.root, base::Base64Encode("."), ann.pcid, content), good_signed, ""},
+      {"nul", fields(ann.root, base::Base64Encode(std::string("a\0b", 3)), ann.pcid, content), good_signed, ""},
       {"bob's folder", fields(bob.root, b64, ann.pcid, content),
        ann.userid + bob.root + content + ann.pcid + "15", ""},
       {"bob's computer", fields(ann.root, b64, bob.pcid, content),

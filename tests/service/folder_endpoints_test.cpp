@@ -31,7 +31,7 @@ class FolderEndpointsTest : public ::testing::Test {
 };
 
 TEST_F(FolderEndpointsTest, CreateIsIdempotentAndRefusesWhatIsNotTheSignersOrNotSafe) {
-  const std::string docs = watch::NewGuidText();
+  const std::string docs = base::NewGuidText();
   ASSERT_EQ(ann.CreateFolder(docs, ann.root, "docs"), "1");
   const auto after_first = Folders();
   ASSERT_EQ(after_first.size(), 1u);
@@ -48,32 +48,32 @@ TEST_F(FolderEndpointsTest, CreateIsIdempotentAndRefusesWhatIsNotTheSignersOrNot
       {"the id again, another parent", &ann, docs, docs, "docs", "0"},
       {"a root's id", &ann, ann.root, docs, "x", "0"},
       {"another account's id", &bob, docs, bob.root, "docs", "0"},
-      {"another account's parent", &bob, watch::NewGuidText(), ann.root, "x", "0"},
-      {"unknown parent", &ann, watch::NewGuidText(), watch::NewGuidText(), "x", "0"},
+      {"another account's parent", &bob, base::NewGuidText(), ann.root, "x", "0"},
+      {"unknown parent", &ann, base::NewGuidText(), base::NewGuidText(), "x", "0"},
       {"lower-case id", &ann, "0123456789abcdef0123456789abcdef", ann.root, "x", "0"},
-      {"empty name", &ann, watch::NewGuidText(), ann.root, "", "0"},
-      {"slash", &ann, watch::NewGuidText(), ann.root, "a/b", "0"},
-      {"dot dot", &ann, watch::NewGuidText(), ann.root, "..", "0"},
+      {"empty name", &ann, base::NewGuidText(), ann.root, "", "0"},
+      {"slash", &ann, base::NewGuidText(), ann.root, "a/b", "0"},
+      {"dot dot", &ann, base::NewGuidText(), ann.root, "..", "0"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.who->CreateFolder(c.id, c.parent, c.name), c.answer) << c.what;
   EXPECT_EQ(Folders(), after_first);
 
   // A bad signature is refused and writes nothing.
-  const std::string id = watch::NewGuidText();
+  const std::string id = base::NewGuidText();
   auto reply = ann.Post(test::kCreateFolderPath,
                         {"userid=" + ann.userid, "folderid=" + id, "prefolderid=" + ann.root,
-                         "foldername=" + storage::Base64Encode("x"), "pcid=" + ann.pcid},
+                         "foldername=" + base::Base64Encode("x"), "pcid=" + ann.pcid},
                         ann.userid + id + ann.root + ann.pcid, "wrong");
   EXPECT_EQ(reply.Lines().at(0), "0");
   EXPECT_EQ(Folders(), after_first);
 }
 
 TEST_F(FolderEndpointsTest, ASecondLiveFolderOfANameIsRefusedWithTheFirstOnesId) {
-  const std::string docs = watch::NewGuidText(), twin = watch::NewGuidText();
+  const std::string docs = base::NewGuidText(), twin = base::NewGuidText();
   ASSERT_EQ(ann.CreateFolder(docs, ann.root, "docs"), "1");
   const auto refused = ann.Post(test::kCreateFolderPath,
                                 {"userid=" + ann.userid, "folderid=" + twin, "prefolderid=" + ann.root,
-                                 "foldername=" + storage::Base64Encode("docs"), "pcid=" + ann.pcid},
+                                 "foldername=" + base::Base64Encode("docs"), "pcid=" + ann.pcid},
                                 ann.userid + twin + ann.root + ann.pcid)
                            .Lines();
   ASSERT_GE(refused.size(), 2u);
@@ -83,11 +83,11 @@ TEST_F(FolderEndpointsTest, ASecondLiveFolderOfANameIsRefusedWithTheFirstOnesId)
 
   EXPECT_EQ(ann.CreateFolder(docs, ann.root, "docs"), "1") << "a retry";
   EXPECT_EQ(ann.CreateFolder(twin, docs, "docs"), "1") << "the name in another folder";
-  EXPECT_EQ(ann.CreateFolder(watch::NewGuidText(), ann.root, "Docs"), "1") << "another name";
+  EXPECT_EQ(ann.CreateFolder(base::NewGuidText(), ann.root, "Docs"), "1") << "another name";
   ASSERT_EQ(ann.DeleteFolder(docs), "1");
-  const std::string again = watch::NewGuidText();
+  const std::string again = base::NewGuidText();
   EXPECT_EQ(ann.CreateFolder(again, ann.root, "docs"), "1") << "beside the deleted one";
-  EXPECT_EQ(ann.CreateFolder(watch::NewGuidText(), ann.root, "docs"), "9");
+  EXPECT_EQ(ann.CreateFolder(base::NewGuidText(), ann.root, "docs"), "9");
   auto live = test::OpenStateOf(service)->Query(
       "SELECT folder_id FROM subfolders WHERE parent_id = ? AND folder_name = 'docs' AND act = 'A'",
       {ann.root});
@@ -96,8 +96,8 @@ TEST_F(FolderEndpointsTest, ASecondLiveFolderOfANameIsRefusedWithTheFirstOnesId)
 }
 
 TEST_F(FolderEndpointsTest, DeleteMarksTheWholeTreeAndItsFilesAndRenameRevivesOneFolder) {
-  const std::string top = watch::NewGuidText(), mid = watch::NewGuidText(), low = watch::NewGuidText(),
-                    side = watch::NewGuidText();
+  const std::string top = base::NewGuidText(), mid = base::NewGuidText(), low = base::NewGuidText(),
+                    side = base::NewGuidText();
   ASSERT_EQ(ann.CreateFolder(top, ann.root, "top"), "1");
   ASSERT_EQ(ann.CreateFolder(mid, top, "mid"), "1");
   ASSERT_EQ(ann.CreateFolder(low, mid, "low"), "1");
@@ -123,7 +123,7 @@ TEST_F(FolderEndpointsTest, DeleteMarksTheWholeTreeAndItsFilesAndRenameRevivesOn
   EXPECT_EQ(db->QueryText("SELECT act FROM subfolders WHERE folder_id = ?", {low}), "D");
 
   // A folder made inside a deleted one brings its deleted parents back.
-  ASSERT_EQ(ann.CreateFolder(watch::NewGuidText(), low, "new"), "1");
+  ASSERT_EQ(ann.CreateFolder(base::NewGuidText(), low, "new"), "1");
   EXPECT_EQ(db->QueryText("SELECT act FROM subfolders WHERE folder_id = ?", {low}), "A");
   EXPECT_EQ(db->QueryText("SELECT act FROM subfolders WHERE folder_id = ?", {top}), "D");  // mid was live
 
@@ -135,7 +135,7 @@ TEST_F(FolderEndpointsTest, DeleteMarksTheWholeTreeAndItsFilesAndRenameRevivesOn
 }
 
 TEST_F(FolderEndpointsTest, UpdateRefusals) {
-  const std::string docs = watch::NewGuidText();
+  const std::string docs = base::NewGuidText();
   ASSERT_EQ(ann.CreateFolder(docs, ann.root, "docs"), "1");
   const auto before = Folders();
   struct Case {
@@ -146,14 +146,14 @@ TEST_F(FolderEndpointsTest, UpdateRefusals) {
   const Case cases[] = {
       {"bad signature", &ann, docs, "new", "A", "wrong"},
       {"another account's folder", &bob, docs, "new", "A", ""},
-      {"unknown folder", &ann, watch::NewGuidText(), "new", "A", ""},
+      {"unknown folder", &ann, base::NewGuidText(), "new", "A", ""},
       {"act other than A", &ann, docs, "new", "D", ""},
       {"unsafe name", &ann, docs, "..", "A", ""},
   };
   for (const Case& c : cases) {
     auto reply = c.who->Post(test::kUpdateFolderPath,
                              {"userid=" + c.who->userid, "folderid=" + c.id,
-                              "foldername=" + storage::Base64Encode(c.name), "act=" + c.act,
+                              "foldername=" + base::Base64Encode(c.name), "act=" + c.act,
                               "pcid=" + c.who->pcid},
                              c.who->userid + c.id + c.act + c.who->pcid, c.password);
     EXPECT_EQ(reply.Lines().at(0), "0") << c.what;

@@ -25,7 +25,7 @@ class IndexEndpointTest : public ::testing::Test {
     return test::PostForm(service, "/interface/win/getnewdata_d.php",
                           web::EncodeFormBody({"userid=" + userid, "pcid=" + pcid, "lastlogindate="}),
                           {"date: " + date, "Authorization: " +
-                           web::RequestSignature(userid + pcid, date, storage::MD5Text(password))});
+                           web::RequestSignature(userid + pcid, date, base::MD5Text(password))});
   }
   ServiceProcess service;
 };
@@ -38,8 +38,8 @@ TEST_F(IndexEndpointTest, ListsTheAccountsFoldersComputersAndThisComputersBindin
   for (const char* table : {"folderlist", "s3synchronize", "lastlogintime", "userpclist", "watcherfolderlist",
                             "localwatcherfolderlist", "vhgroup", "vhfriend", "sharefolder", "sharefolderfriend"})
     EXPECT_NE(reply.body.find(std::string("<table name=\"") + table + "\">"), std::string::npos) << table;
-  EXPECT_NE(reply.body.find(storage::Base64Encode("My Vanehold")), std::string::npos);
-  EXPECT_NE(reply.body.find(storage::Base64Encode("/home/ann/Desktop/My VaneHold")), std::string::npos);
+  EXPECT_NE(reply.body.find(base::Base64Encode("My Vanehold")), std::string::npos);
+  EXPECT_NE(reply.body.find(base::Base64Encode("/home/ann/Desktop/My VaneHold")), std::string::npos);
 }
 
 TEST_F(IndexEndpointTest, RefusesOtherAccountsAndTheirComputers) {

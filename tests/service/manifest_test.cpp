@@ -65,7 +65,7 @@ TEST(Manifest, ValuesAppearOnTheirReplyLines) {
   std::map<int, std::string> expected;
   for (const auto& [line, key] : kLines) {
     const std::string name(key);
-    const std::string value = name.ends_with("_md5") ? storage::MD5Hex(name) : "9.9." + std::to_string(line);
+    const std::string value = name.ends_with("_md5") ? base::MD5Hex(name) : "9.9." + std::to_string(line);
     text += name + " = " + value + "\n";
     expected[line] = value;
   }

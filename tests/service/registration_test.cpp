@@ -36,7 +36,7 @@ TEST(Registration, SucceedsWithTheFullReply) {
   for (int version_line : {11, 12, 15, 17, 19, 25, 27}) EXPECT_EQ(lines[version_line], platform::kProgramVersion);
   for (int digest_line : {13, 14, 16, 18, 20, 21, 22, 26, 28}) EXPECT_EQ(lines[digest_line], "");
   EXPECT_EQ(lines[23], "0");
-  EXPECT_EQ(storage::Base64Decode(lines[24]), form.surname);
+  EXPECT_EQ(base::Base64Decode(lines[24]), form.surname);
 
   // A second account gets its own number and keys.
   RegistrationForm second;
@@ -58,7 +58,7 @@ TEST(Registration, StoresTheAccountWithItsComputerAndDefaultFolder) {
   auto account = db->Query("SELECT * FROM accounts WHERE account_id = ?", {std::stoll(lines[1])});
   ASSERT_EQ(account.Count(), 1);
   EXPECT_EQ(account.AsString("username"), form.username);
-  EXPECT_EQ(account.AsString("password_digest"), storage::MD5Text(form.password));
+  EXPECT_EQ(account.AsString("password_digest"), base::MD5Text(form.password));
   EXPECT_EQ(account.AsString("display_name"), form.surname);
   EXPECT_EQ(account.AsString("public_key"), lines[3]);
   EXPECT_EQ(account.AsString("private_key"), lines[4]);
@@ -142,11 +142,11 @@ const Refusal kRefusals[] = {
     {"missing language", [](auto& f) { return Without(f.Fields(), "language"); }},
     {"repeated username", [](auto& f) { return With(f.Fields(), "username=eve@example.com"); }},
     {"repeated pwd", [](auto& f) { return With(f.Fields(), "pwd=other"); }},
-    {"repeated folderid", [](auto& f) { return With(f.Fields(), "folderid=" + watch::NewGuidText()); }},
+    {"repeated folderid", [](auto& f) { return With(f.Fields(), "folderid=" + base::NewGuidText()); }},
     {"bad Base64 surname", [](auto& f) { return Replaced(f, "surname=QW5u*"); }},
     {"bad Base64 pcname", [](auto& f) { return Replaced(f, "pcname=bGFwd"); }},
     {"bad Base64 folderpath", [](auto& f) { return Replaced(f, "folderpath=L2hvbWU=="); }},
-    {"surname not UTF-8", [](auto& f) { return Replaced(f, "surname=" + storage::Base64Encode("\xff\xfe")); }},
+    {"surname not UTF-8", [](auto& f) { return Replaced(f, "surname=" + base::Base64Encode("\xff\xfe")); }},
     {"empty pcname", [](auto& f) { return Replaced(f, "pcname="); }},
     {"empty password", [](auto& f) { return Replaced(f, "pwd="); }},
     {"e-mail without @", [](auto& f) { return Changed(f, [](auto& r) { r.username = "ann.example.com"; }); }},
@@ -188,7 +188,7 @@ TEST(Registration, TheLongestAddressAndAnEmptyDisplayNameAreAccepted) {
   const auto lines = Register(service, form).Lines();
   ASSERT_EQ(lines.size(), 29u);
   EXPECT_EQ(lines[0], "1");
-  EXPECT_EQ(storage::Base64Decode(lines[24]), "nil");
+  EXPECT_EQ(base::Base64Decode(lines[24]), "nil");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class ReportEndpointTest : public ::testing::Test {
   // The names in one table of the report, decoded.
   std::vector<std::string> Names(const std::string& document, const std::string& table, const std::string& column) {
     std::vector<std::string> names;
-    for (auto& row : IndexRows(document, table)) names.push_back(*storage::Base64Decode(row[column]));
+    for (auto& row : IndexRows(document, table)) names.push_back(*base::Base64Decode(row[column]));
     return names;
   }
   void Upload(const std::string& folder, const std::string& name, const std::string& on) {
@@ -38,7 +38,7 @@ class ReportEndpointTest : public ::testing::Test {
 };
 
 TEST_F(ReportEndpointTest, AChangeIsReportedToTheOtherComputersOnly) {
-  const std::string docs = watch::NewGuidText();
+  const std::string docs = base::NewGuidText();
   ASSERT_EQ(ann.CreateFolder(docs, ann.root, "Dócs"), "1");
   Upload(docs, "plan.txt", ann.pcid);
 
@@ -48,14 +48,14 @@ TEST_F(ReportEndpointTest, AChangeIsReportedToTheOtherComputersOnly) {
   ASSERT_EQ(folders.size(), 1u);
   EXPECT_EQ(folders[0].at("folderid"), docs);
   EXPECT_EQ(folders[0].at("prefolderid"), ann.root);
-  EXPECT_EQ(*storage::Base64Decode(folders[0].at("foldername")), "Dócs");
+  EXPECT_EQ(*base::Base64Decode(folders[0].at("foldername")), "Dócs");
   EXPECT_EQ(folders[0].at("act"), "A");
   EXPECT_EQ(folders[0].at("pcid"), ann.pcid);
   const auto files = IndexRows(to_other.body, "s3synchronize");
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].at("s3fileid"), test::ContentId("plan.txt"));
   EXPECT_EQ(files[0].at("folderid"), docs);
-  EXPECT_EQ(*storage::Base64Decode(files[0].at("filename")), "plan.txt");
+  EXPECT_EQ(*base::Base64Decode(files[0].at("filename")), "plan.txt");
   EXPECT_EQ(files[0].at("act"), "A");
   EXPECT_EQ(files[0].at("version"), "1");
   EXPECT_EQ(files[0].at("size"), "10");
@@ -88,7 +88,7 @@ TEST_F(ReportEndpointTest, ReportsChangesFromTheReportTimeOnInclusively) {
 }
 
 TEST_F(ReportEndpointTest, ReportsDeletionsOfFoldersAndTheirFiles) {
-  const std::string docs = watch::NewGuidText();
+  const std::string docs = base::NewGuidText();
   ASSERT_EQ(ann.CreateFolder(docs, ann.root, "docs"), "1");
   Upload(docs, "a.txt", ann.pcid);
   ASSERT_EQ(ann.DeleteFolder(docs), "1");

@@ -6,7 +6,7 @@
 
 #include "service/accounts.h"
 #include "service/service_database.h"
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "tests/support/temp_dir.h"
 #include "web/signature.h"
 
@@ -23,7 +23,7 @@ class RequestVerificationTest : public ::testing::Test {
   }
 
   Account Add(const std::string& name, const std::string& password, const std::string& public_key) {
-    auto account = CreateAccount(*db_, {name, storage::MD5Text(password), "", 10, public_key, "secret"});
+    auto account = CreateAccount(*db_, {name, base::MD5Text(password), "", 10, public_key, "secret"});
     EXPECT_TRUE(account.has_value());
     return *account;
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "tests/service/s3_test_support.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -100,7 +100,7 @@ TEST(S3cmdAgainstTheStore, MakesPutsGetsListsCopiesDeletesAndRemoves) {
   const S3cmd s3cmd(service, ann, ann.secret_key);
   const std::string bytes = Payload(300 * 1024 + 7);
   const std::string local = s3cmd.Write("payload.bin", bytes);
-  const std::string shared = "s3://vadire/" + ann.SharedKey(storage::MD5Hex(bytes));
+  const std::string shared = "s3://vadire/" + ann.SharedKey(base::MD5Hex(bytes));
   const std::string own =
       "s3://ann-files/dir/my file \xC3\xA9t\xC3\xA9 100%.bin";  // blank, non-ASCII, "%"
 

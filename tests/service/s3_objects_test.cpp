@@ -9,7 +9,7 @@
 
 #include "service/s3_access.h"
 #include "service/service_database.h"
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "tests/support/temp_dir.h"
 
 namespace vh::service {
@@ -73,7 +73,7 @@ TEST_F(S3Objects, StoresBytesUnderAnyKeyInARandomlyNamedFile) {
   ASSERT_TRUE(info);
   EXPECT_EQ(info->key, key);
   EXPECT_EQ(info->size, 5);
-  EXPECT_EQ(info->md5, storage::MD5Hex("hello"));
+  EXPECT_EQ(info->md5, base::MD5Hex("hello"));
   EXPECT_EQ(info->content_type, "text/html");
   EXPECT_EQ(Get("vadire", key), "hello");
   const auto files = FilesOf("vadire");
@@ -134,7 +134,7 @@ TEST_F(S3Objects, CopiesShareBytesAndOutliveTheirSource) {
   ObjectInfo copied;
   ASSERT_EQ(objects_->CopyObject("vadire", "1_src", "own", "dir/copy", "", copied),
             StoreResult::Done);
-  EXPECT_EQ(copied.md5, storage::MD5Hex("payload"));
+  EXPECT_EQ(copied.md5, base::MD5Hex("payload"));
   EXPECT_EQ(copied.content_type, "text/html");  // kept
   ASSERT_EQ(objects_->CopyObject("vadire", "1_src", "vadire", "1_again", "image/png", copied),
             StoreResult::Done);

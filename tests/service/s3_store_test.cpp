@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/base64.h"
-#include "storage/digest.h"
+#include "base/base64.h"
+#include "base/digest.h"
 #include "tests/service/s3_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -75,12 +75,12 @@ S3Account* S3Store::ann_ = nullptr;
 S3Account* S3Store::bob_ = nullptr;
 
 TEST_F(S3Store, StoresAndReturnsAnObjectWithItsMetadata) {
-  const std::string path = Shared(*ann_, storage::MD5Hex("content"));
+  const std::string path = Shared(*ann_, base::MD5Hex("content"));
   S3Request put = Put(path, "content");
   put.content_type = "text/html";
   const S3Reply stored = Send(*ann_, put);
   ASSERT_EQ(stored.status, 200) << stored.error << stored.body;
-  EXPECT_EQ(stored.Header("etag"), "\"" + storage::MD5Hex("content") + "\"");
+  EXPECT_EQ(stored.Header("etag"), "\"" + base::MD5Hex("content") + "\"");
 
   for (const char* method : {"GET", "HEAD"}) {
     const S3Reply got = Send(*ann_, Call(method, path));
@@ -105,13 +105,13 @@ TEST_F(S3Store, StoresAndReturnsAnObjectWithItsMetadata) {
   EXPECT_EQ(Send(*ann_, Call("DELETE", path)).status, 204);  // also when missing
   EXPECT_EQ(Send(*ann_, Call("HEAD", path)).status, 404);
 
-  const std::string empty = Shared(*ann_, storage::MD5Hex(""));
+  const std::string empty = Shared(*ann_, base::MD5Hex(""));
   ASSERT_EQ(Send(*ann_, Put(empty, "")).status, 200);
   const S3Reply nothing = Send(*ann_, Call("GET", empty));
   EXPECT_EQ(nothing.status, 200);
   EXPECT_EQ(nothing.body, "");
   EXPECT_EQ(nothing.Header("content-length"), "0");
-  EXPECT_EQ(nothing.Header("etag"), "\"" + storage::MD5Hex("") + "\"");
+  EXPECT_EQ(nothing.Header("etag"), "\"" + base::MD5Hex("") + "\"");
 }
 
 TEST_F(S3Store, AnotherAccountCannotTouchAnObjectInTheSharedBucket) {
@@ -227,7 +227,7 @@ TEST_F(S3Store, AContentMd5MismatchStoresNothing) {
   const std::string path = Shared(*ann_, "digested");
   const auto files_before = FilesIn("vadire");
   S3Request put = Put(path, "the body");
-  put.content_md5 = storage::Base64Encode(std::string(16, 'x'));
+  put.content_md5 = base::Base64Encode(std::string(16, 'x'));
   const S3Reply refused = Send(*ann_, put);
   EXPECT_EQ(refused.status, 400);
   EXPECT_EQ(refused.All("Code"), std::vector<std::string>{"BadDigest"});
@@ -237,10 +237,10 @@ TEST_F(S3Store, AContentMd5MismatchStoresNothing) {
   EXPECT_EQ(FilesIn("vadire"), files_before);
 
   std::string digest(16, '\0');
-  const std::string hex = storage::MD5Hex("the body");
+  const std::string hex = base::MD5Hex("the body");
   for (std::size_t i = 0; i < 16; ++i)
     digest[i] = static_cast<char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-  put.content_md5 = storage::Base64Encode(digest);
+  put.content_md5 = base::Base64Encode(digest);
   EXPECT_EQ(Send(*ann_, put).status, 200);
   EXPECT_EQ(Send(*ann_, Call("GET", path)).body, "the body");
 }
@@ -333,7 +333,7 @@ TEST_F(S3Store, ListingsHonourPrefixMarkerAndMaxKeys) {
   const S3Reply listing = Send(*ann_, Call("GET", "/vadire", "prefix=" + prefix + "b"));
   EXPECT_EQ(listing.All("Size"), std::vector<std::string>{"7"});
   EXPECT_EQ(listing.All("ETag"),
-            std::vector<std::string>{"&quot;" + storage::MD5Hex("list-b1") + "&quot;"});
+            std::vector<std::string>{"&quot;" + base::MD5Hex("list-b1") + "&quot;"});
   EXPECT_EQ(listing.All("StorageClass"), std::vector<std::string>{"STANDARD"});
   EXPECT_EQ(listing.All("LastModified").at(0).size(),
             std::string("2007-03-27T19:36:42.000Z").size());
@@ -348,7 +348,7 @@ TEST_F(S3Store, CopiesWithAPlainSourceHeaderAsTheClientSendsIt) {
   const S3Reply copied = Send(*ann_, copy);
   ASSERT_EQ(copied.status, 200) << copied.body;
   EXPECT_EQ(copied.All("ETag"),
-            std::vector<std::string>{"&quot;" + storage::MD5Hex("copied bytes") + "&quot;"});
+            std::vector<std::string>{"&quot;" + base::MD5Hex("copied bytes") + "&quot;"});
   EXPECT_EQ(Send(*ann_, Call("GET", Shared(*ann_, "copy"))).body, "copied bytes");
   copy.amz_headers = {{"x-amz-copy-source", Shared(*ann_, "missing")}};
   EXPECT_EQ(Send(*ann_, copy).All("Code"), std::vector<std::string>{"NoSuchKey"});
@@ -367,7 +367,7 @@ TEST_F(S3Store, A64MiBObjectStreamsThroughWithoutBeingHeldInMemory) {
       out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     }
   }
-  const std::string md5 = storage::MD5File(source);
+  const std::string md5 = base::MD5File(source);
   const std::string path = Shared(*ann_, md5);
   S3Request put = Put(path, "");
   put.upload_file = source;
@@ -379,7 +379,7 @@ TEST_F(S3Store, A64MiBObjectStreamsThroughWithoutBeingHeldInMemory) {
   get.download_file = local.PathOf("back.bin");
   ASSERT_EQ(Send(*ann_, get).status, 200);
   EXPECT_EQ(fs::file_size(get.download_file), kSize);
-  EXPECT_EQ(storage::MD5File(get.download_file), md5);
+  EXPECT_EQ(base::MD5File(get.download_file), md5);
   EXPECT_EQ(Send(*ann_, Call("HEAD", path)).Header("content-length"), std::to_string(kSize));
 
   // The service's peak resident memory stays far below the object's size.

@@ -77,7 +77,7 @@ TEST(ServiceProcess, BodiesOverTheLimitAreRefusedAndLargeFormsAreRead) {
   const auto lines = Register(service, form).Lines();
   ASSERT_EQ(lines.size(), 29u);
   EXPECT_EQ(lines[0], "1");
-  EXPECT_EQ(storage::Base64Decode(lines[24]), form.surname);
+  EXPECT_EQ(base::Base64Decode(lines[24]), form.surname);
 }
 
 TEST(ServiceProcess, RefusesToStartWithABadManifest) {

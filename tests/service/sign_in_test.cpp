@@ -37,7 +37,7 @@ TEST_F(SignInTest, SameComputerNameSameNumberAnotherNameAnotherNumber) {
   EXPECT_EQ(first[3], registered_[3]);
   EXPECT_EQ(first[4], registered_[4]);
   EXPECT_EQ(first[6], registered_[6]);
-  EXPECT_EQ(storage::Base64Decode(first[24]), registration_.surname);
+  EXPECT_EQ(base::Base64Decode(first[24]), registration_.surname);
 
   form.pcname = "ann-desktop";
   const auto desktop = SignIn(service_, form).Lines();
@@ -64,7 +64,7 @@ TEST_F(SignInTest, ASecondComputerGetsTheDefaultFolderAtItsFirstSignInOnly) {
 
   // Later sign-ins leave the binding as it is, wherever the client now says the desktop is.
   form.folderpath = "/elsewhere/My VaneHold";
-  form.folderid = watch::NewGuidText();
+  form.folderid = base::NewGuidText();
   ASSERT_EQ(SignIn(service_, form).Lines().at(0), "1");
   EXPECT_EQ(db_->QueryText("SELECT local_path FROM folder_bindings WHERE computer_id = ?", {std::stoll(lines[2])}),
             "C:\\Users\\ann\\Desktop\\My VaneHold");
@@ -149,7 +149,7 @@ TEST_F(SignInTest, TheLogNamesRequestsButNoSecret) {
   EXPECT_NE(log.find("/interface/win/userlogin_d.php account=" + registered_[1] + " result=1"), std::string::npos) << log;
   EXPECT_NE(log.find("/interface/win/userlogin_d.php account=- result=98"), std::string::npos) << log;
   for (const std::string& secret :
-       {registration_.password, web::EncodeFormValue(registration_.password), storage::MD5Text(registration_.password),
+       {registration_.password, web::EncodeFormValue(registration_.password), base::MD5Text(registration_.password),
         wrong.password, registered_[3], registered_[4], signature, form.username}) {
     EXPECT_EQ(log.find(secret), std::string::npos) << secret;
   }

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "store/database.h"
 #include "tests/soak/user_operations.h"
 #include "tests/support/temp_dir.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <thread>
 
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "tests/support/temp_dir.h"
 #include "watch/entry_kinds.h"
 
@@ -31,7 +31,7 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 }  // namespace
 
-std::string DigestOf(const std::string& bytes) { return storage::MD5Hex(bytes); }
+std::string DigestOf(const std::string& bytes) { return base::MD5Hex(bytes); }
 
 void UserOperations::Log(const std::string& text) { log_.push_back(who_ + ": " + text); }
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "storage/base64.h"
-#include "storage/cipher.h"
-#include "storage/digest.h"
+#include "base/base64.h"
+#include "base/cipher.h"
+#include "base/digest.h"
 #include "store/ini_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -49,31 +49,31 @@ TEST(Config, CredentialsRoundTripAndStoreOnlyTheEncryptedDigest) {
   ASSERT_TRUE(SaveCredentials(path, "anna@example.com", "pa55word", "Büro-PC", kKey));
 
   IniFile ini(path);
-  EXPECT_EQ(ini.Read("app", "str1"), storage::Base64Encode("B\xFCro-PC"));  // Windows-1252
-  EXPECT_EQ(ini.Read("app", "str2"), storage::Base64Encode("anna@example.com"));
+  EXPECT_EQ(ini.Read("app", "str1"), base::Base64Encode("B\xFCro-PC"));  // Windows-1252
+  EXPECT_EQ(ini.Read("app", "str2"), base::Base64Encode("anna@example.com"));
   std::string str3 = ini.Read("app", "str3");
-  EXPECT_EQ(str3, storage::EncryptHex(storage::MD5Text("pa55word"), kKey, storage::KeyType::Aes128));
+  EXPECT_EQ(str3, base::EncryptHex(base::MD5Text("pa55word"), kKey, base::KeyType::Aes128));
   EXPECT_EQ(test::TempDir::ReadFile(path).find("pa55word"), std::string::npos);
 
   auto loaded = LoadCredentials(path, kKey);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->user_name, "anna@example.com");
   EXPECT_EQ(loaded->computer_name, "Büro-PC");
-  EXPECT_EQ(loaded->password_digest, storage::MD5Text("pa55word"));
+  EXPECT_EQ(loaded->password_digest, base::MD5Text("pa55word"));
 
   // Another machine's key decrypts to a different digest: sign-in will be refused.
   auto elsewhere = LoadCredentials(path, "FFFFFFFF");
   ASSERT_TRUE(elsewhere);
-  EXPECT_NE(elsewhere->password_digest, storage::MD5Text("pa55word"));
+  EXPECT_NE(elsewhere->password_digest, base::MD5Text("pa55word"));
 }
 
 TEST(Config, AccountLoadsWithoutComputerNameButNotWithoutDigest) {
   test::TempDir dir;
   std::string path = dir.PathOf(kConfigFileName);
-  WriteProfileString(path, "app", "str2", storage::Base64Encode("a@b.c"));
+  WriteProfileString(path, "app", "str2", base::Base64Encode("a@b.c"));
   EXPECT_FALSE(LoadCredentials(path, kKey));
   WriteProfileString(path, "app", "str3",
-                     storage::EncryptHex(storage::MD5Text("x"), kKey, storage::KeyType::Aes128));
+                     base::EncryptHex(base::MD5Text("x"), kKey, base::KeyType::Aes128));
   auto loaded = LoadCredentials(path, kKey);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->computer_name, "");
@@ -90,10 +90,10 @@ TEST(Config, ProxyOnlyWhenTypeIsTwoAndPortDefaultsTo8080) {
     std::string path = dir.PathOf(kConfigFileName);
     IniFile ini(path);
     ini.Write("Proxy", "Type", c.type);
-    ini.Write("Proxy", "Server", storage::EncryptHex("proxy.lan", kKey, storage::KeyType::Aes128));
+    ini.Write("Proxy", "Server", base::EncryptHex("proxy.lan", kKey, base::KeyType::Aes128));
     ini.Write("Proxy", "Port", "");
-    ini.Write("Proxy", "User", storage::EncryptHex("bob", kKey, storage::KeyType::Aes128));
-    ini.Write("Proxy", "Pass", storage::EncryptHex("s3cr3t", kKey, storage::KeyType::Aes128));
+    ini.Write("Proxy", "User", base::EncryptHex("bob", kKey, base::KeyType::Aes128));
+    ini.Write("Proxy", "Pass", base::EncryptHex("s3cr3t", kKey, base::KeyType::Aes128));
     ASSERT_TRUE(ini.Save());
     auto proxy = ReadProxySettings(path, kKey);
     ASSERT_EQ(proxy.has_value(), c.configured) << c.type;

@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "store/schema.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 // Sends the diagnostic log to a file for the length of a test.
 class LogCapture {
  public:
-  LogCapture() : path_(dir_.PathOf("test.log")) { ConfigureLog(path_, false); }
-  ~LogCapture() { ConfigureLog("", false); }
+  LogCapture() : path_(dir_.PathOf("test.log")) { base::ConfigureLog(path_, false); }
+  ~LogCapture() { base::ConfigureLog("", false); }
   std::string Text() const { return test::TempDir::ReadFile(path_); }
 
  private:

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "tests/sync/upload_fixture.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 namespace {
@@ -28,7 +28,7 @@ class ChangeIntakeTest : public ::testing::Test {
   }
   void KnowFolder(const std::string& relative, const char* act = "A") {
     world.db->Execute("insert into folderlist(folderid,prefolderid,foldername,local_path,Act) values(?,?,?,?,?)",
-                      {watch::NewGuidText(), "ROOT", watch::NameOf(relative), Path(relative), std::string(act)});
+                      {base::NewGuidText(), "ROOT", base::NameOf(relative), Path(relative), std::string(act)});
   }
 
   // Every queued task as "<list> <names...>", paths relative to the backup folder.

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "storage/base64.h"
-#include "storage/digest.h"
+#include "base/base64.h"
+#include "base/digest.h"
 #include "sync/dispatcher.h"
 #include "sync/simple_sync_worker.h"
 #include "sync/upload_report.h"
@@ -44,7 +44,7 @@ class CheckBothWorkerTest : public RegisteredWorldTest {
   TCheckBothFileInfo Task(const std::string& content, std::int64_t pcid) {
     TCheckBothFileInfo task;
     task.folderid = world->folder_id;
-    task.s3fileid = storage::MD5Hex(content);
+    task.s3fileid = base::MD5Hex(content);
     task.FileName = kName;
     task.ParentDir = world->folder;
     task.version = 2;
@@ -125,7 +125,7 @@ TEST_P(DecisionTable, QueuesWhatTheTwoSidesCallFor) {
   int held = 0;
   for (const char* content : c.service_versions) StoreVersion(content, held++);
   world->Write(kName, c.local);
-  const std::string local_md5 = storage::MD5Hex(c.local);
+  const std::string local_md5 = base::MD5Hex(c.local);
   Compare(Task(kIndexed, c.indexed_here ? account.computer_number : OtherPc()));
 
   TaskEngine& engine = world->engine;
@@ -178,7 +178,7 @@ TEST_P(DecisionTable, QueuesWhatTheTwoSidesCallFor) {
     }
   }
   for (const auto& d : downloads) {
-    EXPECT_EQ(d.s3fileid, storage::MD5Hex(kIndexed));
+    EXPECT_EQ(d.s3fileid, base::MD5Hex(kIndexed));
     EXPECT_EQ(d.FileName, kName);
     EXPECT_EQ(d.folderid, world->folder_id);
     EXPECT_EQ(d.Userid, account.account_number);
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CheckBothWorkerTest, AFileHoldingTheIndexedVersionIsRecordedAsOnDiskHere) {
   world->db->Execute("insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,filesize,"
                      "pcid) values(?,?,?,'','E',?,2,?,?)",
-                     {world->userid, storage::MD5Hex(kIndexed), world->folder_id, kName,
+                     {world->userid, base::MD5Hex(kIndexed), world->folder_id, kName,
                       static_cast<std::int64_t>(std::string(kIndexed).size()), OtherPc()});
   world->Write(kName, kIndexed);
 
@@ -333,10 +333,10 @@ TEST_F(CheckBothWorkerTest, ServiceAnswersWhetherContentIsAVersionOfTheFile) {
   StoreVersion(kOlder, 0);
   StoreVersion(kIndexed, 1);
   WorkerContext ctx = Context();
-  EXPECT_TRUE(CheckLocalFileIsUpload(ctx, world->folder_id, kName, storage::MD5Hex(kOlder)));
-  EXPECT_TRUE(CheckLocalFileIsUpload(ctx, world->folder_id, kName, storage::MD5Hex(kIndexed)));
-  EXPECT_FALSE(CheckLocalFileIsUpload(ctx, world->folder_id, kName, storage::MD5Hex(kLocalEdit)));
-  EXPECT_FALSE(CheckLocalFileIsUpload(ctx, world->folder_id, "other.doc", storage::MD5Hex(kOlder)));
+  EXPECT_TRUE(CheckLocalFileIsUpload(ctx, world->folder_id, kName, base::MD5Hex(kOlder)));
+  EXPECT_TRUE(CheckLocalFileIsUpload(ctx, world->folder_id, kName, base::MD5Hex(kIndexed)));
+  EXPECT_FALSE(CheckLocalFileIsUpload(ctx, world->folder_id, kName, base::MD5Hex(kLocalEdit)));
+  EXPECT_FALSE(CheckLocalFileIsUpload(ctx, world->folder_id, "other.doc", base::MD5Hex(kOlder)));
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 
 #include "platform/busy_marks.h"
 #include "platform/shell_notifier.h"
-#include "storage/cipher.h"
-#include "storage/digest.h"
+#include "base/cipher.h"
+#include "base/digest.h"
 #include "storage/s3_storage.h"
 #include "store/schema.h"
 #include "sync/task_engine.h"
@@ -30,7 +30,7 @@
 #include "tests/support/service_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "web/account.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 namespace {
@@ -103,8 +103,8 @@ class DownloadWorkerTest : public ::testing::Test {
   std::string Store(const std::string& plain) {
     const std::string source = scratch.WriteFile("plain", plain);
     const std::string object = scratch.PathOf("object");
-    storage::EncryptFile(source, storage::FileKeyOf(kUser), object, storage::KeyType::Aes256);
-    const std::string md5 = storage::MD5File(source);
+    base::EncryptFile(source, base::FileKeyOf(kUser), object, base::KeyType::Aes256);
+    const std::string md5 = base::MD5File(source);
     EXPECT_EQ(s3->PutS3Object("vadire", ObjectName(md5), object, true), 200);
     return md5;
   }
@@ -124,7 +124,7 @@ class DownloadWorkerTest : public ::testing::Test {
     task.s3fileid = s3fileid;
     task.folderid = kFolderId;
     task.FullFilename = root + "/" + relative;
-    task.FileName = watch::NameOf(task.FullFilename);
+    task.FileName = base::NameOf(task.FullFilename);
     task.version = 2;
     task.act = "E";
     task.lastmodifiedtime = "2024-03-04 05:06:07";
@@ -210,7 +210,7 @@ TEST_P(DownloadIntoAMovedFolder, FollowsTheFolderAndNeverMakesTheOldOneAgain) {
   const std::string md5 = Store(content);
   if (c.on_disk) std::filesystem::create_directories(root + "/" + c.indexed_path);
   db->Execute("insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act) values(?,'S1',?,?,?,?)",
-              {account.account_number, kFolderId, watch::NameOf(c.indexed_path), root + "/" + c.indexed_path,
+              {account.account_number, kFolderId, base::NameOf(c.indexed_path), root + "/" + c.indexed_path,
                std::string(c.act)});
   TDownloadFileInfo task = Task("old name/report.txt", md5);
   task.folderid = "S1";
@@ -277,7 +277,7 @@ TEST_F(DownloadWorkerTest, AVersionTheIndexNamedIsRecordedAsOnDiskOnceItLands) {
 
 TEST_F(DownloadWorkerTest, CopiesAVerifiedLocalFileWithoutAskingTheStore) {
   const std::string content = "shared content\n";
-  const std::string md5 = storage::MD5Hex(content);
+  const std::string md5 = base::MD5Hex(content);
   // The first indexed candidate has changed since; the second still holds the content.
   dir.WriteFile("Backup/stale.txt", "edited since");
   dir.WriteFile("Backup/keep.txt", content);
@@ -297,7 +297,7 @@ TEST_F(DownloadWorkerTest, CopiesAVerifiedLocalFileWithoutAskingTheStore) {
 
 TEST_F(DownloadWorkerTest, EmptyContentIsMadeLocally) {
   service.Stop();
-  const TDownloadFileInfo task = Task("new/empty.txt", std::string(storage::kEmptyContentMD5));
+  const TDownloadFileInfo task = Task("new/empty.txt", std::string(base::kEmptyContentMD5));
   DownloadFileWorker(*ctx, task);
 
   ASSERT_TRUE(std::filesystem::is_regular_file(task.FullFilename));
@@ -307,7 +307,7 @@ TEST_F(DownloadWorkerTest, EmptyContentIsMadeLocally) {
 }
 
 TEST_F(DownloadWorkerTest, AMissingObjectIsDroppedWithoutTrace) {
-  const TDownloadFileInfo task = Task("new/missing.txt", storage::MD5Hex("never stored"));
+  const TDownloadFileInfo task = Task("new/missing.txt", base::MD5Hex("never stored"));
   DownloadFileWorker(*ctx, task);
 
   EXPECT_TRUE(Tree().empty());
@@ -316,7 +316,7 @@ TEST_F(DownloadWorkerTest, AMissingObjectIsDroppedWithoutTrace) {
 }
 
 TEST_F(DownloadWorkerTest, ACorruptObjectWritesNothingAndKeepsTheLocalFile) {
-  const std::string md5 = storage::MD5Hex("what the object should hold");
+  const std::string md5 = base::MD5Hex("what the object should hold");
   std::string noise(4096, '\0');
   std::mt19937 random(42);
   for (char& c : noise) c = static_cast<char>(random());
@@ -324,7 +324,7 @@ TEST_F(DownloadWorkerTest, ACorruptObjectWritesNothingAndKeepsTheLocalFile) {
   ASSERT_EQ(s3->PutS3Object("vadire", ObjectName(md5), object, true), 200);
   // An existing file whose content the index knows, so it would be replaced by good content.
   dir.WriteFile("Backup/old.txt", "old version");
-  Index("old.txt", storage::MD5Hex("old version"));
+  Index("old.txt", base::MD5Hex("old version"));
 
   for (const std::string relative : {"new/corrupt.txt", "old.txt"}) {
     SCOPED_TRACE(relative);
@@ -387,12 +387,12 @@ TEST_F(DownloadWorkerTest, ReplacesAKnownContentAndMovesALocalEditAsideFirst) {
   };
   for (const Case& c : cases) {
     dir.WriteFile(std::string("Backup/") + c.name, c.local);
-    if (*c.indexed) Index(c.name, storage::MD5Hex(c.indexed));
+    if (*c.indexed) Index(c.name, base::MD5Hex(c.indexed));
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TDownloadFileInfo task = Task(c.name, md5);
-    if (*c.producer_saw) task.LocalFileMD5 = storage::MD5Hex(c.producer_saw);
+    if (*c.producer_saw) task.LocalFileMD5 = base::MD5Hex(c.producer_saw);
     DownloadFileWorker(*ctx, task);
     EXPECT_EQ(TempDir::ReadFile(task.FullFilename), fresh);
     std::vector<std::string> aside;
@@ -412,7 +412,7 @@ TEST_F(DownloadWorkerTest, ReplacesAKnownContentAndMovesALocalEditAsideFirst) {
 TEST_F(DownloadWorkerTest, AnEditWhoseUploadIsQueuedIsLeftToThatUpload) {
   const std::string md5 = Store("the version made elsewhere");
   dir.WriteFile("Backup/queued.txt", "edited here");
-  Index("queued.txt", storage::MD5Hex("as indexed"));
+  Index("queued.txt", base::MD5Hex("as indexed"));
   const platform::BusyMark queued = marks.Create(root + "/queued.txt");
 
   DownloadFileWorker(*ctx, Task("queued.txt", md5));
@@ -439,7 +439,7 @@ TEST_F(DownloadWorkerTest, AVersionTheIndexHasPassedIsNotPlaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (*c.local) dir.WriteFile(std::string("Backup/") + c.name, c.local);
-    Index(c.name, storage::MD5Hex(*c.local ? c.local : "gone"), c.indexed_version, c.indexed_act);
+    Index(c.name, base::MD5Hex(*c.local ? c.local : "gone"), c.indexed_version, c.indexed_act);
     DownloadFileWorker(*ctx, Task(c.name, md5));
     EXPECT_EQ(db->QueryText("select act || version from localsynchronize where filename = ?", {std::string(c.name)}),
               std::string(c.indexed_act) + std::to_string(c.indexed_version));

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <future>
 
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "sync/change_queueing.h"
 #include "sync/upload_worker.h"
 #include "tests/sync/upload_fixture.h"
@@ -81,7 +81,7 @@ TEST_F(FileNameWorkersTest, RenameReportsTheOldNameAndQueuesTheNewOne) {
   UploadFileWorker(*ctx, std::move(upload));
   EXPECT_EQ(ServiceAct("b.txt"), "A");
   EXPECT_EQ(state->QueryText("SELECT content_id FROM files WHERE file_name = 'b.txt'"),
-            storage::MD5Hex("renamed content"));
+            base::MD5Hex("renamed content"));
   EXPECT_EQ(ServiceRows("s3_objects"), objects);
 }
 
@@ -139,7 +139,7 @@ TEST_F(FileNameWorkersTest, RenameIsDroppedWhenAFileIsBackAtTheOldName) {
 
 TEST_F(FileNameWorkersTest, DeleteReportsTheFileAndLogsTheIndexedSize) {
   const std::string path = BackUp("a.txt", "deleted content");
-  const std::string md5 = storage::MD5Hex("deleted content");
+  const std::string md5 = base::MD5Hex("deleted content");
   // The event carries the indexed size, whatever it is (a 3 GB file's full size).
   const std::int64_t three_gb = 3LL << 30;
   world->db->Execute("update localsynchronize set filesize = ? where filename = 'a.txt'", {three_gb});

@@ -6,11 +6,11 @@
 #include <functional>
 #include <future>
 
-#include "storage/base64.h"
+#include "base/base64.h"
 #include "sync/change_intake.h"
 #include "sync/upload_worker.h"
 #include "tests/sync/upload_fixture.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 #include "web/web_request.h"
 
 namespace vh::sync::testing {
@@ -150,12 +150,12 @@ TEST_F(FolderWorkersTest, AFolderReportedTwiceIsCreatedOnce) {
 
 TEST_F(FolderWorkersTest, AFolderTheServiceHasAlreadyIsTakenOverInsteadOfMadeTwice) {
   // Made under the same name on another computer; its report has not reached this one yet.
-  const std::string theirs = watch::NewGuidText();
+  const std::string theirs = base::NewGuidText();
   const std::string user = std::to_string(world->userid), pc = std::to_string(world->pcid);
   ASSERT_TRUE(web::PostUntilDecided(world->web, kCreateFolderPath,
                                     {"userid=" + user, "folderid=" + theirs,
                                      "prefolderid=" + world->folder_id,
-                                     "foldername=" + storage::Base64Encode("N"), "pcid=" + pc},
+                                     "foldername=" + base::Base64Encode("N"), "pcid=" + pc},
                                     user + theirs + world->folder_id + pc, world->password_digest,
                                     std::chrono::milliseconds(20), {}));
   world->backup.MakeDir("Backup/N");

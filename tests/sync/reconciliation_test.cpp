@@ -9,11 +9,11 @@
 #include <string>
 
 #include "index/index_download.h"
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "sync/folder_workers.h"
 #include "sync/upload_worker.h"
 #include "tests/sync/upload_fixture.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync::testing {
 namespace {
@@ -26,7 +26,7 @@ class ReconciliationTest : public RegisteredWorldTest {
   void IndexDeleted(const std::string& name, const std::string& content) {
     world->db->Execute("insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,"
                        "filesize,pcid) values(?,?,?,'','D',?,2,?,?)",
-                       {world->userid, storage::MD5Hex(content), world->folder_id, name,
+                       {world->userid, base::MD5Hex(content), world->folder_id, name,
                         static_cast<std::int64_t>(content.size()), world->pcid + 1});
   }
   bool Reconcile() {
@@ -43,8 +43,8 @@ class ReconciliationTest : public RegisteredWorldTest {
   void UploadHere(const std::string& relative, const std::string& content) {
     const std::string path = world->Write(relative, content);
     TUploadFileInfo task;
-    task.FileName = watch::NameOf(path);
-    task.ParentDir = watch::ParentOf(path);
+    task.FileName = base::NameOf(path);
+    task.ParentDir = base::ParentOf(path);
     task.HMutex = world->marks.Create(path);
     WorkerContext ctx = world->Context();
     UploadFileWorker(ctx, std::move(task));
@@ -52,7 +52,7 @@ class ReconciliationTest : public RegisteredWorldTest {
   std::string MakeFolderHere(const std::string& relative) {
     const std::string path = world->backup.MakeDir("Backup/" + relative);
     WorkerContext ctx = world->Context();
-    CreateFolderWorker(ctx, {watch::NewGuidText(), watch::NameOf(path), watch::ParentOf(path), 0, 0});
+    CreateFolderWorker(ctx, {base::NewGuidText(), base::NameOf(path), base::ParentOf(path), 0, 0});
     return world->db->QueryText("select folderid from folderlist where local_path = ?", {path});
   }
   // The index download of the next start, from the stand-in.

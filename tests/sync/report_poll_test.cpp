@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "storage/base64.h"
+#include "base/base64.h"
 #include "tests/support/canned_server.h"
 #include "tests/sync/upload_fixture.h"
 #include "web/form_encoding.h"
@@ -19,7 +19,7 @@ using test::CannedReply;
 constexpr const char* kOldTime = "2001-01-01 00:00:00";
 constexpr const char* kNewTime = "2001-01-02 03:04:05";
 
-std::string B64(const std::string& text) { return storage::Base64Encode(text); }
+std::string B64(const std::string& text) { return base::Base64Encode(text); }
 
 std::string FolderRow(const std::string& id, const std::string& parent, const std::string& name_b64) {
   return "<row><folderid>" + id + "</folderid><prefolderid>" + parent + "</prefolderid><foldername>" + name_b64 +
@@ -181,14 +181,14 @@ class ReportPollServiceTest : public testing::RegisteredWorldTest {};
 TEST_F(ReportPollServiceTest, QueuesAnotherComputersChangeAndNotThisOnes) {
   web::AccountInfo second;
   web::WebContext other{service.Url(), service.CertPath(), scratch.PathOf("Other.ini"), {}};
-  ASSERT_EQ(web::CheckUser(other, kAccountEmail, storage::MD5Text("pw"), "PC2", second, {}), 1);
+  ASSERT_EQ(web::CheckUser(other, kAccountEmail, base::MD5Text("pw"), "PC2", second, {}), 1);
   ASSERT_NE(second.computer_number, account.computer_number);
   for (const auto& [name, computer] : {std::pair<std::string, std::int64_t>{"theirs.txt", second.computer_number},
                                        {"mine.txt", account.computer_number}}) {
     ASSERT_TRUE(state->Execute(
         "INSERT INTO files(account_id,folder_id,file_name,version,content_id,size,act,computer_id,modified_at)"
         " VALUES(?,?,?,1,?,5,'A',?,'2020-05-05 05:05:05')",
-        {account.account_number, world->folder_id, name, storage::MD5Text(name), computer}));
+        {account.account_number, world->folder_id, name, base::MD5Text(name), computer}));
   }
   world->db->Execute("insert into userlastupdate(userid,lastupdatetime,reporttime,pcid) values(?,?,?,?)",
                      {world->userid, kOldTime, kOldTime, world->pcid});

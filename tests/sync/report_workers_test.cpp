@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <fstream>
 
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "sync/download_target.h"
 #include "sync/download_worker.h"
 #include "tests/platform/scoped_env.h"
 #include "tests/sync/upload_fixture.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync {
 namespace {
@@ -58,14 +58,14 @@ class ReportWorkersTest : public testing::RegisteredWorldTest {
                       const std::string& indexed, const std::string& content) {
     world->db->Execute("insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,"
                        "filesize,pcid) values(?,?,?,'keep','A',?,1,5,?)",
-                       {world->userid, storage::MD5Text(indexed), folder_id, name, world->pcid});
+                       {world->userid, base::MD5Text(indexed), folder_id, name, world->pcid});
     const std::string path = folder_path + "/" + name;
     WriteAt(path, content);
     return path;
   }
   TReportFileInfo FileReport(const std::string& folder_id, const std::string& name, const std::string& content,
                              const std::string& act) {
-    return {storage::MD5Text(content), folder_id, name, 2, act, 77, kTime, kOtherPc, 0, 0};
+    return {base::MD5Text(content), folder_id, name, 2, act, 77, kTime, kOtherPc, 0, 0};
   }
   TReportFolderInfo FolderReport(const std::string& id, const std::string& parent, const std::string& name,
                                  const std::string& act = "A") {
@@ -95,7 +95,7 @@ TEST_F(ReportWorkersTest, ANewFolderIsCreatedThenItsFileQueuedForDownloadInside)
   const auto downloads = Downloads();
   ASSERT_EQ(downloads.size(), 1u);
   EXPECT_EQ(downloads[0].FullFilename, folder + "/a.txt");
-  EXPECT_EQ(downloads[0].s3fileid, storage::MD5Text("new content"));
+  EXPECT_EQ(downloads[0].s3fileid, base::MD5Text("new content"));
   EXPECT_EQ(downloads[0].Userid, world->userid);
   EXPECT_EQ(downloads[0].pcid, kOtherPc);
   EXPECT_EQ(downloads[0].LocalFileMD5, "");
@@ -155,7 +155,7 @@ TEST_F(ReportWorkersTest, AChangedFileIsIndexedWhenItsDownloadLandsAndAnEditMade
     world->engine.UploadFileList.Clear();
     const std::string name = std::string(c.what) + ".txt";
     const std::string path = AddFile(world->folder_id, root, name, "old", "old");
-    const std::string indexed_old = storage::MD5Text("old") + "|A|1|keep|" + std::to_string(world->pcid);
+    const std::string indexed_old = base::MD5Text("old") + "|A|1|keep|" + std::to_string(world->pcid);
     const std::string row_sql =
         "select s3fileid || '|' || act || '|' || version || '|' || local_path || '|' || pcid"
         " from localsynchronize where filename = ?";
@@ -169,7 +169,7 @@ TEST_F(ReportWorkersTest, AChangedFileIsIndexedWhenItsDownloadLandsAndAnEditMade
 
     EXPECT_EQ(vh::test::TempDir::ReadFile(path), "new") << c.what;
     // The row now names the version on disk here, at its path.
-    EXPECT_EQ(Text(row_sql, {name}), storage::MD5Text("new") + "|E|2|" + path + "|9") << c.what;
+    EXPECT_EQ(Text(row_sql, {name}), base::MD5Text("new") + "|E|2|" + path + "|9") << c.what;
     EXPECT_EQ(world->Rows("select 1 from localsynchronize where filename = ?", {name}), 1) << c.what;
     const auto uploads = world->engine.UploadFileList.Collect(
         [](const TUploadFileInfo& t) { return t.ParentDir + "/" + t.FileName; });
@@ -178,9 +178,9 @@ TEST_F(ReportWorkersTest, AChangedFileIsIndexedWhenItsDownloadLandsAndAnEditMade
       continue;
     }
     ASSERT_EQ(uploads.size(), 1u) << c.what;
-    EXPECT_EQ(watch::ParentOf(uploads[0]), root) << c.what;
-    EXPECT_TRUE(watch::NameOf(uploads[0]).starts_with("PC_")) << uploads[0];
-    EXPECT_TRUE(watch::NameOf(uploads[0]).ends_with("_" + name)) << uploads[0];
+    EXPECT_EQ(base::ParentOf(uploads[0]), root) << c.what;
+    EXPECT_TRUE(base::NameOf(uploads[0]).starts_with("PC_")) << uploads[0];
+    EXPECT_TRUE(base::NameOf(uploads[0]).ends_with("_" + name)) << uploads[0];
     EXPECT_EQ(vh::test::TempDir::ReadFile(uploads[0]), c.edit_meanwhile) << c.what;
   }
 }

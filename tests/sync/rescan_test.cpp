@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/sync/upload_fixture.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 
 namespace vh::sync::testing {
 namespace {
@@ -67,7 +67,7 @@ class RescanTest : public ::testing::Test {
                const std::string& local_path) {
     world.db->Execute("insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,"
                       "filesize,pcid) values(?,?,?,?,'A',?,1,?,?)",
-                      {world.userid, storage::MD5Hex(content), folder_id, local_path, name,
+                      {world.userid, base::MD5Hex(content), folder_id, local_path, name,
                        static_cast<std::int64_t>(content.size()), world.pcid});
   }
   std::string PathOf(const std::string& folder_id) {
@@ -88,19 +88,19 @@ class RescanTest : public ::testing::Test {
   }
   std::vector<std::string> Uploads() {
     return Sorted(world.engine.UploadFileList,
-                  [](const auto& t) { return watch::JoinPath(t.ParentDir, t.FileName); });
+                  [](const auto& t) { return base::JoinPath(t.ParentDir, t.FileName); });
   }
   std::vector<std::string> Comparisons() {
     return Sorted(world.engine.CheckBothFileList,
-                  [](const auto& t) { return watch::JoinPath(t.ParentDir, t.FileName); });
+                  [](const auto& t) { return base::JoinPath(t.ParentDir, t.FileName); });
   }
   std::vector<std::string> FileDeletions() {
     return Sorted(world.engine.DeleteFileList,
-                  [](const auto& t) { return watch::JoinPath(t.ParentDir, t.FileName); });
+                  [](const auto& t) { return base::JoinPath(t.ParentDir, t.FileName); });
   }
   std::vector<std::string> FolderDeletions() {
     return Sorted(world.engine.DeleteFolderList,
-                  [](const auto& t) { return watch::JoinPath(t.ParentDir, t.FolderName); });
+                  [](const auto& t) { return base::JoinPath(t.ParentDir, t.FolderName); });
   }
 
   UploadWorld world;

@@ -14,9 +14,9 @@
 
 #include "platform/busy_marks.h"
 #include "platform/shell_notifier.h"
-#include "storage/base64.h"
-#include "storage/cipher.h"
-#include "storage/digest.h"
+#include "base/base64.h"
+#include "base/cipher.h"
+#include "base/digest.h"
 #include "storage/s3_storage.h"
 #include "store/config.h"
 #include "store/database.h"
@@ -192,7 +192,7 @@ class RegisteredWorldTest : public ::testing::Test {
     world->userid = account.account_number;
     world->pcid = account.computer_number;
     world->user_name = kAccountEmail;
-    world->password_digest = storage::MD5Text("pw");
+    world->password_digest = base::MD5Text("pw");
     state = store::Database::Open(service.DataDir() + "/service.db", "");
     const std::string root = state->QueryText("SELECT folder_id FROM folders WHERE account_id = ?",
                                               {account.account_number});
@@ -214,7 +214,7 @@ class RegisteredWorldTest : public ::testing::Test {
                    web::RequestSignature(user + folder + md5 + pc + version + size, date,
                                          world->password_digest),
                    {"userid=" + user, "folderid=" + folder, "s3fileid=" + md5,
-                    "filename=" + storage::Base64Encode(name), "pcid=" + pc, "version=" + version,
+                    "filename=" + base::Base64Encode(name), "pcid=" + pc, "version=" + version,
                     "size=" + size},
                    lines);
     return lines;
@@ -224,7 +224,7 @@ class RegisteredWorldTest : public ::testing::Test {
   void StoreVersion(const std::string& name, const std::string& content, int version_held,
                     const std::string& folder = {}) {
     const std::vector<std::string> lines =
-        ReportUpload(name, storage::MD5Hex(content), std::to_string(version_held),
+        ReportUpload(name, base::MD5Hex(content), std::to_string(version_held),
                      std::to_string(content.size()), folder);
     ASSERT_FALSE(lines.empty());
     ASSERT_TRUE(lines[0] == "1" || lines[0] == "5") << lines[0];
@@ -234,9 +234,9 @@ class RegisteredWorldTest : public ::testing::Test {
   void StoreObject(const std::string& content) {
     const std::string plain = scratch.WriteFile("plain", content);
     const std::string object = scratch.PathOf("object");
-    storage::EncryptFile(plain, storage::FileKeyOf(kAccountEmail), object, storage::KeyType::Aes256);
+    base::EncryptFile(plain, base::FileKeyOf(kAccountEmail), object, base::KeyType::Aes256);
     ASSERT_EQ(world->s3.PutS3Object("vadire",
-                                    std::to_string(account.account_number) + "_" + storage::MD5Hex(content),
+                                    std::to_string(account.account_number) + "_" + base::MD5Hex(content),
                                     object, true),
               200);
   }

@@ -9,9 +9,9 @@
 #include <sstream>
 #include <thread>
 
-#include "storage/base64.h"
-#include "storage/cipher.h"
-#include "storage/digest.h"
+#include "base/base64.h"
+#include "base/cipher.h"
+#include "base/digest.h"
 #include "sync/change_queueing.h"
 #include "sync/file_name_workers.h"
 #include "sync/folder_workers.h"
@@ -23,7 +23,7 @@
 #include "tests/sync/upload_fixture.h"
 #include "web/account.h"
 #include "web/signature.h"
-#include "watch/paths.h"
+#include "base/paths.h"
 #include "web/web_request.h"
 
 namespace vh::sync::testing {
@@ -48,12 +48,12 @@ class UploadWorkerTest : public RegisteredWorldTest {
   std::string ObjectFile(const std::string& md5) {
     const std::string file = state->QueryText(
         "SELECT file FROM s3_objects WHERE bucket = 'vadire' AND key_hex = ?",
-        {storage::HexLower(Key(md5))});
+        {base::HexLower(Key(md5))});
     return file.empty() ? file : service.DataDir() + "/s3/vadire/" + file;
   }
   std::string Decrypted(const std::string& object_file) {
     const std::string plain = scratch.PathOf("plain");
-    storage::DecryptFile(object_file, storage::FileKeyOf(kEmail), plain, storage::KeyType::Aes256);
+    base::DecryptFile(object_file, base::FileKeyOf(kEmail), plain, base::KeyType::Aes256);
     return test::TempDir::ReadFile(plain);
   }
   int ServiceVersions(const std::string& name) {
@@ -87,7 +87,7 @@ class UploadWorkerTest : public RegisteredWorldTest {
 TEST_F(UploadWorkerTest, NewFileIsStoredEncryptedReportedAndIndexed) {
   const std::string content = "the first file's content\n";
   const std::string path = world->Write("a.txt", content);
-  const std::string md5 = storage::MD5Hex(content);
+  const std::string md5 = base::MD5Hex(content);
   Run("a.txt");
 
   const std::string object = ObjectFile(md5);
@@ -120,7 +120,7 @@ TEST_F(UploadWorkerTest, NewFileIsStoredEncryptedReportedAndIndexed) {
 TEST_F(UploadWorkerTest, CopyUnderAnotherNameIsReportedWithoutASecondPut) {
   world->Write("a.txt", "shared content");
   world->Write("b.txt", "shared content");
-  const std::string md5 = storage::MD5Hex("shared content");
+  const std::string md5 = base::MD5Hex("shared content");
   Run("a.txt");
   const std::string first_object = ObjectFile(md5);
   ASSERT_FALSE(first_object.empty());
@@ -137,11 +137,11 @@ TEST_F(UploadWorkerTest, UnchangedFileIsNeitherStoredNorReportedAgain) {
   world->Write("a.txt", "unchanged");
   Run("a.txt");
   const std::string rowid = world->db->QueryText("select rowid from localsynchronize");
-  const std::string object = ObjectFile(storage::MD5Hex("unchanged"));
+  const std::string object = ObjectFile(base::MD5Hex("unchanged"));
 
   Run("a.txt");
   EXPECT_EQ(world->db->QueryText("select rowid from localsynchronize"), rowid);
-  EXPECT_EQ(ObjectFile(storage::MD5Hex("unchanged")), object);
+  EXPECT_EQ(ObjectFile(base::MD5Hex("unchanged")), object);
   EXPECT_EQ(ServiceVersions("a.txt"), 1);
   EXPECT_EQ(world->Rows("select * from operationlog"), 1);
 }
@@ -158,7 +158,7 @@ TEST_F(UploadWorkerTest, AFileMadeAgainWithItsDeletedContentIsReported) {
   ASSERT_TRUE(web::PostToWeb(world->web, kDeleteFilePath, date,
                              web::RequestSignature(user + pc, date, world->password_digest),
                              {"userid=" + user, "folderid=" + world->folder_id, "pcid=" + pc,
-                              "filename=" + storage::Base64Encode("a.txt")},
+                              "filename=" + base::Base64Encode("a.txt")},
                              lines));
   world->db->Execute("update localsynchronize set act = 'D' where filename = 'a.txt'");
 
@@ -177,9 +177,9 @@ TEST_F(UploadWorkerTest, EditedFileBecomesTheNextVersion) {
   ASSERT_EQ(row.Count(), 1);
   EXPECT_EQ(row.AsInt("version"), 2);
   EXPECT_EQ(row.AsString("act"), "E");
-  EXPECT_EQ(row.AsString("s3fileid"), storage::MD5Hex("second, longer"));
+  EXPECT_EQ(row.AsString("s3fileid"), base::MD5Hex("second, longer"));
   EXPECT_EQ(world->Rows("select * from operationlog where act = 'Edit'"), 1);
-  EXPECT_EQ(Decrypted(ObjectFile(storage::MD5Hex("second, longer"))), "second, longer");
+  EXPECT_EQ(Decrypted(ObjectFile(base::MD5Hex("second, longer"))), "second, longer");
   EXPECT_EQ(world->engine.nUploadFileCount.load(), 2);
 }
 
@@ -192,8 +192,8 @@ TEST_F(UploadWorkerTest, FileWrittenWhileBeingStoredIsIdentifiedAgain) {
     if (!std::exchange(written, true)) world->Write("a.txt", "as it is now, a little longer");
   };
   Run("a.txt");
-  EXPECT_TRUE(ObjectFile(storage::MD5Hex("as it was when identified")).empty());
-  const std::string now = storage::MD5Hex("as it is now, a little longer");
+  EXPECT_TRUE(ObjectFile(base::MD5Hex("as it was when identified")).empty());
+  const std::string now = base::MD5Hex("as it is now, a little longer");
   ASSERT_FALSE(ObjectFile(now).empty());
   EXPECT_EQ(Decrypted(ObjectFile(now)), "as it is now, a little longer");
   EXPECT_EQ(world->Rows("select * from localsynchronize where s3fileid = ?", {now}), 1);
@@ -244,8 +244,8 @@ TEST_F(UploadWorkerTest, FileSavedWhileItsTaskRanIsQueuedAgain) {
     EXPECT_TRUE(again->HMutex.has_value() && world->marks.Exists(path));
     WorkerContext ctx = world->Context();
     UploadFileWorker(ctx, std::move(*again));
-    EXPECT_EQ(IndexRowsWith(c.name, storage::MD5Hex(saved)), 1);
-    EXPECT_EQ(Decrypted(ObjectFile(storage::MD5Hex(saved))), saved);
+    EXPECT_EQ(IndexRowsWith(c.name, base::MD5Hex(saved)), 1);
+    EXPECT_EQ(Decrypted(ObjectFile(base::MD5Hex(saved))), saved);
     EXPECT_FALSE(world->engine.UploadFileList.TryTakeHead().has_value());
   }
 }
@@ -286,7 +286,7 @@ TEST_F(UploadWorkerTest, AFileKeptDeletedWithItsFolderGoesUpAgain) {
 
   std::optional<TUploadFileInfo> again = world->engine.UploadFileList.TryTakeHead();
   ASSERT_TRUE(again.has_value());
-  EXPECT_EQ(watch::JoinPath(again->ParentDir, again->FileName), path);
+  EXPECT_EQ(base::JoinPath(again->ParentDir, again->FileName), path);
   // The folder is live again (made again here, as a folder deletion that keeps files does).
   state->Execute("UPDATE subfolders SET act = 'A' WHERE folder_name = 'sub'");
   UploadFileWorker(ctx, std::move(*again));
@@ -297,7 +297,7 @@ TEST_F(UploadWorkerTest, AFileKeptDeletedWithItsFolderGoesUpAgain) {
 // Two equal files of a first backup, identified at the same moment: one put, both reported.
 TEST_F(UploadWorkerTest, EqualContentsUploadedTogetherArePutOnce) {
   const std::string content = "one content under two names";
-  const std::string md5 = storage::MD5Hex(content);
+  const std::string md5 = base::MD5Hex(content);
   world->Write("a.txt", content);
   world->Write("b.txt", content);
   std::mutex mutex;
@@ -330,7 +330,7 @@ TEST_F(UploadWorkerTest, EqualContentsUploadedTogetherArePutOnce) {
 // that waited for it.
 TEST_F(UploadWorkerTest, ContentTheOtherUploadLeftUnstoredIsStoredByTheOneWaiting) {
   const std::string content = "stored by the second upload";
-  const std::string md5 = storage::MD5Hex(content);
+  const std::string md5 = base::MD5Hex(content);
   world->Write("b.txt", content);
   auto other = std::make_unique<ContentTurn>(ObjectNameOf(account.account_number, md5),
                                              std::stop_token{});
@@ -352,8 +352,8 @@ TEST_F(UploadWorkerTest, EmptyFileIsReportedWithoutAnObject) {
   world->Write("empty.txt", "");
   Run("empty.txt");
   EXPECT_EQ(world->Rows("select * from localsynchronize where filename = 'empty.txt' and "
-                        "filesize = 0 and s3fileid = ?", {std::string(storage::kEmptyContentMD5)}), 1);
-  EXPECT_TRUE(ObjectFile(std::string(storage::kEmptyContentMD5)).empty());
+                        "filesize = 0 and s3fileid = ?", {std::string(base::kEmptyContentMD5)}), 1);
+  EXPECT_TRUE(ObjectFile(std::string(base::kEmptyContentMD5)).empty());
   EXPECT_EQ(world->engine.nUploadFileCount.load(), 0);
 }
 
@@ -370,7 +370,7 @@ TEST_F(UploadWorkerTest, QuotaReachedDropsTheFileAndWarnsOnce) {
 
   EXPECT_EQ(world->Rows("select * from localsynchronize"), 0);
   EXPECT_EQ(ServiceVersions("big.txt") + ServiceVersions("big2.txt"), 0);
-  EXPECT_TRUE(ObjectFile(storage::MD5Hex("more than ten bytes")).empty());
+  EXPECT_TRUE(ObjectFile(base::MD5Hex("more than ten bytes")).empty());
   EXPECT_EQ(world->Warnings(),
             std::vector<std::string>{"Vanehold - Backup Information|Your VaneHold storage space "
                                      "is insufficient, files can't be uploaded"});
@@ -381,7 +381,7 @@ TEST_F(UploadWorkerTest, ConflictMovesTheLocalFileAsideAndFetchesTheOtherVersion
   const std::string path = world->Write("doc.txt", "version one");
   Run("doc.txt");
   // Another computer stores version 2 meanwhile.
-  const std::string theirs = storage::MD5Hex("their version two");
+  const std::string theirs = base::MD5Hex("their version two");
   ASSERT_EQ(ReportDirectly("doc.txt", theirs, "1", "16").at(0), "5");
   world->Write("doc.txt", "my own edit");
   Run("doc.txt");
@@ -417,7 +417,7 @@ TEST_F(UploadWorkerTest, ConflictMovesTheLocalFileAsideAndFetchesTheOtherVersion
 
 TEST_F(UploadWorkerTest, ANameAnotherComputerMadeMeanwhileIsAConflictNotAnEdit) {
   // Both computers make "new.txt" before either has heard of the other's.
-  const std::string theirs = storage::MD5Hex("made on the other computer");
+  const std::string theirs = base::MD5Hex("made on the other computer");
   ASSERT_EQ(ReportDirectly("new.txt", theirs, "0", "26").at(0), "1");
   const std::string path = world->Write("new.txt", "made here");
   Run("new.txt");
@@ -467,7 +467,7 @@ class UploadReplyTest : public ::testing::Test {
     world.userid = 7;
     world.pcid = 3;
     world.user_name = kEmail;
-    world.password_digest = storage::MD5Text("pw");
+    world.password_digest = base::MD5Text("pw");
     world.BindFolder("F00D");
     path = world.Write("doc.txt", "");
   }
@@ -501,9 +501,9 @@ TEST_F(UploadReplyTest, ConflictWithoutASafeMoveFetchesNothing) {
     bool target_exists;       // the conflict copy's name is taken on disk
   };
   const std::vector<Case> cases = {
-      {"name taken", storage::Base64Encode("PC_20240506_doc.txt"), true},
-      {"parent folder", storage::Base64Encode(".."), false},
-      {"path", storage::Base64Encode("sub/doc.txt"), false},
+      {"name taken", base::Base64Encode("PC_20240506_doc.txt"), true},
+      {"parent folder", base::Base64Encode(".."), false},
+      {"path", base::Base64Encode("sub/doc.txt"), false},
       {"empty", "", false},
       {"not Base64", "%%%", false},
   };
@@ -512,7 +512,7 @@ TEST_F(UploadReplyTest, ConflictWithoutASafeMoveFetchesNothing) {
     const std::string target = world.folder + "/PC_20240506_doc.txt";
     if (c.target_exists) world.Write("PC_20240506_doc.txt", "someone else's file");
     server.Queue({Reply({"6", c.name_line, "2", "E", "2024-05-06 07:08:09", "2024-05-06 07:00:00",
-                         storage::MD5Hex("theirs")})});
+                         base::MD5Hex("theirs")})});
     Run();
     EXPECT_TRUE(std::filesystem::exists(path));
     if (c.target_exists) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace vh::watch {
@@ -54,13 +54,13 @@ class DirectoryWatcherTest : public testing::Test {
   void SetUp() override {
     dir_.MakeDir("root");
     dir_.MakeDir("outside");
-    store::ConfigureLog(log_path_, false);
+    base::ConfigureLog(log_path_, false);
   }
   void TearDown() override {
     watcher_.reset();
     for (int fd : HeldOpen()) close(fd);
     HeldOpen().clear();
-    store::ConfigureLog("", false);
+    base::ConfigureLog("", false);
   }
 
   std::string Path(const std::string& relative) const {

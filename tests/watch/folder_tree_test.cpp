@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "tests/support/temp_dir.h"
 #include "watch/file_ops.h"
 
@@ -47,9 +47,9 @@ class FolderTreeTest : public testing::Test {
   template <typename Action>
   std::string LoggedBy(Action action) {
     const std::string log = dir_.PathOf("errors.log");
-    store::ConfigureLog(log, false);
+    base::ConfigureLog(log, false);
     action();
-    store::ConfigureLog("", false);
+    base::ConfigureLog("", false);
     return test::TempDir::ReadFile(log);
   }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace vh::watch {
@@ -34,9 +34,9 @@ class DirectoryWatcherRecordsTest : public testing::Test {
   void SetUp() override {
     dir_.MakeDir("root/sub/deep");
     dir_.MakeDir("root/other");
-    store::ConfigureLog(log_path_, false);
+    base::ConfigureLog(log_path_, false);
   }
-  void TearDown() override { store::ConfigureLog("", false); }
+  void TearDown() override { base::ConfigureLog("", false); }
 
   InotifyTree MakeTree(bool limit_below_root = false) {
     return InotifyTree(-1, root_, true,

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine_identity.h"
-#include "storage/base64.h"
-#include "storage/digest.h"
+#include "base/base64.h"
+#include "base/digest.h"
 #include "tests/support/canned_server.h"
 #include "tests/web/web_test_support.h"
 #include "web/form_encoding.h"
@@ -30,7 +30,7 @@ std::vector<std::string> SuccessLines() {
   return {"1", " 1234 ", "56", "PUBLIC-KEY", kPrivateKey, "3", "2011-01-01 09:05:03", "5", "unused8",
           "2", "unused10", "1.0.0.1", "1.0.2.2", "md5-updater", "md5-app", "1.1.0.0", "md5-language",
           "1.2.0.32", "md5-shell32", "1.2.0.64", "md5-shell64", "md5-db", "md5-db2", "1048576",
-          storage::Base64Encode("Anna M\xC3\xBCller"), "1.3.0.32", "md5-menu32", "1.3.0.64", "md5-menu64"};
+          base::Base64Encode("Anna M\xC3\xBCller"), "1.3.0.32", "md5-menu32", "1.3.0.64", "md5-menu64"};
 }
 
 std::string Text(const std::vector<std::string>& lines) {
@@ -91,10 +91,10 @@ TEST_F(Account, SignInSendsTheAccountAndThisComputerSigned) {
   EXPECT_EQ(SentFieldNames(), (std::vector<std::string>{"username", "pcname", "folderid", "folderpath", "mac", "language"}));
   auto fields = SentFields();
   EXPECT_EQ(fields["username"], "anna@example.com");
-  EXPECT_EQ(fields["pcname"], storage::Base64Encode("Desk \xC3\xA9"));
+  EXPECT_EQ(fields["pcname"], base::Base64Encode("Desk \xC3\xA9"));
   EXPECT_EQ(fields["folderid"].size(), 32u);
   EXPECT_EQ(fields["folderid"].find_first_not_of("0123456789ABCDEF"), std::string::npos);
-  EXPECT_EQ(fields["folderpath"], storage::Base64Encode(platform::GetDesktopFolder() + "/My VaneHold"));
+  EXPECT_EQ(fields["folderpath"], base::Base64Encode(platform::GetDesktopFolder() + "/My VaneHold"));
   EXPECT_EQ(fields["mac"], platform::GetMacAddress());
   EXPECT_EQ(fields["language"], platform::GetLocaleLanguageName());
   EXPECT_LE(fields["language"].size(), 18u);
@@ -131,7 +131,7 @@ TEST_F(Account, SignInReadsEveryLineOfASuccessReply) {
   EXPECT_TRUE(warnings_.shown.empty());
   // From now on the private key and the digest are masked in every log line.
   LogCapture log;
-  store::WriteErrorLog("Test", std::string(kPrivateKey) + " " + kDigest);
+  base::WriteErrorLog("Test", std::string(kPrivateKey) + " " + kDigest);
   EXPECT_EQ(log.Text().find(kPrivateKey), std::string::npos);
   EXPECT_EQ(log.Text().find(kDigest), std::string::npos);
 }
@@ -199,9 +199,9 @@ TEST_F(Account, DisplayNameNilMeansNone) {
     std::string name;
   };
   const Case cases[] = {
-      {storage::Base64Encode("nil"), ""},
-      {storage::Base64Encode("Nil"), "Nil"},
-      {storage::Base64Encode("Bo"), "Bo"},
+      {base::Base64Encode("nil"), ""},
+      {base::Base64Encode("Nil"), "Nil"},
+      {base::Base64Encode("Bo"), "Bo"},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -225,14 +225,14 @@ TEST_F(Account, RegistrationSendsTheFormUnsigned) {
             (std::vector<std::string>{"username", "surname", "pwd", "pcname", "folderid", "folderpath", "mac", "language"}));
   auto fields = SentFields();
   EXPECT_EQ(fields["username"], "bo@example.com");
-  EXPECT_EQ(fields["surname"], storage::Base64Encode("Bo \xC3\x85"));
+  EXPECT_EQ(fields["surname"], base::Base64Encode("Bo \xC3\x85"));
   EXPECT_EQ(fields["pwd"], password);  // "&" escaped, so it cannot start another field
-  EXPECT_EQ(fields["pcname"], storage::Base64Encode("Desk"));
+  EXPECT_EQ(fields["pcname"], base::Base64Encode("Desk"));
   // On success the account is the one just made; line 24 is not read.
   EXPECT_EQ(info_.display_name, "Bo \xC3\x85");
   EXPECT_EQ(info_.user_name, "bo@example.com");
   EXPECT_EQ(info_.computer_name, "Desk");
-  EXPECT_EQ(info_.password_digest, storage::MD5Text(password));
+  EXPECT_EQ(info_.password_digest, base::MD5Text(password));
   EXPECT_EQ(info_.account_number, 1234);
   EXPECT_EQ(info_.context_menu_md5, "md5-menu32");
 }
@@ -342,7 +342,7 @@ TEST_F(SiteLink, CarriesTheTimeTwiceTheMinuteAndACheck) {
   at.tm_min = 7;
   at.tm_sec = 42;
   const std::time_t now = timegm(&at);
-  const std::string check = storage::MD5Text("anna@example.com090707").substr(0, 8);
+  const std::string check = base::MD5Text("anna@example.com090707").substr(0, 8);
   EXPECT_EQ(SiteSignInLink("https://svc", "anna@example.com", kDigest, now),
             std::string("https://svc/login.php?email=anna%40example.com&pwd=") + kDigest +
                 "&time=090707&val=" + check);
@@ -350,7 +350,7 @@ TEST_F(SiteLink, CarriesTheTimeTwiceTheMinuteAndACheck) {
   // An address holding "&" or "=" adds no query fields; the check covers the name as it is.
   const std::string odd = SiteSignInLink("https://svc", "a&time=1@x", kDigest, now);
   EXPECT_EQ(odd, std::string("https://svc/login.php?email=a%26time%3D1%40x&pwd=") + kDigest +
-                     "&time=090707&val=" + storage::MD5Text("a&time=1@x090707").substr(0, 8));
+                     "&time=090707&val=" + base::MD5Text("a&time=1@x090707").substr(0, 8));
 }
 
 }  // namespace

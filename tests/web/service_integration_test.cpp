@@ -2,7 +2,7 @@
 // HTTPS, trusting its self-signed certificate through the extra CA file.
 #include <gtest/gtest.h>
 
-#include "storage/digest.h"
+#include "base/digest.h"
 #include "tests/support/service_fixture.h"
 #include "tests/web/web_test_support.h"
 #include "web/account.h"
@@ -48,7 +48,7 @@ TEST_F(AgainstService, RegisterThenSignIn) {
   EXPECT_EQ(made.user_space, "10");
   EXPECT_EQ(made.total_use_size, 0);
   EXPECT_EQ(made.display_name, "Ren\xC3\xA9");
-  EXPECT_EQ(made.password_digest, storage::MD5Text("open sesame"));
+  EXPECT_EQ(made.password_digest, base::MD5Text("open sesame"));
 
   AccountInfo signed_in;
   ASSERT_EQ(CheckUser(ctx, "reg@example.com", made.password_digest, "Desk", signed_in, Warn()), kAccountSignedIn);
@@ -70,18 +70,18 @@ TEST_F(AgainstService, RefusalsAndTakenNames) {
   AccountInfo again;
   EXPECT_EQ(CreateUser(ctx, "TAKEN@example.com", "", "pw-two", "Desk", again, Warn()), kAccountExists);
   AccountInfo wrong;
-  EXPECT_EQ(CheckUser(ctx, "taken@example.com", storage::MD5Text("pw-two"), "Desk", wrong, Warn()), kAccountRefused);
+  EXPECT_EQ(CheckUser(ctx, "taken@example.com", base::MD5Text("pw-two"), "Desk", wrong, Warn()), kAccountRefused);
   EXPECT_TRUE(wrong.delivered);
   AccountInfo unknown;
-  EXPECT_EQ(CheckUser(ctx, "nobody@example.com", storage::MD5Text("x"), "Desk", unknown, Warn()), kAccountRefused);
+  EXPECT_EQ(CheckUser(ctx, "nobody@example.com", base::MD5Text("x"), "Desk", unknown, Warn()), kAccountRefused);
   AccountInfo nameless;
-  ASSERT_EQ(CheckUser(ctx, "taken@example.com", storage::MD5Text("pw-one"), "Desk", nameless, Warn()), kAccountSignedIn);
+  ASSERT_EQ(CheckUser(ctx, "taken@example.com", base::MD5Text("pw-one"), "Desk", nameless, Warn()), kAccountSignedIn);
   EXPECT_EQ(nameless.display_name, "");  // the service sends "nil"
 }
 
 TEST_F(AgainstService, AnUntrustedCertificateIsNotDelivered) {
   AccountInfo info;
-  EXPECT_EQ(CheckUser(Context(false), "reg@example.com", storage::MD5Text("x"), "Desk", info, Warn()), kAccountFailed);
+  EXPECT_EQ(CheckUser(Context(false), "reg@example.com", base::MD5Text("x"), "Desk", info, Warn()), kAccountFailed);
   EXPECT_FALSE(info.delivered);
   EXPECT_FALSE(CheckConnectRun(Context(false), {}, 1, 10ms));
 }
@@ -100,7 +100,7 @@ TEST(ServiceGone, SignInIsNotDeliveredAndProbesFail) {
   ASSERT_TRUE(CheckConnectRun(ctx, {}, 1, 10ms));
   service.Stop();
   AccountInfo info;
-  EXPECT_EQ(CheckUser(ctx, "a@example.com", storage::MD5Text("x"), "Desk", info, {}), kAccountFailed);
+  EXPECT_EQ(CheckUser(ctx, "a@example.com", base::MD5Text("x"), "Desk", info, {}), kAccountFailed);
   EXPECT_FALSE(info.delivered);
   EXPECT_FALSE(CheckConnectRun(ctx, {}, 2, 10ms));
   EXPECT_FALSE(CheckUrl(ctx.base_url + kTestConnectPath, 1000ms, ctx.ca_file, {}));

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "storage/base64.h"
+#include "base/base64.h"
 #include "tests/support/canned_server.h"
 #include "tests/web/web_test_support.h"
 #include "web/signature.h"
@@ -204,7 +204,7 @@ TEST_F(WebRequest, TheConfiguredProxyIsReadBeforeEveryRequest) {
   auto got = proxy.Received();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].target, target + kPath);  // a proxy gets the absolute URL
-  EXPECT_EQ(got[0].Header("Proxy-Authorization"), "Basic " + storage::Base64Encode("bob:s3cr3t"));
+  EXPECT_EQ(got[0].Header("Proxy-Authorization"), "Basic " + base::Base64Encode("bob:s3cr3t"));
 
   WriteProxy(ctx, "2", "127.0.0.1", "not-a-port");  // unusable: nothing goes out, not even direct
   EXPECT_FALSE(PostToWeb(ctx, kPath, "", "", {"a=1"}, lines));

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "storage/cipher.h"
+#include "base/cipher.h"
 #include "store/config.h"
-#include "store/error_log.h"
+#include "base/error_log.h"
 #include "store/ini_file.h"
 #include "tests/support/temp_dir.h"
 #include "web/web_context.h"
@@ -16,8 +16,8 @@ inline constexpr const char* kMachineKey = "0A1B2C3D";
 // Sends the diagnostic log to a file for the length of a test.
 class LogCapture {
  public:
-  LogCapture() : path_(dir_.PathOf("test.log")) { store::ConfigureLog(path_, false); }
-  ~LogCapture() { store::ConfigureLog("", false); }
+  LogCapture() : path_(dir_.PathOf("test.log")) { base::ConfigureLog(path_, false); }
+  ~LogCapture() { base::ConfigureLog("", false); }
   std::string Text() const { return vh::test::TempDir::ReadFile(path_); }
 
  private:
@@ -42,7 +42,7 @@ inline void WriteProxy(const WebContext& ctx, const std::string& type, const std
                        const std::string& password = {}) {
   store::IniFile ini(ctx.config_path);
   auto encrypted = [](const std::string& v) {
-    return v.empty() ? std::string() : storage::EncryptHex(v, kMachineKey, storage::KeyType::Aes128);
+    return v.empty() ? std::string() : base::EncryptHex(v, kMachineKey, base::KeyType::Aes128);
   };
   ini.Write("Proxy", "Type", type);
   ini.Write("Proxy", "Server", encrypted(server));

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace vh::storage {
+namespace vh::base {
 
 // Standard alphabet with "=" padding, no line breaks.
 std::string Base64Encode(std::string_view bytes);
@@ -14,4 +14,4 @@ std::string Base64Encode(std::string_view bytes);
 // (including white space) gives nullopt.
 std::optional<std::string> Base64Decode(std::string_view text);
 
-}  // namespace vh::storage
+}  // namespace vh::base

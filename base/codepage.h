@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace vh::platform {
+namespace vh::base {
 
 // Windows-1252 is the code page that fixes the bytes of key texts and encrypted strings, so
 // these conversions must match it exactly. Every character the code page cannot represent,
@@ -19,4 +19,4 @@ std::string AnsiToUtf8(std::string_view bytes);
 // and every invalid UTF-8 sequence becomes one "?".
 std::string Utf8ToAscii(std::string_view utf8);
 
-}  // namespace vh::platform
+}  // namespace vh::base

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace vh::store {
+namespace vh::base {
 
 // Accepts a failure report from any thread at any time and always returns false. Reports go to
 // the diagnostic log (see ConfigureLog) with every registered secret masked; writing never
@@ -29,4 +29,4 @@ void ConfigureLog(const std::string& file_path, bool echo);
 // (they would mask ordinary words); only the 64 most recently registered secrets are kept.
 void RegisterSecret(std::string_view secret);
 
-}  // namespace vh::store
+}  // namespace vh::base

@@ -4,9 +4,9 @@
 
 #include <regex>
 
-#include "watch/text_helpers.h"
+#include "base/text_helpers.h"
 
-namespace vh::watch {
+namespace vh::base {
 
 bool MatchesPattern(std::string_view text, std::string_view pattern) {
   try {
@@ -18,4 +18,4 @@ bool MatchesPattern(std::string_view text, std::string_view pattern) {
   }
 }
 
-}  // namespace vh::watch
+}  // namespace vh::base

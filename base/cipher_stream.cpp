@@ -11,10 +11,10 @@
 #include <limits>
 #include <vector>
 
-#include "storage/aes_ecb.h"
-#include "storage/cipher.h"
+#include "base/aes_ecb.h"
+#include "base/cipher.h"
 
-namespace vh::storage {
+namespace vh::base {
 namespace {
 
 // Big enough to keep system-call overhead far below the cipher's cost, small enough to stay in
@@ -190,4 +190,4 @@ void DecryptFile(const std::string& source, std::string_view key, const std::str
   RunFile(DecryptStream, kDecryptStreamError, source, key, dest, type);
 }
 
-}  // namespace vh::storage
+}  // namespace vh::base

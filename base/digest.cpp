@@ -1,4 +1,4 @@
-#include "storage/digest.h"
+#include "base/digest.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "storage/base64.h"
+#include "base/codepage.h"
+#include "base/base64.h"
 
-namespace vh::storage {
+namespace vh::base {
 namespace {
 
 // Large enough that system calls cost nothing next to hashing, small enough to stay in cache.
@@ -72,7 +72,7 @@ std::string MD5Hex(std::string_view bytes) {
   return HexLower({reinterpret_cast<const char*>(digest), length});
 }
 
-std::string MD5Text(std::string_view utf8_text) { return MD5Hex(platform::Utf8ToAscii(utf8_text)); }
+std::string MD5Text(std::string_view utf8_text) { return MD5Hex(base::Utf8ToAscii(utf8_text)); }
 
 std::string MD5File(const std::string& path) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused as not regular afterwards.
@@ -100,7 +100,7 @@ std::string HmacSha1(std::string_view key, std::string_view data) {
 }
 
 std::string FileKeyOf(std::string_view account_name_utf8) {
-  return MD5Text(Base64Encode(platform::Utf8ToAnsi(account_name_utf8)));
+  return MD5Text(Base64Encode(base::Utf8ToAnsi(account_name_utf8)));
 }
 
-}  // namespace vh::storage
+}  // namespace vh::base

@@ -1,10 +1,10 @@
-#include "storage/base64.h"
+#include "base/base64.h"
 
 #include <openssl/evp.h>
 
 #include <climits>
 
-namespace vh::storage {
+namespace vh::base {
 namespace {
 
 bool IsAlphabet(char c) {
@@ -52,4 +52,4 @@ std::optional<std::string> Base64Decode(std::string_view text) {
   return out;
 }
 
-}  // namespace vh::storage
+}  // namespace vh::base

@@ -1,4 +1,4 @@
-#include "watch/text_helpers.h"
+#include "base/text_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace vh::watch {
+namespace vh::base {
 namespace {
 
 TEST(IsNumberTextTest, FollowsTheDigitAndDotRules) {
@@ -135,4 +135,4 @@ TEST(MatchesPatternTest, SearchesIgnoringCase) {
 }
 
 }  // namespace
-}  // namespace vh::watch
+}  // namespace vh::base

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace vh::storage {
+namespace vh::base {
 
 // MD5 of the text's ASCII bytes, where every non-ASCII character (and every invalid UTF-8
 // sequence) counts as one "?" byte; 32 lowercase hexadecimal digits.
@@ -31,4 +31,4 @@ std::string HexUpper(std::string_view bytes);
 // account name's Windows-1252 bytes. A secret: never log it.
 std::string FileKeyOf(std::string_view account_name_utf8);
 
-}  // namespace vh::storage
+}  // namespace vh::base

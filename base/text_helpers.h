@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vh::watch {
+namespace vh::base {
 
 // Digits with at most one inner "."; when there is a ".", the part before it holds at most one
 // "0" (so "10.5" is a number and "100.5" is not). Empty is not a number.
@@ -26,4 +26,4 @@ std::int64_t GetLocalTimeOffset();
 // false for an invalid pattern.
 bool MatchesPattern(std::string_view text, std::string_view pattern);
 
-}  // namespace vh::watch
+}  // namespace vh::base

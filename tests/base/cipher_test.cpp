@@ -1,14 +1,14 @@
-#include "storage/cipher.h"
+#include "base/cipher.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 
-#include "platform/codepage.h"
-#include "storage/digest.h"
+#include "base/codepage.h"
+#include "base/digest.h"
 
-namespace vh::storage {
+namespace vh::base {
 namespace {
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -49,7 +49,7 @@ TEST(Cipher, Fips197VectorsThroughRawBlocks) {
 TEST(Cipher, Fips197VectorsThroughKeyTextAndHexText) {
   // Bytes 00-1F are control characters, valid as text; the plaintext's upper half goes through
   // the code page, which maps every byte back to itself.
-  const std::string plain_text = platform::AnsiToUtf8(kFipsPlain);
+  const std::string plain_text = base::AnsiToUtf8(kFipsPlain);
   for (const auto& v : kFips197) {
     EXPECT_EQ(PrepareKey(v.key, v.type), v.key);
     EXPECT_EQ(EncryptHex(plain_text, v.key, v.type), v.cipher_hex);
@@ -132,8 +132,8 @@ TEST(Cipher, EncryptedStringsRoundTripThroughTheCodePage) {
   for (const auto& type : {KeyType::Aes128, KeyType::Aes192, KeyType::Aes256}) {
     for (const auto& c : cases) {
       const std::string hex = EncryptHex(c.text, "C0FFEE42", type);
-      EXPECT_EQ(platform::AnsiToUtf8(TrimZeroPadding(DecryptHex(hex, "C0FFEE42", type))), c.back);
-      EXPECT_NE(TrimZeroPadding(DecryptHex(hex, "C0FFEE43", type)), platform::Utf8ToAnsi(c.back));
+      EXPECT_EQ(base::AnsiToUtf8(TrimZeroPadding(DecryptHex(hex, "C0FFEE42", type))), c.back);
+      EXPECT_NE(TrimZeroPadding(DecryptHex(hex, "C0FFEE43", type)), base::Utf8ToAnsi(c.back));
     }
   }
 }
@@ -154,4 +154,4 @@ TEST(Cipher, TrimZeroPaddingDropsOnlyTrailingZeros) {
 }
 
 }  // namespace
-}  // namespace vh::storage
+}  // namespace vh::base

@@ -1,11 +1,11 @@
-#include "watch/paths.h"
+#include "base/paths.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-namespace vh::watch {
+namespace vh::base {
 namespace {
 
 TEST(SplitPathTest, SplitsAtTheLastSlash) {
@@ -111,4 +111,4 @@ TEST(IsValidUtf8Test, AcceptsWellFormedTextOnly) {
 }
 
 }  // namespace
-}  // namespace vh::watch
+}  // namespace vh::base

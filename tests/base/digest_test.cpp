@@ -1,4 +1,4 @@
-#include "storage/digest.h"
+#include "base/digest.h"
 
 #include <sys/stat.h>
 
@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "tests/storage/test_bytes.h"
+#include "tests/base/test_bytes.h"
 
-namespace vh::storage {
+namespace vh::base {
 namespace {
 
 struct DigestVector {
@@ -125,4 +125,4 @@ TEST(Digest, FileKeyIsMd5OfBase64OfWindows1252Name) {
 }
 
 }  // namespace
-}  // namespace vh::storage
+}  // namespace vh::base

@@ -1,12 +1,12 @@
-#include "storage/base64.h"
+#include "base/base64.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tests/storage/test_bytes.h"
+#include "tests/base/test_bytes.h"
 
-namespace vh::storage {
+namespace vh::base {
 namespace {
 
 struct Vector {
@@ -50,4 +50,4 @@ TEST(Base64, RefusesMalformedText) {
 }
 
 }  // namespace
-}  // namespace vh::storage
+}  // namespace vh::base

@@ -1,4 +1,4 @@
-#include "store/error_log.h"
+#include "base/error_log.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vh::store {
+namespace vh::base {
 namespace {
 
 // Secrets shorter than this would mask ordinary words and numbers all over the log.
@@ -143,4 +143,4 @@ void RegisterSecret(std::string_view secret) {
   }
 }
 
-}  // namespace vh::store
+}  // namespace vh::base

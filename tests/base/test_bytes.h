@@ -8,7 +8,7 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace vh::storage::testing {
+namespace vh::base::testing {
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -24,4 +24,4 @@ inline std::string PseudoRandomBytes(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-}  // namespace vh::storage::testing
+}  // namespace vh::base::testing

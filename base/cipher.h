@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace vh::storage {
+namespace vh::base {
 
 // AES key size chosen by the callers; the values are part of the stored formats.
 enum class KeyType { Aes128 = 0, Aes192 = 1, Aes256 = 2 };
@@ -60,4 +60,4 @@ std::string DecryptHex(std::string_view hex, std::string_view key, KeyType type)
 // Drops the zero bytes that padded the last block.
 std::string TrimZeroPadding(std::string bytes);
 
-}  // namespace vh::storage
+}  // namespace vh::base

@@ -1,8 +1,8 @@
-#include "platform/codepage.h"
+#include "base/codepage.h"
 
 #include <array>
 
-namespace vh::platform {
+namespace vh::base {
 namespace {
 
 // Characters of the bytes 0x80-0x9F; bytes 0xA0-0xFF are Latin-1 and map to themselves.
@@ -112,4 +112,4 @@ std::string AnsiToUtf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace vh::platform
+}  // namespace vh::base

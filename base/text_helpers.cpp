@@ -1,8 +1,8 @@
-#include "watch/text_helpers.h"
+#include "base/text_helpers.h"
 
 #include <algorithm>
 
-namespace vh::watch {
+namespace vh::base {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -99,4 +99,4 @@ std::int64_t GetLocalTimeOffset() {
   return local.tm_gmtoff / 60;
 }
 
-}  // namespace vh::watch
+}  // namespace vh::base

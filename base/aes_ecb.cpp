@@ -1,9 +1,9 @@
-#include "storage/aes_ecb.h"
+#include "base/aes_ecb.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace vh::storage {
+namespace vh::base {
 namespace {
 
 const EVP_CIPHER* CipherForKeySize(std::size_t size) {
@@ -44,4 +44,4 @@ bool AesEcb::Transform(const unsigned char* in, unsigned char* out, std::size_t 
   return true;
 }
 
-}  // namespace vh::storage
+}  // namespace vh::base

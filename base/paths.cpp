@@ -1,4 +1,4 @@
-#include "watch/paths.h"
+#include "base/paths.h"
 
 #include <sys/random.h>
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace vh::watch {
+namespace vh::base {
 
 SplitResult SplitPath(std::string_view path) {
   const auto slash = path.rfind('/');
@@ -101,4 +101,4 @@ std::string TemporaryNameIn(std::string_view folder, std::string_view kind) {
   return JoinPath(folder, "~vh" + std::string(kind) + "-" + NewGuidText() + ".tmp");
 }
 
-}  // namespace vh::watch
+}  // namespace vh::base

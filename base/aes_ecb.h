@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-namespace vh::storage {
+namespace vh::base {
 
 // One AES-ECB context without padding, for whole blocks. Throws std::invalid_argument for a
 // key that is not 16, 24 or 32 bytes and std::runtime_error when OpenSSL cannot set it up.
@@ -33,4 +33,4 @@ constexpr std::size_t RoundUpToBlock(std::size_t length) {
   return (length + AesEcb::kBlockSize - 1) / AesEcb::kBlockSize * AesEcb::kBlockSize;
 }
 
-}  // namespace vh::storage
+}  // namespace vh::base

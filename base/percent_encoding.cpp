@@ -1,6 +1,6 @@
-#include "platform/percent_encoding.h"
+#include "base/percent_encoding.h"
 
-namespace vh::platform {
+namespace vh::base {
 
 bool IsUnreservedByte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -29,4 +29,4 @@ std::string PercentEncodeUnreserved(std::string_view bytes, bool keep_slash) {
                     : PercentEncode(bytes, IsUnreservedByte);
 }
 
-}  // namespace vh::platform
+}  // namespace vh::base

@@ -1,12 +1,12 @@
-#include "storage/cipher.h"
+#include "base/cipher.h"
 
 #include <stdexcept>
 
-#include "platform/codepage.h"
-#include "storage/aes_ecb.h"
-#include "storage/digest.h"
+#include "base/codepage.h"
+#include "base/aes_ecb.h"
+#include "base/digest.h"
 
-namespace vh::storage {
+namespace vh::base {
 namespace {
 
 std::size_t KeySizeOf(KeyType type) {
@@ -49,7 +49,7 @@ std::string TransformBlocks(std::string_view key_bytes, std::string bytes,
 }  // namespace
 
 std::string PrepareKey(std::string_view key_text, KeyType type) {
-  std::string key = platform::Utf8ToAnsi(key_text);
+  std::string key = base::Utf8ToAnsi(key_text);
   key.resize(KeySizeOf(type), '\0');
   return key;
 }
@@ -68,7 +68,7 @@ std::string DecryptBlocksEcb(std::string_view key_bytes, std::string_view blocks
 }
 
 std::string EncryptHex(std::string_view utf8_text, std::string_view key, KeyType type) {
-  return HexUpper(EncryptBlocksEcb(PrepareKey(key, type), platform::Utf8ToAnsi(utf8_text)));
+  return HexUpper(EncryptBlocksEcb(PrepareKey(key, type), base::Utf8ToAnsi(utf8_text)));
 }
 
 std::string DecryptHex(std::string_view hex, std::string_view key, KeyType type) {
@@ -83,4 +83,4 @@ std::string TrimZeroPadding(std::string bytes) {
   return bytes;
 }
 
-}  // namespace vh::storage
+}  // namespace vh::base

@@ -1,10 +1,10 @@
-#include "platform/codepage.h"
+#include "base/codepage.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace vh::platform {
+namespace vh::base {
 namespace {
 
 using namespace std::string_literals;
@@ -69,4 +69,4 @@ TEST(CodePage, AsciiCountsEveryNonAsciiCharacterOnce) {
 }
 
 }  // namespace
-}  // namespace vh::platform
+}  // namespace vh::base

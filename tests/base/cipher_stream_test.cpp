@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "storage/cipher.h"
-#include "storage/digest.h"
-#include "tests/storage/test_bytes.h"
+#include "base/cipher.h"
+#include "base/digest.h"
+#include "tests/base/test_bytes.h"
 
-namespace vh::storage {
+namespace vh::base {
 namespace {
 
 using testing::PseudoRandomBytes;
@@ -251,4 +251,4 @@ TEST(CipherStream, WrongKeyGivesOtherBytesNotTheContent) {
 }
 
 }  // namespace
-}  // namespace vh::storage
+}  // namespace vh::base

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace vh::platform {
+namespace vh::base {
 
 // RFC 3986 unreserved: A-Z a-z 0-9 - . _ ~
 bool IsUnreservedByte(unsigned char c);
@@ -14,4 +14,4 @@ std::string PercentEncode(std::string_view bytes, bool (*keep)(unsigned char));
 // Unreserved bytes kept, and "/" too when `keep_slash`.
 std::string PercentEncodeUnreserved(std::string_view bytes, bool keep_slash);
 
-}  // namespace vh::platform
+}  // namespace vh::base

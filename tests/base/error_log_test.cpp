@@ -1,4 +1,4 @@
-#include "store/error_log.h"
+#include "base/error_log.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace vh::store {
+namespace vh::base {
 namespace {
 
 namespace fs = std::filesystem;
@@ -138,4 +138,4 @@ TEST(ErrorLogUnconfigured, WritesNothingInTheCurrentFolder) {
 }
 
 }  // namespace
-}  // namespace vh::store
+}  // namespace vh::base

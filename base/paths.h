@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace vh::watch {
+namespace vh::base {
 
 // Paths are absolute, "/"-separated UTF-8 texts without a trailing "/".
 struct SplitResult {
@@ -34,4 +34,4 @@ std::string TemporaryNameIn(std::string_view folder, std::string_view kind = {})
 bool IsSafeEntryName(std::string_view name);
 bool IsValidUtf8(std::string_view text);
 
-}  // namespace vh::watch
+}  // namespace vh::base
