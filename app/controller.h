@@ -19,7 +19,7 @@
 #include "platform/event_loop.h"
 #include "platform/shell_notifier.h"
 #include "platform/stoppable_thread.h"
-#include "storage/s3_storage.h"
+#include "objectstore/s3_storage.h"
 #include "store/database.h"
 #include "sync/task_engine.h"
 #include "sync/worker_context.h"
@@ -112,7 +112,7 @@ class Controller : public sync::TaskEngine {
   std::unique_ptr<store::Database> SqliteDB;
   std::unique_ptr<store::Database> SqliteDBEx;
   web::WebContext Web;  // where the service is; read from the configuration at start
-  std::unique_ptr<storage::TS3Storage> FS3Storage;  // from sign-in until shut-down
+  std::unique_ptr<objectstore::TS3Storage> FS3Storage;  // from sign-in until shut-down
 
   // Busy marks of paths and of backup-folder roots.
   std::unique_ptr<platform::BusyMarks> BusyMarks;

@@ -88,7 +88,7 @@ void Controller::RetrySignInLater(const web::DeliveryFailure& why) {
 }
 
 void Controller::CreateStorageClient() {
-  storage::S3Environment env;
+  objectstore::S3Environment env;
   env.endpoint = store::ReadServiceSettings(ConfigPath()).s3;
   env.ca_file = Web.ca_file;
   env.config_path = ConfigPath();
@@ -99,7 +99,7 @@ void Controller::CreateStorageClient() {
     shell().ShowMessage(MessageKind::Warning, caption, text);
   };
   env.stop = shutdown_.get_token();
-  FS3Storage = std::make_unique<storage::TS3Storage>(sPublicKey, sPrivateKey, std::move(env));
+  FS3Storage = std::make_unique<objectstore::TS3Storage>(sPublicKey, sPrivateKey, std::move(env));
 }
 
 void Controller::StartIndexDownloadThread() {

@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "storage/s3_storage.h"
+#include "objectstore/s3_storage.h"
 #include "watch/file_ops.h"
 
 extern char** environ;
@@ -157,13 +157,13 @@ int main(int argc, char** argv) {
 
   // When the latest body was complete on disk, not yet decrypted (written by every worker).
   std::atomic<Clock::rep> body_complete{0};
-  vh::storage::S3Environment env;
+  vh::objectstore::S3Environment env;
   env.endpoint = endpoint;
   env.free_space = [&](const std::string& path) {
     body_complete = Clock::now().time_since_epoch().count();
     return vh::watch::GetFreeDiskSpace(path);
   };
-  const vh::storage::TS3Storage storage(access_key, secret_key, env);
+  const vh::objectstore::TS3Storage storage(access_key, secret_key, env);
   if (storage.CreateBucket("bench-ours") != 200 ||
       !RunRclone(config, {"mkdir", "swift:bench-rclone"})) {
     std::fprintf(stderr, "cannot create the buckets at %s\n", endpoint.c_str());

@@ -6,7 +6,7 @@
 #include "service/s3_dates.h"
 #include "service/s3_names.h"
 #include "service/service_database.h"
-#include "storage/s3_signature.h"
+#include "objectstore/s3_signature.h"
 
 namespace vh::service {
 namespace {
@@ -35,7 +35,7 @@ bool SameText(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string S3StringToSignOf(const httplib::Request& req, CopySourceForm form) {
-  storage::AmzHeaders amz;
+  objectstore::AmzHeaders amz;
   for (const auto& [name, value] : req.headers) {
     const bool encode = form == CopySourceForm::UriEncoded && name.size() == kCopySource.size() &&
                         strncasecmp(name.c_str(), kCopySource.data(), kCopySource.size()) == 0;
@@ -47,9 +47,9 @@ std::string S3StringToSignOf(const httplib::Request& req, CopySourceForm form) {
       query == std::string::npos ? std::string() : req.target.substr(query + 1);
   const std::string date =
       req.has_header("x-amz-date") ? std::string() : req.get_header_value("Date");
-  return storage::S3StringToSign(
+  return objectstore::S3StringToSign(
       req.method, req.get_header_value("Content-MD5"), req.get_header_value("Content-Type"), date,
-      storage::CanonicalAmzHeaders(amz), storage::CanonicalResource(raw_path, raw_query));
+      objectstore::CanonicalAmzHeaders(amz), objectstore::CanonicalResource(raw_path, raw_query));
 }
 
 S3Auth VerifyS3Request(store::Database& db, const httplib::Request& req, std::time_t now) {
@@ -57,12 +57,12 @@ S3Auth VerifyS3Request(store::Database& db, const httplib::Request& req, std::ti
   if (!credentials) return {S3AuthVerdict::Anonymous, std::nullopt};
   auto account = FindAccountByStorageKey(db, credentials->access_key);
   if (!account) return {S3AuthVerdict::UnknownKey, std::nullopt};
-  bool signed_right = SameText(storage::S3Signature(account->private_key, S3StringToSignOf(req)),
+  bool signed_right = SameText(objectstore::S3Signature(account->private_key, S3StringToSignOf(req)),
                                credentials->signature);
   if (!signed_right && req.has_header(std::string(kCopySource))) {
     const std::string encoded = S3StringToSignOf(req, CopySourceForm::UriEncoded);
     signed_right =
-        SameText(storage::S3Signature(account->private_key, encoded), credentials->signature);
+        SameText(objectstore::S3Signature(account->private_key, encoded), credentials->signature);
   }
   if (!signed_right) return {S3AuthVerdict::BadSignature, std::nullopt};
 

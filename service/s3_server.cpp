@@ -7,7 +7,7 @@
 
 #include "service/s3_auth.h"
 #include "service/s3_xml.h"
-#include "storage/s3_signature.h"
+#include "objectstore/s3_signature.h"
 #include "base/error_log.h"
 
 namespace vh::service {
@@ -90,7 +90,7 @@ std::optional<S3Call> Admit(const httplib::Request& req, httplib::Response& res,
 
 // Query parameters that select a sub-resource (acl, uploads, location, ...), as signed.
 std::string SubresourceOf(const S3Target& target) {
-  return storage::CanonicalResource(target.raw_path, target.raw_query)
+  return objectstore::CanonicalResource(target.raw_path, target.raw_query)
       .substr(target.raw_path.size());
 }
 

@@ -88,11 +88,11 @@ enum class Fetch { kPlaced, kMissing, kRetry, kBadContent };
 // `folders` says whether the file's folder may be made: only when it was missing from the start,
 // since one renamed away meanwhile must not come back under its old name.
 Fetch Obtain(WorkerContext& ctx, const TDownloadFileInfo& task, const std::string& local_copy,
-             const PendingFile& pending, storage::FolderCreation folders) {
+             const PendingFile& pending, objectstore::FolderCreation folders) {
   const bool local = task.s3fileid == base::kEmptyContentMD5 || !local_copy.empty();
   // The fetch makes the folder itself once content arrives, so a missing object leaves no
   // folder behind for the watcher to report.
-  if (local && folders == storage::FolderCreation::kMake &&
+  if (local && folders == objectstore::FolderCreation::kMake &&
       !MakeFolders(base::ParentOf(task.FullFilename)))
     return Fetch::kBadContent;
   if (task.s3fileid == base::kEmptyContentMD5)
@@ -133,8 +133,8 @@ Placement GatherContent(WorkerContext& ctx, const TDownloadFileInfo& task,
   int bad_attempts = 0;
   for (;;) {
     const Fetch fetch = Obtain(ctx, task, local_copy, pending,
-                               folder != nullptr ? storage::FolderCreation::kMustExist
-                                                 : storage::FolderCreation::kMake);
+                               folder != nullptr ? objectstore::FolderCreation::kMustExist
+                                                 : objectstore::FolderCreation::kMake);
     if (fetch == Fetch::kPlaced) return Placement::kPlaced;
     if (fetch == Fetch::kMissing) return Placement::kNotPlaced;
     if (FolderMoved(folder, task)) return Placement::kFolderMoved;

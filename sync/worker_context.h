@@ -9,7 +9,7 @@
 
 #include "platform/busy_marks.h"
 #include "platform/shell_notifier.h"
-#include "storage/s3_storage.h"
+#include "objectstore/s3_storage.h"
 #include "store/database.h"
 #include "sync/task_engine.h"
 #include "watch/own_changes.h"
@@ -22,7 +22,7 @@ namespace vh::sync {
 struct WorkerContext {
   TaskEngine& engine;
   store::Database& db;  // the main database
-  storage::TS3Storage& s3;
+  objectstore::TS3Storage& s3;
   web::WebContext web;
   platform::BusyMarks& marks;
   platform::ShellNotifier& notifier;

@@ -9,13 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "storage/s3_storage.h"
+#include "objectstore/s3_storage.h"
 #include "tests/objectstore/s3_storage_test_support.h"
 #include "tests/support/canned_server.h"
 
 // Fetching an object against servers that misbehave: the target file is replaced by a complete,
 // decrypted object or not at all, and no temporary file is left behind.
-namespace vh::storage::test {
+namespace vh::objectstore::test {
 namespace {
 
 using vh::test::CannedReply;
@@ -195,4 +195,4 @@ TEST_F(S3StorageDownload, FolderThatCannotBeCreatedIsReportedOnlyForAFoundObject
 }
 
 }  // namespace
-}  // namespace vh::storage::test
+}  // namespace vh::objectstore::test

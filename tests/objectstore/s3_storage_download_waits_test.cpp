@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "storage/s3_storage.h"
+#include "objectstore/s3_storage.h"
 #include "tests/objectstore/s3_storage_test_support.h"
 #include "tests/support/canned_server.h"
 #include "watch/entry_kinds.h"
@@ -18,7 +18,7 @@
 
 // The waits between a complete body and its placing: for the service, for disk space, and
 // their end at shut-down.
-namespace vh::storage::test {
+namespace vh::objectstore::test {
 namespace {
 
 using vh::test::CannedServer;
@@ -154,4 +154,4 @@ TEST_F(S3StorageDownloadWaits, UnknownFreeSpaceIsNotWaitedOn) {
 }
 
 }  // namespace
-}  // namespace vh::storage::test
+}  // namespace vh::objectstore::test

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "base/codepage.h"
-#include "storage/s3_storage.h"
-#include "storage/s3_storage_names.h"
+#include "objectstore/s3_storage.h"
+#include "objectstore/s3_storage_names.h"
 
-namespace vh::storage {
+namespace vh::objectstore {
 namespace {
 
 TS3Storage StorageWithKey(const std::string& key) { return TS3Storage(key, "secret", {}); }
@@ -138,4 +138,4 @@ TEST(S3StorageNames, UseSslFollowsTheConfiguredScheme) {
 }
 
 }  // namespace
-}  // namespace vh::storage
+}  // namespace vh::objectstore

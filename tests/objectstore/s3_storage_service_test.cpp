@@ -2,13 +2,13 @@
 
 #include "base/cipher.h"
 #include "base/digest.h"
-#include "storage/s3_storage.h"
+#include "objectstore/s3_storage.h"
 #include "tests/objectstore/s3_storage_test_support.h"
 #include "tests/support/service_fixture.h"
 #include "web/account.h"
 #include "web/web_context.h"
 
-namespace vh::storage {
+namespace vh::objectstore {
 namespace {
 
 // The client against the stand-in's own store, with the keys sign-in hands out.
@@ -52,4 +52,4 @@ TEST(S3StorageAgainstService, StoresFetchesAndIsConfinedToItsAccount) {
 }
 
 }  // namespace
-}  // namespace vh::storage
+}  // namespace vh::objectstore

@@ -8,15 +8,15 @@
 #include <ostream>
 #include <string>
 
-#include "storage/s3_signature.h"
-#include "storage/s3_storage.h"
+#include "objectstore/s3_signature.h"
+#include "objectstore/s3_storage.h"
 #include "tests/objectstore/s3_storage_test_support.h"
 #include "tests/support/canned_server.h"
 #include "web/signature.h"
 
 // What goes on the wire for each operation: the request line, the headers, the body, and a
 // signature that matches the Date and Content-Type actually sent.
-namespace vh::storage::test {
+namespace vh::objectstore::test {
 namespace {
 
 using vh::test::CannedReply;
@@ -227,4 +227,4 @@ TEST(S3StorageRequests, NoReplyIsStatusZero) {
 }
 
 }  // namespace
-}  // namespace vh::storage::test
+}  // namespace vh::objectstore::test

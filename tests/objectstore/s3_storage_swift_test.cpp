@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/digest.h"
-#include "storage/s3_storage.h"
+#include "objectstore/s3_storage.h"
 #include "tests/objectstore/s3_storage_test_support.h"
 #include "tests/support/swift_fixture.h"
 #include "web/signature.h"
@@ -18,7 +18,7 @@
 // The client against a real, independent S3 server: OpenStack Swift with its S3 API, which
 // verifies every signature, the clock and the bytes. One Swift serves the whole suite; each test
 // works in buckets of its own.
-namespace vh::storage::test {
+namespace vh::objectstore::test {
 namespace {
 
 using vh::test::SwiftServer;
@@ -238,4 +238,4 @@ TEST_F(S3StorageSwift, LargeObjectStreamsThroughFlatMemory) {
 }
 
 }  // namespace
-}  // namespace vh::storage::test
+}  // namespace vh::objectstore::test

@@ -9,12 +9,12 @@
 
 #include "base/cipher.h"
 #include "base/digest.h"
-#include "storage/s3_storage.h"
+#include "objectstore/s3_storage.h"
 #include "store/config.h"
 #include "store/ini_file.h"
 #include "tests/support/temp_dir.h"
 
-namespace vh::storage::test {
+namespace vh::objectstore::test {
 
 inline constexpr const char* kMachineKey = "0A1B2C3D";
 inline constexpr const char* kUser = "alice@example.com";
@@ -68,4 +68,4 @@ inline std::string EncryptedObjectOf(const vh::test::TempDir& dir, const std::st
   return object;
 }
 
-}  // namespace vh::storage::test
+}  // namespace vh::objectstore::test

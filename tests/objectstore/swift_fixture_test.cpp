@@ -12,7 +12,7 @@
 
 #include "base/base64.h"
 #include "base/digest.h"
-#include "storage/s3_signature.h"
+#include "objectstore/s3_signature.h"
 
 // Proves the Swift fixture is the independent S3 server the client is tested against: it keeps
 // bytes, accepts signature v2 as the client writes it, and refuses what a real S3 refuses.
@@ -27,7 +27,7 @@ struct S3Request {
   std::string body{};
   std::string content_type{};
   std::string content_md5{};
-  storage::AmzHeaders amz_headers{};
+  objectstore::AmzHeaders amz_headers{};
   bool sign_amz_headers = true;
   hours clock_offset{0};
 };
@@ -45,12 +45,12 @@ size_t AppendTo(char* data, size_t size, size_t count, void* out) {
 // Sends `request` signed (signature v2) with `secret_key`, through libcurl as the client does.
 S3Reply Send(const SwiftServer& server, const S3Request& request, const std::string& secret_key) {
   const std::string date = HttpDate(std::chrono::system_clock::now() + request.clock_offset);
-  const std::string to_sign = storage::S3StringToSign(
+  const std::string to_sign = objectstore::S3StringToSign(
       request.method, request.content_md5, request.content_type, date,
-      request.sign_amz_headers ? storage::CanonicalAmzHeaders(request.amz_headers) : "",
-      storage::CanonicalResource(request.path, ""));
+      request.sign_amz_headers ? objectstore::CanonicalAmzHeaders(request.amz_headers) : "",
+      objectstore::CanonicalResource(request.path, ""));
   const std::string authorization =
-      storage::S3Authorization(server.AccessKey(), storage::S3Signature(secret_key, to_sign));
+      objectstore::S3Authorization(server.AccessKey(), objectstore::S3Signature(secret_key, to_sign));
 
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
   auto add = [&](const std::string& line) {

@@ -10,7 +10,7 @@
 #include "service/accounts.h"
 #include "service/s3_access.h"
 #include "service/service_database.h"
-#include "storage/s3_signature.h"
+#include "objectstore/s3_signature.h"
 #include "tests/support/temp_dir.h"
 #include "web/signature.h"
 
@@ -48,12 +48,12 @@ class S3Auth : public ::testing::Test {
     const auto query = target.find('?');
     const std::string path = target.substr(0, query);
     const std::string params = query == std::string::npos ? "" : target.substr(query + 1);
-    const std::string to_sign = storage::S3StringToSign(
+    const std::string to_sign = objectstore::S3StringToSign(
         method, "", "binary/octet-stream", amz_date ? "" : date,
         amz_date ? "x-amz-date:" + date + "\nx-amz-meta-note:kept\n" : "x-amz-meta-note:kept\n",
-        storage::CanonicalResource(path, params));
-    req.headers.emplace("Authorization", storage::S3Authorization(
-                                             kAccessKey, storage::S3Signature(secret, to_sign)));
+        objectstore::CanonicalResource(path, params));
+    req.headers.emplace("Authorization", objectstore::S3Authorization(
+                                             kAccessKey, objectstore::S3Signature(secret, to_sign)));
     return req;
   }
 
@@ -132,11 +132,11 @@ TEST_F(S3Auth, ACopySourceMaySignEncodedOrPlain) {
     req.target = "/b/copy";
     req.headers.emplace("Date", web::DateText(now_));
     req.headers.emplace("x-amz-copy-source", decoded);
-    const std::string to_sign = storage::S3StringToSign(
+    const std::string to_sign = objectstore::S3StringToSign(
         "PUT", "", "", web::DateText(now_), "x-amz-copy-source:" + sent + "\n", "/b/copy");
     req.headers.emplace(
         "Authorization",
-        storage::S3Authorization(kAccessKey, storage::S3Signature(kSecretKey, to_sign)));
+        objectstore::S3Authorization(kAccessKey, objectstore::S3Signature(kSecretKey, to_sign)));
     EXPECT_EQ(VerifyS3Request(*db_, req, now_).verdict, S3AuthVerdict::Accepted) << sent;
   }
 }
@@ -167,14 +167,14 @@ TEST_F(S3Auth, ADateThatCannotBeReadIsRefused) {
   req.target = "/";
   req.headers.emplace("Date", "not a date");
   req.headers.emplace("Authorization",
-                      storage::S3Authorization(
-                          kAccessKey, storage::S3Signature(kSecretKey, "GET\n\n\nnot a date\n/")));
+                      objectstore::S3Authorization(
+                          kAccessKey, objectstore::S3Signature(kSecretKey, "GET\n\n\nnot a date\n/")));
   EXPECT_EQ(VerifyS3Request(*db_, req, now_).verdict, S3AuthVerdict::MissingDate);
   req.headers.erase("Date");
   req.headers.erase("Authorization");
   req.headers.emplace(
       "Authorization",
-      storage::S3Authorization(kAccessKey, storage::S3Signature(kSecretKey, "GET\n\n\n\n/")));
+      objectstore::S3Authorization(kAccessKey, objectstore::S3Signature(kSecretKey, "GET\n\n\n\n/")));
   EXPECT_EQ(VerifyS3Request(*db_, req, now_).verdict, S3AuthVerdict::MissingDate);
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/s3_signature.h"
+#include "objectstore/s3_signature.h"
 #include "tests/service/account_requests.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -129,14 +129,14 @@ inline S3Reply SendS3(const ServiceProcess& service, const S3Account& account,
                       const S3Request& request) {
   const std::string date = web::DateText(request.when);
   const std::string string_to_sign =
-      storage::S3StringToSign(request.method, request.content_md5, request.content_type, date,
-                              storage::CanonicalAmzHeaders(request.amz_headers),
-                              storage::CanonicalResource(request.path, request.query));
+      objectstore::S3StringToSign(request.method, request.content_md5, request.content_type, date,
+                              objectstore::CanonicalAmzHeaders(request.amz_headers),
+                              objectstore::CanonicalResource(request.path, request.query));
   std::vector<std::string> headers = {
       "Date: " + date,
       "Authorization: " +
-          storage::S3Authorization(account.access_key,
-                                   storage::S3Signature(account.secret_key, string_to_sign)),
+          objectstore::S3Authorization(account.access_key,
+                                   objectstore::S3Signature(account.secret_key, string_to_sign)),
       "Content-Type: " + request.content_type};  // "Content-Type:" alone: none is sent
   if (!request.content_md5.empty()) headers.push_back("Content-MD5: " + request.content_md5);
   for (const auto& [name, value] : request.amz_headers) headers.push_back(name + ": " + value);

@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "storage/s3_signature.h"
+#include "objectstore/s3_signature.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -174,11 +174,11 @@ class SwiftServer {
     }
     const std::string date = HttpDate(std::chrono::system_clock::now());
     const std::string signature =
-        storage::S3Signature(SecretKey(), storage::S3StringToSign("GET", "", "", date, "", "/"));
+        objectstore::S3Signature(SecretKey(), objectstore::S3StringToSign("GET", "", "", date, "", "/"));
     httplib::Client proxy("127.0.0.1", Proxy().port);
     proxy.set_read_timeout(std::chrono::seconds(5));
     auto reply = proxy.Get(
-        "/", {{"Date", date}, {"Authorization", storage::S3Authorization(AccessKey(), signature)}});
+        "/", {{"Date", date}, {"Authorization", objectstore::S3Authorization(AccessKey(), signature)}});
     if (!reply || reply->status != 200) {
       problem = "S3 ListBuckets: " + (reply ? std::to_string(reply->status) + " " + reply->body
                                             : httplib::to_string(reply.error()));

@@ -22,7 +22,7 @@
 #include "platform/shell_notifier.h"
 #include "base/cipher.h"
 #include "base/digest.h"
-#include "storage/s3_storage.h"
+#include "objectstore/s3_storage.h"
 #include "store/schema.h"
 #include "sync/task_engine.h"
 #include "sync/worker_context.h"
@@ -49,7 +49,7 @@ class DownloadWorkerTest : public ::testing::Test {
     web::WebContext web_ctx{service.Url(), service.CertPath(), dir.PathOf("VHConfig.ini"), {}};
     if (web::CreateUser(web_ctx, kUser, "Anna", "pw1", "PC", account, {}) != 1)
       throw std::runtime_error("cannot register the test account");
-    storage::S3Environment env;
+    objectstore::S3Environment env;
     env.endpoint = service.S3Url();
     env.ca_file = service.CertPath();
     env.config_path = dir.PathOf("VHConfig.ini");
@@ -67,7 +67,7 @@ class DownloadWorkerTest : public ::testing::Test {
       return true;
     };
     env.stop = stop.get_token();
-    s3 = std::make_unique<storage::TS3Storage>(account.public_key, account.private_key,
+    s3 = std::make_unique<objectstore::TS3Storage>(account.public_key, account.private_key,
                                                std::move(env));
     db = store::OpenMainDatabase(dir.MakeDir("app"));
     ctx = std::make_unique<WorkerContext>(WorkerContext{
@@ -147,7 +147,7 @@ class DownloadWorkerTest : public ::testing::Test {
   web::AccountInfo account;
   std::string root = dir.MakeDir("Backup");
   std::unique_ptr<store::Database> db;
-  std::unique_ptr<storage::TS3Storage> s3;
+  std::unique_ptr<objectstore::TS3Storage> s3;
   TaskEngine engine;
   platform::NoopShellNotifier notifier;
   platform::BusyMarks marks{notifier, dir.MakeDir("busy")};

@@ -17,7 +17,7 @@
 #include "base/base64.h"
 #include "base/cipher.h"
 #include "base/digest.h"
-#include "storage/s3_storage.h"
+#include "objectstore/s3_storage.h"
 #include "store/config.h"
 #include "store/database.h"
 #include "store/schema.h"
@@ -78,8 +78,8 @@ struct UploadWorld {
     folder = backup.MakeDir("Backup");
   }
 
-  storage::S3Environment S3Env(const std::string& s3_url, const std::string& ca_file) {
-    storage::S3Environment env;
+  objectstore::S3Environment S3Env(const std::string& s3_url, const std::string& ca_file) {
+    objectstore::S3Environment env;
     env.endpoint = s3_url;
     env.ca_file = ca_file;
     env.config_path = data.PathOf(store::kConfigFileName);
@@ -171,7 +171,7 @@ struct UploadWorld {
   std::atomic<bool> show_low_space{true}, show_free_upload{true}, show_free_download{true};
 
   std::unique_ptr<store::Database> db;
-  storage::TS3Storage s3;
+  objectstore::TS3Storage s3;
   web::WebContext web;
   WaitableNotifier notifier;
   platform::BusyMarks marks{notifier, data.PathOf("busy")};

@@ -10,7 +10,7 @@
 
 #include "web/http_client.h"
 
-namespace vh::storage {
+namespace vh::objectstore {
 
 // Everything the client needs besides its keys: where the object store is, how to reach it,
 // and the hooks a download calls into the controller with.
@@ -142,4 +142,4 @@ class TS3Storage {
   S3Environment env_;
 };
 
-}  // namespace vh::storage
+}  // namespace vh::objectstore

@@ -10,13 +10,13 @@
 #include "platform/stoppable_thread.h"
 #include "base/cipher.h"
 #include "base/digest.h"
-#include "storage/s3_storage.h"
-#include "storage/s3_storage_names.h"
+#include "objectstore/s3_storage.h"
+#include "objectstore/s3_storage_names.h"
 #include "base/error_log.h"
 #include "base/paths.h"
 #include "base/text_helpers.h"
 
-namespace vh::storage {
+namespace vh::objectstore {
 namespace {
 
 constexpr std::string_view kTag = "GetS3Object";
@@ -189,4 +189,4 @@ long TS3Storage::PlaceDownload(int received_fd, std::int64_t received_size,
   return 200;
 }
 
-}  // namespace vh::storage
+}  // namespace vh::objectstore

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace vh::storage {
+namespace vh::objectstore {
 
 // Percent-encoding of the parts of an S3 request. The path is signed exactly as it is sent, so
 // the same text serves both.
@@ -18,4 +18,4 @@ std::string S3PercentEncode(std::string_view text, bool keep_slash);
 std::string S3ObjectPath(std::string_view bucket, std::string_view object,
                          bool trailing_slash = false);
 
-}  // namespace vh::storage
+}  // namespace vh::objectstore

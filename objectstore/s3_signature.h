@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace vh::storage {
+namespace vh::objectstore {
 
 // Signature version 2 of S3 requests, shared by the client and the stand-in's object store.
 
@@ -32,4 +32,4 @@ std::string S3Signature(std::string_view secret_key, std::string_view string_to_
 // "AWS <access key>:<signature>".
 std::string S3Authorization(std::string_view access_key, std::string_view signature);
 
-}  // namespace vh::storage
+}  // namespace vh::objectstore

@@ -1,8 +1,8 @@
-#include "storage/s3_signature.h"
+#include "objectstore/s3_signature.h"
 
 #include <gtest/gtest.h>
 
-namespace vh::storage {
+namespace vh::objectstore {
 namespace {
 
 constexpr const char* kSecret = "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY";
@@ -49,4 +49,4 @@ TEST(S3Signature, AmzHeadersAreCanonicalised) {
 }
 
 }  // namespace
-}  // namespace vh::storage
+}  // namespace vh::objectstore

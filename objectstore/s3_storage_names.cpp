@@ -1,13 +1,13 @@
-#include "storage/s3_storage_names.h"
+#include "objectstore/s3_storage_names.h"
 
 #include <algorithm>
 
 #include "base/codepage.h"
 #include "base/percent_encoding.h"
-#include "storage/s3_storage.h"
+#include "objectstore/s3_storage.h"
 #include "web/reply_text.h"
 
-namespace vh::storage {
+namespace vh::objectstore {
 namespace {
 
 // EncodeString writes control bytes, bytes above 0x7E and this punctuation as "%XX".
@@ -73,4 +73,4 @@ std::string TS3Storage::DecodeString(std::string_view text) {
   return base::AnsiToUtf8(bytes);
 }
 
-}  // namespace vh::storage
+}  // namespace vh::objectstore

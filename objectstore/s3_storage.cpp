@@ -1,4 +1,4 @@
-#include "storage/s3_storage.h"
+#include "objectstore/s3_storage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,15 +7,15 @@
 #include <cctype>
 #include <utility>
 
-#include "storage/s3_signature.h"
-#include "storage/s3_storage_names.h"
+#include "objectstore/s3_signature.h"
+#include "objectstore/s3_storage_names.h"
 #include "base/error_log.h"
 #include "watch/file_ops.h"
 #include "web/reply_text.h"
 #include "web/signature.h"
 #include "web/web_context.h"
 
-namespace vh::storage {
+namespace vh::objectstore {
 namespace {
 
 constexpr const char* kBinaryType = "binary/octet-stream";
@@ -177,4 +177,4 @@ bool TS3Storage::GetUseSSL() const { return Lower(env_.endpoint).starts_with("ht
 // loopback (a test Swift) stays so, and an https one is never downgraded.
 void TS3Storage::SetUseSSL(bool) {}
 
-}  // namespace vh::storage
+}  // namespace vh::objectstore

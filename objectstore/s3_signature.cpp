@@ -1,4 +1,4 @@
-#include "storage/s3_signature.h"
+#include "objectstore/s3_signature.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 #include "base/base64.h"
 #include "base/digest.h"
 
-namespace vh::storage {
+namespace vh::objectstore {
 namespace {
 
 std::string Lower(std::string_view s) {
@@ -87,4 +87,4 @@ std::string S3Authorization(std::string_view access_key, std::string_view signat
   return "AWS " + std::string(access_key) + ":" + std::string(signature);
 }
 
-}  // namespace vh::storage
+}  // namespace vh::objectstore
