@@ -1,5 +1,7 @@
 #include "base/paths.h"
 
+#include <algorithm>
+
 #include <sys/random.h>
 
 #include <array>
@@ -99,6 +101,17 @@ bool IsValidUtf8(std::string_view text) {
 
 std::string TemporaryNameIn(std::string_view folder, std::string_view kind) {
   return JoinPath(folder, "~vh" + std::string(kind) + "-" + NewGuidText() + ".tmp");
+}
+
+bool IsOwnTemporaryName(std::string_view name) {
+  constexpr std::size_t kGuidDigits = 32;
+  if (!name.starts_with("~vh") || !name.ends_with(".tmp")) return false;
+  name.remove_suffix(4);
+  if (name.size() < 3 + 1 + kGuidDigits || name[name.size() - kGuidDigits - 1] != '-') return false;
+  const std::string_view guid = name.substr(name.size() - kGuidDigits);
+  return std::all_of(guid.begin(), guid.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+  });
 }
 
 }  // namespace vh::base

@@ -29,6 +29,9 @@ std::string NewGuidText();
 // new GUID + ".tmp", a name the directory watcher and reconciliation pass over.
 std::string TemporaryNameIn(std::string_view folder, std::string_view kind = {});
 
+// True for a name TemporaryNameIn makes (of any kind).
+bool IsOwnTemporaryName(std::string_view name);
+
 // A name received from outside may be used as one entry of a folder only when this holds, so
 // that nothing it names can lie outside that folder.
 bool IsSafeEntryName(std::string_view name);

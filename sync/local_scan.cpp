@@ -12,7 +12,8 @@
 
 namespace vh::sync {
 
-std::vector<LocalEntry> ListLocalEntries(const std::string& path) {
+std::vector<LocalEntry> ListLocalEntries(const std::string& path,
+                                         std::vector<std::string>* own_temporary) {
   std::vector<LocalEntry> entries;
   DIR* dir = opendir(path.c_str());
   if (!dir) return entries;
@@ -30,6 +31,8 @@ std::vector<LocalEntry> ListLocalEntries(const std::string& path) {
       entries.push_back({std::move(name), true});
     else if (kind == watch::kKindFile && !watch::IsIgnoredName(name))
       entries.push_back({std::move(name), false});
+    else if (kind == watch::kKindFile && own_temporary != nullptr && base::IsOwnTemporaryName(name))
+      own_temporary->push_back(std::move(name));
   }
   closedir(dir);
   return entries;

@@ -16,8 +16,10 @@ struct LocalEntry {
   bool is_folder = false;
 };
 // The folders and the files (ignored names left out) of one folder; names that are not UTF-8
-// are logged and left out. Links, sockets and the like are never part of a backup.
-std::vector<LocalEntry> ListLocalEntries(const std::string& path);
+// are logged and left out. Links, sockets and the like are never part of a backup. The client's
+// own temporary files go to `own_temporary` when given.
+std::vector<LocalEntry> ListLocalEntries(const std::string& path,
+                                         std::vector<std::string>* own_temporary = nullptr);
 
 // The index row of the file `name` in the folder at `parent` (no row when the index does not
 // know it).

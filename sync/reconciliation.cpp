@@ -1,6 +1,7 @@
 #include "sync/reconciliation.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -60,7 +61,12 @@ class Reconciler {
 
   void LocalPass(const std::string& path) {
     if (ctx_.stop.stop_requested()) return;
-    for (const LocalEntry& entry : ListLocalEntries(path)) {
+    std::vector<std::string> leftovers;
+    const std::vector<LocalEntry> entries = ListLocalEntries(path, &leftovers);
+    // Written by a run that ended before it could move or remove them; no task of this run
+    // writes to a folder before it is reconciled.
+    for (const std::string& name : leftovers) unlink(base::JoinPath(path, name).c_str());
+    for (const LocalEntry& entry : entries) {
       if (entry.is_folder)
         LocalFolder(path, entry.name);
       else

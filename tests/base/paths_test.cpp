@@ -71,6 +71,15 @@ TEST(NewGuidTextTest, IsAVersion4GuidInUpperCaseHex) {
   EXPECT_EQ(seen.size(), 200u);
 }
 
+TEST(IsOwnTemporaryNameTest, KnowsOnlyTheNamesTheClientMakes) {
+  EXPECT_TRUE(IsOwnTemporaryName(NameOf(TemporaryNameIn("/w"))));
+  EXPECT_TRUE(IsOwnTemporaryName(NameOf(TemporaryNameIn("/w", "download"))));
+  for (const char* name : {"~vh-.tmp", "~vh-mine.tmp", "~vh-0123456789abcdef0123456789ABCDEF.tmp",
+                           "vh-0123456789ABCDEF0123456789ABCDEF.tmp", "~vh-0123456789ABCDEF0123456789ABCDEF",
+                           "~vh0123456789ABCDEF0123456789ABCDEF.tmp", "report.tmp"})
+    EXPECT_FALSE(IsOwnTemporaryName(name)) << name;
+}
+
 TEST(IsSafeEntryNameTest, RefusesNamesThatLeaveTheirFolder) {
   struct Case {
     std::string name;

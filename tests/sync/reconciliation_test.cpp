@@ -62,6 +62,26 @@ class ReconciliationTest : public RegisteredWorldTest {
   }
 };
 
+// A run killed while it wrote a download or an object leaves its temporary files; the next start
+// removes them and nothing else (a name that only looks alike is the user's).
+TEST_F(ReconciliationTest, TemporaryFilesOfAnEndedRunAreRemovedAtStart) {
+  world->backup.MakeDir("Backup/sub");
+  const std::string leftover = base::NameOf(base::TemporaryNameIn(world->folder));
+  const std::string download = base::NameOf(base::TemporaryNameIn(world->folder, "download"));
+  const std::string nested = "sub/" + base::NameOf(base::TemporaryNameIn(world->folder, "plain"));
+  for (const std::string& name : {leftover, download, nested, std::string("~vh-mine.tmp"),
+                                  std::string("~$report.docx")})
+    world->Write(name, "bytes");
+
+  ASSERT_TRUE(Reconcile());
+
+  EXPECT_FALSE(Exists(leftover));
+  EXPECT_FALSE(Exists(download));
+  EXPECT_FALSE(Exists(nested));
+  EXPECT_TRUE(Exists("~vh-mine.tmp"));
+  EXPECT_TRUE(Exists("~$report.docx"));
+}
+
 // Edited and then deleted on another computer while this one was off: any version the service
 // stored for the name is a stale copy here; only a content it never saw is an edit to keep.
 TEST_F(ReconciliationTest, AFileDeletedElsewhereGoesUnlessItHoldsAContentTheServiceNeverStored) {
