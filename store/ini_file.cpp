@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/paths.h"
+
 namespace vh::store {
 namespace {
 
@@ -123,8 +125,9 @@ void IniFile::EraseKey(std::string_view section, std::string_view key) {
 bool IniFile::Save() const {
   std::string text;
   for (const Line& l : lines_) text += l.raw + "\n";
-  std::string tmp = path_ + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A fresh random name, never an existing file or a link someone planted under a fixed name.
+  const std::string tmp = base::TemporaryNameIn(base::ParentOf(path_), "ini");
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
             ::fsync(fd) == 0;

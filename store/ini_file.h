@@ -24,8 +24,9 @@ class IniFile {
   void Write(std::string_view section, std::string_view key, std::string_view value);
   void EraseKey(std::string_view section, std::string_view key);
 
-  // Replaces the file through a temporary file and a rename, mode 0600 (it may hold
-  // credentials). False when the folder cannot be written.
+  // Replaces the file through a new temporary file of a random name (one the watcher passes
+  // over) and a rename, mode 0600 (it may hold credentials). False when the folder cannot be
+  // written.
   bool Save() const;
 
   const std::string& Path() const { return path_; }

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "store/ini_file.h"
 #include "tests/support/temp_dir.h"
@@ -180,6 +182,26 @@ TEST(MarkBackupFolderTest, WritesDesktopIniInOrder) {
   EXPECT_LT(index, icon);
 
   EXPECT_TRUE(MarkBackupFolder(dir.PathOf("missing"), "icon.ico"));  // always true
+}
+
+// A link planted under the name a fixed temporary file would have must not be written through.
+TEST(MarkBackupFolderTest, WritesThroughANewFileAndNeverThroughAPlantedLink) {
+  test::TempDir dir;
+  const std::string folder = dir.MakeDir("Work");
+  const std::string victim = dir.WriteFile("victim/notes.txt", "keep me\n");
+  fs::create_symlink(victim, folder + "/Desktop.ini.tmp");
+
+  EXPECT_TRUE(MarkBackupFolder(folder, "/opt/vanehold/VHFolder.ico"));
+
+  EXPECT_EQ(test::TempDir::ReadFile(victim), "keep me\n");
+  EXPECT_TRUE(fs::is_symlink(folder + "/Desktop.ini.tmp"));
+  EXPECT_FALSE(fs::is_symlink(folder + "/Desktop.ini"));
+  EXPECT_EQ(store::IniFile(folder + "/Desktop.ini").Read(".ShellClassInfo", "IconFile"),
+            "/opt/vanehold/VHFolder.ico");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Desktop.ini", "Desktop.ini.tmp"}));  // nothing left over
 }
 
 TEST(GetFreeDiskSpaceTest, ReportsAvailableBytesOrMinusOne) {
