@@ -81,6 +81,12 @@ web::WarnFn PrintWarning() {
   return [](const std::string&, const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
 }
 
+int Unreached(const Session& s, const web::AccountInfo& info) {
+  if (info.undelivered.kind == web::DeliveryFailure::Kind::kNotHttps)
+    return Fail("Refused: " + info.undelivered.detail + ". Give an https:// --service-url.");
+  return Fail("Cannot reach the service at " + s.web.base_url + ".");
+}
+
 int Finish(const Session& s, const AccountOptions& o, const web::AccountInfo& info,
            const char* verb) {
   // Whoever has just signed in from the command line wants the client to sign in at start.
@@ -108,7 +114,7 @@ int RegisterAccount(const std::string& app_dir, AccountOptions options) {
                                options.password, Trimmed(options.pc_name), info, PrintWarning());
   options.pc_name = Trimmed(options.pc_name);
   if (result == web::kAccountSignedIn) return Finish(*session, options, info, "Registered");
-  if (!info.delivered) return Fail("Cannot reach the service at " + session->web.base_url + ".");
+  if (!info.delivered) return Unreached(*session, info);
   if (result == web::kAccountExists) return Fail("This account is exist.");
   return Fail("The service did not register the account.");
 }
@@ -123,7 +129,7 @@ int SignInAccount(const std::string& app_dir, AccountOptions options) {
   int result = web::CheckUser(session->web, options.email, base::MD5Text(options.password),
                               options.pc_name, info, PrintWarning());
   if (result == web::kAccountSignedIn) return Finish(*session, options, info, "Signed in");
-  if (!info.delivered) return Fail("Cannot reach the service at " + session->web.base_url + ".");
+  if (!info.delivered) return Unreached(*session, info);
   if (result == web::kAccountRefused)
     return Fail("The username or password you entered is incorrect.");
   return Fail("The service did not sign in the account.");

@@ -50,6 +50,16 @@ void AddComputerFields(const std::string& computer_name, FormFields& fields) {
   fields.push_back("language=" + platform::GetLocaleLanguageName());
 }
 
+// Sign-in and registration carry the account's secrets, so they never go out without TLS.
+// True (and `info` says why) when the service URL is not https.
+bool RefusePlainHttp(const WebContext& ctx, AccountInfo& info) {
+  if (IsHttpsUrl(ctx.base_url)) return false;
+  info.delivered = false;
+  info.undelivered = {DeliveryFailure::Kind::kNotHttps,
+                      "the service URL \"" + ctx.base_url + "\" is not https; nothing is sent to it"};
+  return true;
+}
+
 void LogReply(const char* tag, const std::vector<std::string>& lines, const std::string& url,
               std::string_view hidden = {}) {
   std::string text = JoinReplyLines(lines) + "_" + url;
@@ -126,6 +136,7 @@ std::string DefaultFolderPath() { return platform::GetDesktopFolder() + "/My Van
 int CheckUser(const WebContext& ctx, const std::string& account, const std::string& password_digest,
               const std::string& computer_name, AccountInfo& info, const WarnFn& warn,
               std::stop_token stop) {
+  if (RefusePlainHttp(ctx, info)) return kAccountFailed;
   FormFields fields{"username=" + account};
   AddComputerFields(computer_name, fields);
   const std::string date = DateTextNow();
@@ -151,6 +162,7 @@ int CheckUser(const WebContext& ctx, const std::string& account, const std::stri
 int CreateUser(const WebContext& ctx, const std::string& email, const std::string& display_name,
                const std::string& password, const std::string& computer_name, AccountInfo& info,
                const WarnFn& warn, std::stop_token stop) {
+  if (RefusePlainHttp(ctx, info)) return kAccountFailed;
   FormFields fields{"username=" + email, "surname=" + Base64Text(display_name), "pwd=" + password};
   AddComputerFields(computer_name, fields);
   // The request layer logs a "0" reply whole, before this function sees it.

@@ -66,7 +66,8 @@ struct AccountInfo {
 // Where sign-in and registration bind the account's default backup folder on this computer.
 std::string DefaultFolderPath();
 
-// Signs in: kAccountSignedIn, kAccountRefused or kAccountFailed.
+// Signs in: kAccountSignedIn, kAccountRefused or kAccountFailed. Like registration, nothing is
+// sent unless the service URL is https (undelivered, kind kNotHttps).
 int CheckUser(const WebContext& ctx, const std::string& account, const std::string& password_digest,
               const std::string& computer_name, AccountInfo& info, const WarnFn& warn,
               std::stop_token stop = {});

@@ -148,7 +148,8 @@ void SetOptions(CURL* e, const HttpRequest& request, Transfer& t) {
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A redirect never takes a request out of TLS.
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, IsHttpsUrl(request.url) ? "https" : "http,https");
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   // libcurl loads no certificates itself; the connection gets the shared store.
@@ -241,6 +242,14 @@ HttpResponse PerformRequest(const HttpRequest& request) {
   curl_easy_reset(e);
   if (!HasNoBodyByDefinition(response.status)) SharedConnectionPool().Give(key, std::move(pair));
   return response;
+}
+
+bool IsHttpsUrl(std::string_view url) {
+  constexpr std::string_view kScheme = "https://";
+  return url.size() >= kScheme.size() &&
+         std::equal(kScheme.begin(), kScheme.end(), url.begin(), [](char a, char b) {
+           return a == std::tolower(static_cast<unsigned char>(b));
+         });
 }
 
 std::string HeaderValue(const HeaderList& headers, std::string_view name) {

@@ -74,11 +74,14 @@ struct HttpResponse {
   std::string error;  // libcurl's text when not delivered
 };
 
-// One HTTP exchange (plus its redirects). A connection left open by a request just before, to
+// One HTTP exchange (plus its redirects; those of an https request only to https). A connection left open by a request just before, to
 // the same server through the same proxy and trusted by the same extra certificate file, is
 // used again; one the server has closed meanwhile is replaced without failing the request.
 // Never throws; a failure ends as !delivered.
 HttpResponse PerformRequest(const HttpRequest& request);
+
+// True when the URL's scheme is https (case ignored).
+bool IsHttpsUrl(std::string_view url);
 
 // The value of `name` (case ignored) among the headers; empty when missing.
 std::string HeaderValue(const HeaderList& headers, std::string_view name);

@@ -16,9 +16,9 @@ inline constexpr std::chrono::milliseconds kRepeatTime{3000};
 
 // Why a text request was not delivered, for the caller's log.
 struct DeliveryFailure {
-  enum class Kind { kNone, kProxySetting, kNoAnswer, kHttpStatus, kEmptyReply };
+  enum class Kind { kNone, kProxySetting, kNotHttps, kNoAnswer, kHttpStatus, kEmptyReply };
   Kind kind = Kind::kNone;
-  std::string detail;  // the proxy problem, the transport's error, or the status
+  std::string detail;  // the proxy or URL problem, the transport's error, or the status
 };
 
 // Text request: POSTs the form to base_url + path with the "date" and "Authorization" headers

@@ -21,6 +21,7 @@ class SignInRetryTest : public ControllerTest {
   void SetUp() override {
     store::IniFile ini(ConfigPath());
     ini.Write("Service", "URL", server.Url());
+    ini.Write("Service", "CAFile", cert.cert_path);
     ASSERT_TRUE(ini.Save());
     ASSERT_TRUE(store::SaveCredentials(ConfigPath(), "eve@example.com", "pw1", "DESK", kTestMachineKey));
   }
@@ -54,7 +55,8 @@ class SignInRetryTest : public ControllerTest {
   }
 
   web::test::LogCapture log;
-  test::CannedServer server;
+  test::TestCertificate cert = test::TestCertificate::Make(dir);
+  test::CannedServer server{cert};
 };
 
 TEST_F(SignInRetryTest, AnUndeliveredSignInWaitsAndIsLoggedOncePerKindOfFailure) {

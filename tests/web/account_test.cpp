@@ -61,8 +61,9 @@ struct Warnings {
 class Account : public ::testing::Test {
  protected:
   TempDir dir_;
-  CannedServer server_;
-  WebContext ctx_ = ContextFor(dir_, server_.Url());
+  vh::test::TestCertificate cert_ = vh::test::TestCertificate::Make(dir_);
+  CannedServer server_{cert_};
+  WebContext ctx_ = ContextFor(dir_, server_.Url(), cert_.cert_path);
   Warnings warnings_;
   AccountInfo info_;
 
