@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/single_instance.h"
+#include "platform/runtime_dir.h"
 #include "base/digest.h"
 
 namespace vh::cli {
@@ -31,7 +31,9 @@ std::string ResolveAppDir(const std::string& requested) {
 }
 
 std::string InstanceRuntimeDir(const std::string& app_dir) {
-  return platform::RuntimeDir() + "/" + base::MD5Hex(app_dir).substr(0, 16);
+  const std::string runtime = platform::RuntimeDir(app_dir + "/run");
+  if (runtime.empty()) return {};
+  return runtime + "/" + base::MD5Hex(app_dir).substr(0, 16);
 }
 
 }  // namespace vh::cli

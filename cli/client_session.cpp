@@ -47,6 +47,10 @@ ClientSession::ClientSession(bool answer_yes) : shell_(answer_yes) {}
 std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, bool answer_yes,
                                                    int& exit_code) {
   std::string runtime_dir = InstanceRuntimeDir(app_dir);
+  if (runtime_dir.empty()) {
+    exit_code = kExitFailure;  // the log says which folders were refused, and why
+    return nullptr;
+  }
   std::unique_ptr<ClientSession> session(new ClientSession(answer_yes));
   session->instance_ = platform::SingleInstance::Acquire(runtime_dir);
   if (!session->instance_) {

@@ -5,23 +5,19 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <utility>
-#include <vector>
 
-#include "base/codepage.h"
-#include "platform/single_instance.h"
 #include "base/base64.h"
+#include "base/codepage.h"
 #include "base/digest.h"
 #include "base/error_log.h"
+#include "platform/private_folder.h"
 
 namespace vh::platform {
 
 std::string PathMutexName(std::string_view path_utf8) {
   return base::MD5Hex(base::Base64Encode(base::Utf8ToAnsi(path_utf8)));
 }
-
-std::string DefaultBusyFolder() { return RuntimeDir() + "/busy"; }
 
 BusyMark::BusyMark(BusyMark&& other) noexcept
     : owner_(std::exchange(other.owner_, nullptr)),
@@ -44,15 +40,14 @@ void BusyMark::Reset() {
 
 BusyMarks::BusyMarks(ShellNotifier& notifier, std::string folder)
     : notifier_(notifier), folder_(std::move(folder)) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::create_directories(folder_, error);
-  std::vector<fs::path> stale;
-  for (fs::directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
-    stale.push_back(it->path());
+  std::string problem;
+  folder_fd_ = OpenPrivateFolder(folder_, problem);
+  if (!folder_fd_.Valid()) {
+    base::WriteErrorLog("BusyMarks", folder_ + " " + problem + ": busy marks are not published");
+    return;
   }
-  for (const fs::path& entry : stale) fs::remove_all(entry, error);
-  if (error) base::WriteErrorLog("BusyMarks", folder_ + ": " + error.message());
+  if (!EmptyFolder(folder_fd_.Get()))
+    base::WriteErrorLog("BusyMarks", folder_ + ": stale marks could not all be removed");
 }
 
 std::optional<BusyMark> BusyMarks::CreateIfAbsent(const std::string& path) {
@@ -106,19 +101,19 @@ void BusyMarks::DropReference(const std::string& name, const std::string& path) 
 }
 
 void BusyMarks::Publish(const std::string& name) const {
-  const std::string file = folder_ + "/" + name;
-  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (!folder_fd_.Valid()) return;
+  const int fd = openat(folder_fd_.Get(), name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    base::WriteErrorLog("BusyMarks", file + ": " + std::strerror(errno));
+    base::WriteErrorLog("BusyMarks", folder_ + "/" + name + ": " + std::strerror(errno));
     return;
   }
   close(fd);
 }
 
 void BusyMarks::Unpublish(const std::string& name) const {
-  const std::string file = folder_ + "/" + name;
-  if (unlink(file.c_str()) != 0 && errno != ENOENT) {
-    base::WriteErrorLog("BusyMarks", file + ": " + std::strerror(errno));
+  if (!folder_fd_.Valid()) return;
+  if (unlinkat(folder_fd_.Get(), name.c_str(), 0) != 0 && errno != ENOENT) {
+    base::WriteErrorLog("BusyMarks", folder_ + "/" + name + ": " + std::strerror(errno));
   }
 }
 

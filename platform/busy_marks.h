@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/shell_notifier.h"
+#include "platform/unique_fd.h"
 
 namespace vh::platform {
 
@@ -14,9 +15,6 @@ namespace vh::platform {
 // text of the path's Windows-1252 bytes. Paths that differ only in characters the code page
 // cannot hold share one published name; their marks are still told apart by the full path.
 std::string PathMutexName(std::string_view path_utf8);
-
-// The folder where a process publishes its busy marks: RuntimeDir() + "/busy".
-std::string DefaultBusyFolder();
 
 class BusyMarks;
 
@@ -50,10 +48,13 @@ class BusyMark {
 // the folder, for the desktop integration to see; a file shared by several live marks stays
 // until the last of them goes. Each mark's appearance and disappearance is announced to the
 // notifier with the path. Thread-safe. Must outlive every BusyMark it hands out.
+// The folder is a private folder of this user, and every file in it is reached through the
+// folder's descriptor without following a link.
 class BusyMarks {
  public:
-  // Empties `folder` (marks of an earlier run are stale) and publishes there from now on.
-  explicit BusyMarks(ShellNotifier& notifier, std::string folder = DefaultBusyFolder());
+  // Empties `folder` (marks of an earlier run are stale) and publishes there from now on. A
+  // folder that is not private (see private_folder.h) is left alone and nothing is published.
+  BusyMarks(ShellNotifier& notifier, std::string folder);
   BusyMarks(const BusyMarks&) = delete;
   BusyMarks& operator=(const BusyMarks&) = delete;
 
@@ -75,6 +76,7 @@ class BusyMarks {
 
   ShellNotifier& notifier_;
   const std::string folder_;
+  UniqueFd folder_fd_;  // invalid when the folder was refused
   mutable std::mutex mutex_;
   std::unordered_map<std::string, int> references_;  // by path
   std::unordered_map<std::string, int> published_;   // live marks by published name

@@ -6,54 +6,33 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
 #include "base/error_log.h"
+#include "platform/private_folder.h"
 
 namespace vh::platform {
-namespace {
-
-// Makes `dir` a private folder of ours. A folder owned by someone else (possible under /tmp)
-// is reported, since another user could then see or hold our lock.
-void EnsurePrivateFolder(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    base::WriteErrorLog("RuntimeDir", dir + ": " + std::strerror(errno));
-    return;
-  }
-  struct stat info {};
-  if (lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
-    base::WriteErrorLog("RuntimeDir", dir + ": not a folder owned by this user");
-    return;
-  }
-  if ((info.st_mode & 077) != 0) chmod(dir.c_str(), 0700);
-}
-
-}  // namespace
-
-std::string RuntimeDir() {
-  const char* base = std::getenv("XDG_RUNTIME_DIR");
-  std::string dir;
-  if (base != nullptr && base[0] == '/') {
-    dir = std::string(base) + "/vanehold";
-  } else {
-    dir = "/tmp/vanehold-" + std::to_string(geteuid());
-  }
-  EnsurePrivateFolder(dir);
-  return dir;
-}
 
 std::optional<SingleInstance> SingleInstance::Acquire(const std::string& dir) {
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
+  std::string problem;
+  const UniqueFd folder = OpenPrivateFolder(dir, problem);
+  if (!folder.Valid()) {
+    base::WriteErrorLog("SingleInstance", dir + " " + problem);
+    return std::nullopt;
+  }
   const std::string path = dir + "/instance.lock";
   // Close-on-exec, so that a program we start (a browser, the updater) does not keep the
   // lock alive after we exit.
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = openat(folder.Get(), "instance.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     base::WriteErrorLog("SingleInstance", path + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
+    base::WriteErrorLog("SingleInstance", path + ": not a file of this user");
+    close(fd);
     return std::nullopt;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

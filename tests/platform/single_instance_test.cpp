@@ -1,4 +1,5 @@
 #include "platform/single_instance.h"
+#include "platform/runtime_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,7 +21,7 @@ mode_t ModeOf(const std::string& path) {
 TEST(RuntimeDirTest, IsAPrivateFolderUnderTheRuntimeDirectory) {
   test::TempDir dir;
   test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Path());
-  EXPECT_EQ(RuntimeDir(), dir.Path() + "/vanehold");
+  EXPECT_EQ(RuntimeDir(dir.PathOf("fallback")), dir.Path() + "/vanehold");
   EXPECT_EQ(ModeOf(dir.Path() + "/vanehold"), 0700u);
 }
 
@@ -29,14 +30,15 @@ TEST(RuntimeDirTest, NarrowsAFolderOpenToOthers) {
   const std::string folder = dir.MakeDir("vanehold");
   chmod(folder.c_str(), 0755);
   test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.Path());
-  EXPECT_EQ(RuntimeDir(), folder);
+  EXPECT_EQ(RuntimeDir(dir.PathOf("fallback")), folder);
   EXPECT_EQ(ModeOf(folder), 0700u);
 }
 
 TEST(RuntimeDirTest, FallsBackToAFolderOfTheUserUnderTmp) {
+  test::TempDir dir;
   test::ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
   const std::string expected = "/tmp/vanehold-" + std::to_string(geteuid());
-  EXPECT_EQ(RuntimeDir(), expected);
+  EXPECT_EQ(RuntimeDir(dir.PathOf("fallback")), expected);
   EXPECT_EQ(ModeOf(expected), 0700u);
 }
 
