@@ -24,7 +24,7 @@ std::optional<std::string> DecodeLocalPath(std::string_view base64) {
 EndpointReply AddBackupFolderEndpoint(ServiceContext& context, const httplib::Request& req,
                                       const RequestForm& form) {
   std::string note;
-  auto f = ReadSignedForm(context.db, req, form,
+  auto f = ReadSignedForm(context, req, form,
                           {"userid", "folderid", "foldername", "folderpath", "pcid"},
                           {"userid", "folderid", "pcid"}, note);
   if (!f) return Refuse(note);
@@ -56,7 +56,7 @@ EndpointReply AddBackupFolderEndpoint(ServiceContext& context, const httplib::Re
 EndpointReply BindBackupFolderEndpoint(ServiceContext& context, const httplib::Request& req,
                                        const RequestForm& form) {
   std::string note;
-  auto f = ReadSignedForm(context.db, req, form, {"userid", "folderid", "folderpath", "pcid"},
+  auto f = ReadSignedForm(context, req, form, {"userid", "folderid", "folderpath", "pcid"},
                           {"userid", "folderid", "pcid"}, note);
   if (!f) return Refuse(note);
   store::Database& db = context.db;
@@ -77,7 +77,7 @@ EndpointReply BindBackupFolderEndpoint(ServiceContext& context, const httplib::R
 EndpointReply UnbindBackupFolderEndpoint(ServiceContext& context, const httplib::Request& req,
                                          const RequestForm& form) {
   std::string note;
-  auto f = ReadSignedForm(context.db, req, form, {"userid", "folderid", "pcid"},
+  auto f = ReadSignedForm(context, req, form, {"userid", "folderid", "pcid"},
                           {"userid", "folderid", "pcid"}, note);
   if (!f) return Refuse(note);
   store::Database& db = context.db;
@@ -110,7 +110,7 @@ void DeleteUnusedObjects(ServiceContext& context, std::int64_t account,
 EndpointReply RemoveBackupFolderEndpoint(ServiceContext& context, const httplib::Request& req,
                                          const RequestForm& form) {
   std::string note;
-  auto f = ReadSignedForm(context.db, req, form, {"userid", "folderid", "iswatcherdir"},
+  auto f = ReadSignedForm(context, req, form, {"userid", "folderid", "iswatcherdir"},
                           {"userid", "folderid", "iswatcherdir"}, note);
   if (!f) return Refuse(note);
   store::Database& db = context.db;

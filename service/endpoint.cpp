@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/error_log.h"
+#include "service/request_admission.h"
 
 namespace vh::service {
 namespace {
@@ -102,12 +103,15 @@ void AddProbeEndpoint(httplib::Server& server, const std::string& path, const st
   });
 }
 
-void LogUnansweredRequests(httplib::Server& server) {
-  server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    if (res.status == 200) return;  // answered and logged by its endpoint
-    base::WriteInfoLog("Request",
-                        req.method + " " + req.path + " status=" + std::to_string(res.status));
-  });
+void RefuseUnknownPaths(httplib::Server& server) {
+  server.Post("[\\s\\S]*", [](const httplib::Request&, httplib::Response& res,
+                              const httplib::ContentReader&) { RefuseAndClose(res, 404); });
+}
+
+void LogUnansweredRequest(const httplib::Request& req, const httplib::Response& res) {
+  if (res.status == 200) return;  // answered and logged by its endpoint
+  base::WriteInfoLog("Request",
+                     req.method + " " + req.path + " status=" + std::to_string(res.status));
 }
 
 }  // namespace vh::service

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "service/manifest.h"
+#include "service/recent_requests.h"
 #include "service/reply.h"
 #include "service/request_form.h"
+#include "service/request_verification.h"
 #include "store/database.h"
 
 namespace vh::service {
@@ -22,6 +24,7 @@ struct ServiceContext {
   Manifest manifest;
   std::int64_t quota_gib = 10;
   ObjectStore* objects = nullptr;  // the object store, whose contents some endpoints remove
+  RecentRequests recent_requests{kAllowedClockSkewSeconds};  // signed requests, against replays
 };
 
 // A request body larger than this is refused (413) before it is read.
@@ -52,7 +55,11 @@ void AddFormEndpoint(httplib::Server& server, const std::string& path, FormHandl
 // whole body (no line end: probes compare the text itself).
 void AddProbeEndpoint(httplib::Server& server, const std::string& path, const std::string& answer);
 
-// Logs the requests no endpoint answered (unknown paths, refused bodies): method, path, status.
-void LogUnansweredRequests(httplib::Server& server);
+// Answers every POST to a path no endpoint took 404 without reading its body; added last.
+void RefuseUnknownPaths(httplib::Server& server);
+
+// The request log's line for a request no endpoint answered (unknown paths, refused bodies):
+// method, path, status. The endpoints log their own.
+void LogUnansweredRequest(const httplib::Request& req, const httplib::Response& res);
 
 }  // namespace vh::service

@@ -13,7 +13,7 @@ namespace {
 EndpointReply CheckWebSameFile(ServiceContext& context, const httplib::Request& req,
                                const RequestForm& form) {
   std::string note;
-  auto f = ReadSignedForm(context.db, req, form, {"userid", "s3fileid"}, {"userid", "s3fileid"}, note);
+  auto f = ReadSignedForm(context, req, form, {"userid", "s3fileid"}, {"userid", "s3fileid"}, note);
   if (!f) return Refuse(note);
   const std::int64_t account = f->signer.id;
   if (!IsContentId((*f)["s3fileid"])) return Refuse("bad s3fileid", account);
@@ -37,7 +37,7 @@ ReplyLines UploadReply(const UploadOutcome& outcome) {
 EndpointReply ReportUpload(ServiceContext& context, const httplib::Request& req,
                            const RequestForm& form) {
   std::string note;
-  auto f = ReadSignedForm(context.db, req, form,
+  auto f = ReadSignedForm(context, req, form,
                           {"userid", "folderid", "s3fileid", "filename", "pcid", "version", "size"},
                           {"userid", "folderid", "s3fileid", "pcid", "version", "size"}, note);
   if (!f) return Refuse(note);
@@ -75,7 +75,7 @@ EndpointReply ReportUpload(ServiceContext& context, const httplib::Request& req,
 EndpointReply CheckLocalFileIsUpload(ServiceContext& context, const httplib::Request& req,
                                      const RequestForm& form) {
   std::string note;
-  auto f = ReadSignedForm(context.db, req, form, {"userid", "folderid", "filename", "s3fileid"},
+  auto f = ReadSignedForm(context, req, form, {"userid", "folderid", "filename", "s3fileid"},
                           {"userid", "s3fileid"}, note);
   if (!f) return Refuse(note);
   const std::int64_t account = f->signer.id;

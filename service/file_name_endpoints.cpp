@@ -20,7 +20,7 @@ namespace {
 EndpointReply DropFileName(ServiceContext& context, const httplib::Request& req,
                            const RequestForm& form) {
   std::string note;
-  auto f = ReadSignedForm(context.db, req, form, {"userid", "folderid", "pcid", "filename"},
+  auto f = ReadSignedForm(context, req, form, {"userid", "folderid", "pcid", "filename"},
                           {"userid", "pcid"}, note);
   if (!f) return Refuse(note);
   store::Database& db = context.db;

@@ -12,7 +12,7 @@ namespace {
 EndpointReply CreateFolderEndpoint(ServiceContext& context, const httplib::Request& req,
                                    const RequestForm& form) {
   std::string note;
-  auto f = ReadSignedForm(context.db, req, form,
+  auto f = ReadSignedForm(context, req, form,
                           {"userid", "folderid", "prefolderid", "foldername", "pcid"},
                           {"userid", "folderid", "prefolderid", "pcid"}, note);
   if (!f) return Refuse(note);
@@ -48,7 +48,7 @@ EndpointReply CreateFolderEndpoint(ServiceContext& context, const httplib::Reque
 EndpointReply UpdateFolderEndpoint(ServiceContext& context, const httplib::Request& req,
                                    const RequestForm& form) {
   std::string note;
-  auto f = ReadSignedForm(context.db, req, form, {"userid", "folderid", "foldername", "act", "pcid"},
+  auto f = ReadSignedForm(context, req, form, {"userid", "folderid", "foldername", "act", "pcid"},
                           {"userid", "folderid", "act", "pcid"}, note);
   if (!f) return Refuse(note);
   store::Database& db = context.db;
@@ -71,7 +71,7 @@ EndpointReply UpdateFolderEndpoint(ServiceContext& context, const httplib::Reque
 EndpointReply DeleteFolderEndpoint(ServiceContext& context, const httplib::Request& req,
                                    const RequestForm& form) {
   std::string note;
-  auto f = ReadSignedForm(context.db, req, form, {"userid", "folderid", "pcid"},
+  auto f = ReadSignedForm(context, req, form, {"userid", "folderid", "pcid"},
                           {"userid", "folderid", "pcid"}, note);
   if (!f) return Refuse(note);
   store::Database& db = context.db;

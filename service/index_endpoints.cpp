@@ -14,9 +14,7 @@ EndpointReply GetNewData(ServiceContext& context, const httplib::Request& req, c
   auto pcid = form.Single("pcid");
   if (!userid || !pcid || !form.Single("lastlogindate") || form.HasRepeatedField())
     return {FailureReply("missing field"), std::nullopt, "missing field"};
-  const Verification v = VerifySignedRequest(context.db, form, req.get_header_value("date"),
-                                             req.get_header_value("Authorization"),
-                                             *userid + *pcid, std::time(nullptr));
+  const Verification v = VerifyWebRequest(context, req, form, *userid + *pcid);
   if (v.verdict != Verdict::Accepted) return {StatusReply("0"), std::nullopt, "refused"};
   const std::int64_t account = v.signer->id;
   store::Database& db = context.db;

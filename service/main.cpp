@@ -1,6 +1,7 @@
 // vanehold-service: the stand-in for the service's web interface and object store, on one machine.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
 #include <atomic>
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   app.add_option("--quota-gib", options.quota_gib, "Quota of new accounts in GiB")
       ->check(CLI::Range(1, 1 << 20));
   CLI11_PARSE(app, argc, argv);
+  // Everything the service writes (database, log, TLS key, objects) is for its own user only.
+  umask(077);
   if (!vh::service::ParseListenAddress(listen, options.host, options.port)) {
     std::cerr << "--listen takes HOST:PORT, not " << listen << std::endl;
     return 2;

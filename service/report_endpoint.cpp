@@ -23,7 +23,7 @@ bool IsServiceTime(std::string_view text) {
 
 EndpointReply ReportEndpoint(ServiceContext& context, const httplib::Request& req, const RequestForm& form) {
   std::string note;
-  auto f = ReadSignedForm(context.db, req, form, {"userid", "pcid", "reporttime"}, {"userid", "pcid"}, note);
+  auto f = ReadSignedForm(context, req, form, {"userid", "pcid", "reporttime"}, {"userid", "pcid"}, note);
   if (!f) return Refuse(note);
   store::Database& db = context.db;
   const std::int64_t account = f->signer.id;

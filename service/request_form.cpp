@@ -7,6 +7,7 @@ namespace vh::service {
 std::optional<RequestForm> RequestForm::Parse(std::string_view body) {
   RequestForm form;
   if (!web::DecodeFormBody(body, form.fields_)) return std::nullopt;
+  form.body_ = std::string(body);
   return form;
 }
 

@@ -15,6 +15,9 @@ class RequestForm {
   // Nothing when the body holds a malformed "%" escape.
   static std::optional<RequestForm> Parse(std::string_view body);
 
+  // The body as it was sent.
+  const std::string& Body() const { return body_; }
+
   // The value of a field given exactly once; nothing when it is missing or repeated, so a
   // second value can never override the one that was checked.
   std::optional<std::string> Single(std::string_view name) const;
@@ -23,6 +26,7 @@ class RequestForm {
   bool HasRepeatedField() const;
 
  private:
+  std::string body_;
   std::vector<web::FormField> fields_;
 };
 

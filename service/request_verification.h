@@ -19,6 +19,7 @@ enum class Verdict {
   UnknownAccount,   // no such account, or the form names none
   BadSignature,     // "Authorization" is not the signature under the account's digest
   AccountMismatch,  // "userid" and "username" name different accounts
+  Repeated,         // the very request was accepted before, while its date is still accepted
 };
 
 struct Verification {

@@ -28,13 +28,17 @@ struct RequestNote {
 };
 thread_local RequestNote note;
 
-void LogRequest(const httplib::Request& req, const httplib::Response& res) {
+}  // namespace
+
+void LogS3Request(const httplib::Request& req, const httplib::Response& res) {
   std::string line = req.method + " bucket=" + note.bucket + " key=" + note.key +
                      " account=" + note.account + " status=" + std::to_string(res.status);
   if (!note.refusal.empty()) line += " (" + note.refusal + ")";
   base::WriteInfoLog("S3", line);
   note = {};
 }
+
+namespace {
 
 void SendAuthRefusal(const httplib::Request& req, httplib::Response& res, S3AuthVerdict verdict) {
   switch (verdict) {
@@ -212,7 +216,6 @@ void AddS3Endpoints(httplib::Server& server, S3Context& context) {
         res.set_header("Connection", "close");
         return res.status;
       });
-  server.set_logger(&LogRequest);
 }
 
 }  // namespace vh::service

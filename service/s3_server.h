@@ -11,4 +11,7 @@ namespace vh::service {
 // account, status; never a header value or a body).
 void AddS3Endpoints(httplib::Server& server, S3Context& context);
 
+// The request log's line for a request of the object store.
+void LogS3Request(const httplib::Request& req, const httplib::Response& res);
+
 }  // namespace vh::service

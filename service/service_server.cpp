@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include "service/endpoints.h"
+#include "service/private_files.h"
+#include "service/request_admission.h"
 #include "service/s3_server.h"
 #include "service/service_database.h"
 #include "service/tls_certificate.h"
@@ -20,6 +23,8 @@ namespace {
 constexpr int kWorkerThreads = 32;
 // Idle keep-alive connections hold a worker; a short wait also keeps shut-down prompt.
 constexpr int kKeepAliveSeconds = 2;
+// A client sends a request head at once; one that trickles in holds a worker and is cut.
+constexpr std::chrono::seconds kHeadSeconds{10};
 
 using AddEndpoints = void (*)(httplib::Server&, ServiceContext&);
 constexpr AddEndpoints kEndpointFamilies[] = {
@@ -34,7 +39,9 @@ constexpr AddEndpoints kEndpointFamilies[] = {
     &AddBackupFolderEndpoints,
 };
 
-std::unique_ptr<httplib::SSLServer> NewServer(const CertificateFiles& tls, std::string& error) {
+std::unique_ptr<httplib::SSLServer> NewServer(const CertificateFiles& tls, HeadDeadlines& deadlines,
+                                              std::vector<std::string> methods,
+                                              httplib::Logger log, std::string& error) {
   auto server = std::make_unique<httplib::SSLServer>(tls.cert_path.c_str(), tls.key_path.c_str());
   if (!server->is_valid()) {
     error = "cannot load the TLS certificate " + tls.cert_path;
@@ -44,6 +51,17 @@ std::unique_ptr<httplib::SSLServer> NewServer(const CertificateFiles& tls, std::
   server->set_keep_alive_timeout(kKeepAliveSeconds);
   // Replies are small: without this each waits for the client's delayed acknowledgement.
   server->set_tcp_nodelay(true);
+  deadlines.Watch(*server);
+  server->set_pre_routing_handler(
+      [&deadlines, methods = std::move(methods)](const httplib::Request& req, httplib::Response& res) {
+        deadlines.HeadArrived(req);
+        return RefuseUnservedRequest(req, res, methods);
+      });
+  server->set_logger([&deadlines, log = std::move(log)](const httplib::Request& req,
+                                                        const httplib::Response& res) {
+    log(req, res);
+    deadlines.Replied(req);
+  });
   return server;
 }
 
@@ -81,6 +99,9 @@ std::unique_ptr<Service> Service::Create(const ServiceOptions& options, std::str
     error = "cannot create the data folder " + options.data_dir;
     return nullptr;
   }
+  // It holds every password digest and storage key, and the TLS key: a folder left open by an
+  // older version or by hand is closed before anything is read or written there.
+  if (!MakePrivate(options.data_dir, error)) return nullptr;
   base::ConfigureLog(options.data_dir + "/service.log", false);
 
   Manifest manifest = DefaultManifest();
@@ -98,18 +119,23 @@ std::unique_ptr<Service> Service::Create(const ServiceOptions& options, std::str
   if (!EnsureCertificate(options.data_dir + "/tls", tls, error)) return nullptr;
   service->cert_path_ = tls.cert_path;
 
-  service->server_ = NewServer(tls, error);
-  service->s3_server_ = NewServer(tls, error);
+  service->head_deadlines_ = std::make_unique<HeadDeadlines>(kHeadSeconds);
+  service->server_ = NewServer(tls, *service->head_deadlines_, {"GET", "HEAD", "POST"},
+                               &LogUnansweredRequest, error);
+  service->s3_server_ = NewServer(tls, *service->head_deadlines_,
+                                  {"GET", "HEAD", "PUT", "POST", "DELETE"}, &LogS3Request, error);
   if (!service->server_ || !service->s3_server_) return nullptr;
 
   service->objects_ = ObjectStore::Open(*service->db_, options.data_dir + "/s3", error);
   if (!service->objects_) return nullptr;
 
   httplib::SSLServer& server = *service->server_;
-  LogUnansweredRequests(server);
+  // Form bodies are read by their endpoints up to this; nothing else is read whole.
+  server.set_payload_max_length(kMaxFormBodyBytes);
   service->context_.reset(new ServiceContext{*service->db_, std::move(manifest),
                                              options.quota_gib, service->objects_.get()});
   for (AddEndpoints add : kEndpointFamilies) add(server, *service->context_);
+  RefuseUnknownPaths(server);
 
   // Object bodies stream to and from files, so their size is bounded by the disk alone.
   service->s3_server_->set_payload_max_length(std::numeric_limits<std::size_t>::max());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "service/endpoint.h"
+#include "service/head_deadlines.h"
 #include "service/s3_objects.h"
 #include "service/s3_requests.h"
 #include "store/database.h"
@@ -51,6 +52,8 @@ class Service {
 
   ServiceOptions options_;
   std::string cert_path_;
+  // Before the servers, so that it outlives every connection they hold.
+  std::unique_ptr<HeadDeadlines> head_deadlines_;
   std::unique_ptr<store::Database> db_;
   std::unique_ptr<ServiceContext> context_;
   std::unique_ptr<httplib::SSLServer> server_;

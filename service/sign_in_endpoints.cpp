@@ -8,6 +8,7 @@
 #include "service/endpoints.h"
 #include "service/field_checks.h"
 #include "service/request_verification.h"
+#include "service/signed_form.h"
 #include "base/paths.h"
 
 namespace vh::service {
@@ -53,6 +54,7 @@ const char* RefusalNote(Verdict verdict) {
     case Verdict::UnknownAccount: return "unknown account";
     case Verdict::BadSignature: return "bad signature";
     case Verdict::AccountMismatch: return "account mismatch";
+    case Verdict::Repeated: return "repeated request";
     case Verdict::Accepted: break;
   }
   return "";
@@ -74,12 +76,13 @@ EndpointReply CheckUser(ServiceContext& context, const httplib::Request& req, co
   std::string note;
   auto s = ReadSignIn(form, note);
   if (!s) return {StatusReply("0"), std::nullopt, note};
-  const Verification verification =
-      VerifySignedRequest(context.db, form, req.get_header_value("date"),
-                          req.get_header_value("Authorization"), s->username, std::time(nullptr));
+  const Verification verification = VerifyWebRequest(context, req, form, s->username);
   if (verification.verdict == Verdict::BadDate)
     return {FailureReply("request date outside the accepted window"), std::nullopt,
             RefusalNote(verification.verdict)};
+  // A copy of a sign-in says nothing of the password: not "98", which asks for it again.
+  if (verification.verdict == Verdict::Repeated)
+    return {StatusReply("0"), std::nullopt, RefusalNote(verification.verdict)};
   // Unknown name and wrong password look the same from outside.
   if (verification.verdict != Verdict::Accepted)
     return {StatusReply("98"), std::nullopt, RefusalNote(verification.verdict)};

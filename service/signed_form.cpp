@@ -6,10 +6,25 @@
 #include "service/field_checks.h"
 #include "service/request_verification.h"
 #include "base/paths.h"
+#include "web/signature.h"
 
 namespace vh::service {
 
-std::optional<SignedForm> ReadSignedForm(store::Database& db, const httplib::Request& req,
+Verification VerifyWebRequest(ServiceContext& context, const httplib::Request& req,
+                              const RequestForm& form, std::string_view signed_fields) {
+  const std::string date = req.get_header_value("date");
+  const std::string authorization = req.get_header_value("Authorization");
+  const std::time_t now = std::time(nullptr);
+  Verification v = VerifySignedRequest(context.db, form, date, authorization, signed_fields, now);
+  if (v.verdict != Verdict::Accepted) return v;
+  std::time_t sent = 0;
+  web::ParseDateText822(date, sent);  // it parsed in VerifySignedRequest
+  const std::string request = req.path + '\n' + date + '\n' + authorization + '\n' + form.Body();
+  if (!context.recent_requests.Admit(request, sent, now)) return {Verdict::Repeated, {}};
+  return v;
+}
+
+std::optional<SignedForm> ReadSignedForm(ServiceContext& context, const httplib::Request& req,
                                          const RequestForm& form,
                                          std::initializer_list<std::string_view> required,
                                          std::initializer_list<std::string_view> signed_fields,
@@ -29,11 +44,9 @@ std::optional<SignedForm> ReadSignedForm(store::Database& db, const httplib::Req
   }
   std::string signed_text;
   for (std::string_view name : signed_fields) signed_text += signed_form[name];
-  Verification v = VerifySignedRequest(db, form, req.get_header_value("date"),
-                                       req.get_header_value("Authorization"), signed_text,
-                                       std::time(nullptr));
+  Verification v = VerifyWebRequest(context, req, form, signed_text);
   if (v.verdict != Verdict::Accepted) {
-    note = "refused signature";
+    note = v.verdict == Verdict::Repeated ? "repeated request" : "refused signature";
     return std::nullopt;
   }
   signed_form.signer = std::move(*v.signer);

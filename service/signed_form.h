@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "service/accounts.h"
+#include "service/endpoint.h"
 #include "service/request_form.h"
+#include "service/request_verification.h"
 #include "store/database.h"
 
 namespace vh::service {
@@ -23,11 +25,18 @@ struct SignedForm {
   const std::string& operator[](std::string_view name) const { return fields.find(name)->second; }
 };
 
+// VerifySignedRequest for a request of the web interface, now. An exact repeat of a request
+// accepted before (path, date, signature and body alike) is refused while its date is accepted,
+// unless it comes within a second of the first (see RecentRequests): the client signs every
+// attempt anew, so later on only a copy of a request sent before can be the same.
+Verification VerifyWebRequest(ServiceContext& context, const httplib::Request& req,
+                              const RequestForm& form, std::string_view signed_fields);
+
 // Reads a signed request: every name of `required` given exactly once (and no field repeated),
 // signed by the account the form names over the values of `signed_fields` (each also in
 // `required`) joined in that order.
 // Nothing, with `note` set to a reason for the log (never a value), otherwise.
-std::optional<SignedForm> ReadSignedForm(store::Database& db, const httplib::Request& req,
+std::optional<SignedForm> ReadSignedForm(ServiceContext& context, const httplib::Request& req,
                                          const RequestForm& form,
                                          std::initializer_list<std::string_view> required,
                                          std::initializer_list<std::string_view> signed_fields,
