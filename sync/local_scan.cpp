@@ -38,6 +38,11 @@ std::vector<LocalEntry> ListLocalEntries(const std::string& path,
   return entries;
 }
 
+store::ResultTable FindFolderRow(store::Database& db, const std::string& path) {
+  return db.Query(std::string("select * from folderlist where folderid = ") + watch::kFolderIdAtPathSql,
+                  {path});
+}
+
 store::ResultTable FindFileRow(store::Database& db, const std::string& parent,
                                const std::string& name) {
   return db.Query(std::string("select * from localsynchronize where folderid = ") +

@@ -21,6 +21,10 @@ struct LocalEntry {
 std::vector<LocalEntry> ListLocalEntries(const std::string& path,
                                          std::vector<std::string>* own_temporary = nullptr);
 
+// The index's row of the folder at a local path: a live folder before a deleted one of the same
+// path (a folder deleted here and made again elsewhere under that name has both).
+store::ResultTable FindFolderRow(store::Database& db, const std::string& path);
+
 // The index row of the file `name` in the folder at `parent` (no row when the index does not
 // know it).
 store::ResultTable FindFileRow(store::Database& db, const std::string& parent,

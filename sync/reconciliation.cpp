@@ -173,8 +173,7 @@ class Reconciler {
 
   void LocalFolder(const std::string& path, const std::string& name) {
     const std::string sub = path + "/" + name;
-    store::ResultTable row =
-        ctx_.db.Query("select folderid, act, local_path from folderlist where local_path = ?", {sub});
+    store::ResultTable row = FindFolderRow(ctx_.db, sub);
     if (row.Count() == 0) {
       ctx_.engine.QueueFolderCreation({base::NewGuidText(), name, path, TaskTimeNow(), 0});
     } else if (row.AsString("act") == "D") {

@@ -123,8 +123,7 @@ class Rescanner {
   }
 
   void Folder(const std::string& path) {
-    store::ResultTable row =
-        ctx_.db.Query("select act from folderlist where local_path = ?", {path});
+    store::ResultTable row = FindFolderRow(ctx_.db, path);
     if (row.Count() > 0 && row.AsString("act") != "D") return;
     if (creating_folders_.insert(path).second) QueueCreateFolder(ctx_, path);
   }

@@ -53,7 +53,7 @@ class ReconciliationTest : public RegisteredWorldTest {
     const std::string path = world->backup.MakeDir("Backup/" + relative);
     WorkerContext ctx = world->Context();
     CreateFolderWorker(ctx, {base::NewGuidText(), base::NameOf(path), base::ParentOf(path), 0, 0});
-    return world->db->QueryText("select folderid from folderlist where local_path = ?", {path});
+    return world->db->QueryText("select folderid from folderlist where local_path = ? and act <> 'D'", {path});
   }
   // The index download of the next start, from the stand-in.
   void DownloadIndex() {
@@ -178,6 +178,34 @@ TEST_F(ReconciliationTest, WhatWasDeletedHereWhileOffIsDeletedUnlessTheServiceCh
   EXPECT_TRUE(Exists("branched dir/sub"));
   EXPECT_EQ(deleted_files.size(), 1u);
   EXPECT_EQ(deleted_folders.size(), 1u) << "the folder's deletion takes what lies below it";
+}
+
+// Deleted here (moved away to another parent), then made again elsewhere under its old name: the
+// index knows the path twice, the deleted folder and the new one, and the new one is fetched.
+TEST_F(ReconciliationTest, AFolderMadeAgainElsewhereUnderADeletedOnesNameIsFetched) {
+  MakeFolderHere("again");
+  std::filesystem::remove_all(world->folder + "/again");
+  {
+    WorkerContext ctx = world->Context();
+    DeleteFolderWorker(ctx, {base::NewGuidText(), "again", world->folder, 0, 0});
+  }
+  ASSERT_EQ(world->Rows("select 1 from folderlist where local_path = ? and act = 'D'", {world->folder + "/again"}), 1);
+  // Made by another computer: this one never knew it.
+  const std::string remade = MakeFolderHere("again");
+  world->db->Execute("delete from folderlist where folderid = ?", {remade});
+  StoreVersion("inner.txt", "made elsewhere", 0, remade);
+  std::filesystem::remove_all(world->folder + "/again");
+  DownloadIndex();
+  const int deleted_before = world->engine.nDeleteFolderCount.load();
+
+  ASSERT_TRUE(Reconcile());
+
+  EXPECT_TRUE(Exists("again"));
+  EXPECT_EQ(world->engine.DownloadFileList.Collect([](const TDownloadFileInfo& t) { return t.FullFilename; }),
+            std::vector<std::string>{world->folder + "/again/inner.txt"});
+  EXPECT_EQ(world->engine.DeleteFolderList.Collect([](const TDeleteFolderInfo& t) { return t.FolderName; }),
+            std::vector<std::string>{});
+  EXPECT_EQ(world->engine.nDeleteFolderCount.load(), deleted_before);
 }
 
 }  // namespace
