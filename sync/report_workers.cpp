@@ -7,6 +7,7 @@
 #include "sync/change_queueing.h"
 #include "sync/deleted_elsewhere.h"
 #include "sync/index_record.h"
+#include "sync/local_scan.h"
 #include "sync/remote_folder_deletion.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
@@ -98,6 +99,14 @@ void ApplyFileDeletion(WorkerContext& ctx, const TReportFileInfo& task, const st
                                 .lastmodifiedtime = task.lastmodifiedtime});
 }
 
+// A reported deletion is the folder's at that path only while the index knows no other folder
+// there: reports overlap, and by a repeat a folder kept for its files may have gone up again as
+// a new folder under the same name (or be on its way up, with no row yet).
+bool IsIndexedAt(WorkerContext& ctx, const std::string& folder_id, const std::string& path) {
+  const store::ResultTable row = FindFolderRow(ctx.db, path);
+  return row.Count() > 0 && row.AsString("folderid") == folder_id;
+}
+
 struct KnownFolder {
   std::string local_path, act;
 };
@@ -146,7 +155,8 @@ void ReportFolderWorker(WorkerContext& ctx, TReportFolderInfo task) {
   const std::optional<std::string> path = EntryOf(*parent, task.foldername, kFolderTag);
   if (!path) return;
   if (task.act == "D") {
-    if (watch::IsDirectory(*path)) ApplyRemoteFolderDeletion(ctx, task.folderid, *path);
+    if (watch::IsDirectory(*path) && IsIndexedAt(ctx, task.folderid, *path))
+      ApplyRemoteFolderDeletion(ctx, task.folderid, *path);
     return;
   }
   if (const std::optional<KnownFolder> known = FindFolder(ctx, task.folderid)) {

@@ -323,6 +323,26 @@ TEST_F(ReportWorkersTest, ADeletedFolderKeepsWhatWasMadeOrChangedHereAndSendsItU
   EXPECT_FALSE(own.IsOwn(made));
 }
 
+// Reports overlap, so a deletion can come twice; by the second, the folder kept for its files
+// has gone up again as a new folder under the same name, and the old deletion is not its.
+TEST_F(ReportWorkersTest, ADeletionReportedAgainLeavesTheNewFolderMadeUnderTheSameName) {
+  const std::string folder = AddFolder("K1", world->folder_id, root, "Kept");
+  AddFile("K1", folder, "edited.txt", "indexed", "edited here");
+  ReportFolderWorker(*ctx, FolderReport("K1", world->folder_id, "Kept", "D"));
+  ASSERT_EQ(vh::test::TempDir::ReadFile(folder + "/edited.txt"), "edited here");
+  // Its creation and upload, as the queued tasks do them.
+  world->db->Execute("insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,pcid)"
+                     " values(?,'N1',?,'Kept',?,'A',?)",
+                     {world->userid, world->folder_id, folder, world->pcid});
+  AddFile("N1", folder, "edited.txt", "edited here", "edited here");
+
+  ReportFolderWorker(*ctx, FolderReport("K1", world->folder_id, "Kept", "D"));
+
+  EXPECT_EQ(vh::test::TempDir::ReadFile(folder + "/edited.txt"), "edited here");
+  EXPECT_EQ(world->Rows("select 1 from folderlist where folderid = 'N1' and act = 'A'"), 1);
+  EXPECT_EQ(world->engine.nDeleteFolderCount.load(), 0);
+}
+
 TEST_F(ReportWorkersTest, AFolderDeletedHereAndRevivedElsewhereIsMadeAgain) {
   world->db->Execute("insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,pcid)"
                      " values(?,'R1',?,'Old',?,'D',?)",
