@@ -123,7 +123,9 @@ class Reconciler {
       }
       db.Execute("update folderlist set act = ? where folderid = ?", {act, folder_id});
       if (!on_disk) MakeDirectory(local_path);
-      was_here = known_here && on_disk;
+      // Deleted here, but holding what never reached this computer: made again for that alone,
+      // while what was here goes as the user meant.
+      was_here = known_here;
     } else {
       UpdateFolder(folder_id, local_path, name, act);
     }

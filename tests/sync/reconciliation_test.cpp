@@ -116,7 +116,7 @@ TEST_F(ReconciliationTest, AFileDeletedElsewhereGoesUnlessItHoldsAContentTheServ
 
 // What the index knew on disk here and is missing at the next start was deleted while the
 // client was off: its deletion is sent. What changed on the service meanwhile comes back instead,
-// and what never arrived here is fetched.
+// and what never arrived here is fetched, in its folder made again.
 TEST_F(ReconciliationTest, WhatWasDeletedHereWhileOffIsDeletedUnlessTheServiceChangedItSince) {
   UploadHere("gone.txt", "first");
   UploadHere("edited.txt", "first");
@@ -151,7 +151,7 @@ TEST_F(ReconciliationTest, WhatWasDeletedHereWhileOffIsDeletedUnlessTheServiceCh
   struct Case {
     const char* name;
     bool deleted_here;
-    const char* fetched;  // what comes back from the service, when it does
+    const char* fetched;  // what comes back from the service, when a file does
   };
   const Case cases[] = {
       {"gone.txt", true, nullptr},
@@ -160,7 +160,7 @@ TEST_F(ReconciliationTest, WhatWasDeletedHereWhileOffIsDeletedUnlessTheServiceCh
       {"gone dir", true, nullptr},
       {"edited dir", false, "edited dir/inner.txt"},
       {"grown dir", false, "grown dir/new.txt"},
-      {"branched dir", false, "branched dir/inner.txt"},
+      {"branched dir", false, nullptr},  // only its sub-folder made elsewhere comes back
   };
   const auto has = [](const std::vector<std::string>& paths, const std::string& path) {
     return std::find(paths.begin(), paths.end(), path) != paths.end();
@@ -171,12 +171,18 @@ TEST_F(ReconciliationTest, WhatWasDeletedHereWhileOffIsDeletedUnlessTheServiceCh
     if (c.deleted_here) {
       EXPECT_FALSE(Exists(c.name)) << c.name;
       for (const std::string& download : downloads) EXPECT_NE(download.rfind(path, 0), 0u) << download;
-    } else {
+    } else if (c.fetched != nullptr) {
       EXPECT_TRUE(has(downloads, world->folder + "/" + c.fetched)) << c.name;
     }
   }
   EXPECT_TRUE(Exists("branched dir/sub"));
-  EXPECT_EQ(deleted_files.size(), 1u);
+  // A folder made again for what never reached here keeps nothing else that was deleted here.
+  const std::vector<std::string> deleted_in_folders_made_again{"grown dir/inner.txt", "branched dir/inner.txt"};
+  for (const std::string& name : deleted_in_folders_made_again) {
+    EXPECT_TRUE(has(deleted_files, world->folder + "/" + name)) << name;
+    EXPECT_FALSE(has(downloads, world->folder + "/" + name)) << name;
+  }
+  EXPECT_EQ(deleted_files.size(), 1 + deleted_in_folders_made_again.size());
   EXPECT_EQ(deleted_folders.size(), 1u) << "the folder's deletion takes what lies below it";
 }
 
