@@ -1,9 +1,14 @@
 #include "store/database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "base/error_log.h"
@@ -157,6 +162,40 @@ bool ApplySchema(sqlite3* handle, std::string_view schema, std::string* error) {
   return false;
 }
 
+// A file an earlier version left open to others is narrowed to its owner; links are not followed.
+void NarrowToOwner(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 077) != 0)
+    fchmodat(AT_FDCWD, path.c_str(), info.st_mode & 0700, AT_SYMLINK_NOFOLLOW);
+}
+
+// The files hold the account's index and the record of the folders this computer bound, so
+// they are their owner's alone: a missing file is created 0600 before SQLite opens it (SQLite
+// gives its -wal and -shm files the database's mode), and existing ones are narrowed. A link in
+// the file's place is refused. No descriptor of an existing file is opened and closed here:
+// that would drop the locks SQLite holds on it for every connection of this process.
+bool PrepareFile(const std::string& path, std::string* error) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) == 0) {
+    if (S_ISLNK(info.st_mode)) {
+      *error = std::strerror(ELOOP);
+      return false;
+    }
+  } else if (errno == ENOENT) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+      *error = std::strerror(errno);
+      return false;
+    }
+    if (fd >= 0) ::close(fd);
+  } else {
+    *error = std::strerror(errno);
+    return false;
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) NarrowToOwner(path + suffix);
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -174,7 +213,7 @@ Database::~Database() { impl_->registry->CloseAll(); }
 
 std::unique_ptr<Database> Database::Open(const std::string& path, std::string_view schema) {
   std::string error;
-  sqlite3* handle = OpenHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &error);
+  sqlite3* handle = PrepareFile(path, &error) ? OpenHandle(path, SQLITE_OPEN_READWRITE, &error) : nullptr;
   if (handle != nullptr && !(ProbeReadable(handle, &error) && ApplySchema(handle, schema, &error))) {
     sqlite3_close_v2(handle);
     handle = nullptr;

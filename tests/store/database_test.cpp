@@ -12,6 +12,7 @@
 
 #include "base/error_log.h"
 #include "store/schema.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
 namespace vh::store {
@@ -364,6 +365,61 @@ TEST(DatabaseOpen, PathThatCannotBeAFileIsRefused) {
   }
   EXPECT_EQ(test::TempDir::ReadFile(regular), "not a folder");
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// The main database records which folders this computer bound: nobody else may read or change it.
+TEST(DatabaseOpen, FilesAreTheOwnersAlone) {
+  test::TempDir dir;
+  auto others = [](const std::string& path) {
+    return fs::status(path).permissions() & (fs::perms::group_all | fs::perms::others_all);
+  };
+  {
+    auto made = OpenMainDatabase(dir.Path());
+    ASSERT_TRUE(made->Execute("insert into localbindings(folderid,folderpath) values('F','/srv/f')"));
+    for (const char* file : {"Vanehold.db", "Vanehold.db-wal", "Vanehold.db-shm"})
+      EXPECT_EQ(others(dir.PathOf(file)), fs::perms::none) << file;
+  }
+  // Left readable by an earlier version: narrowed, and its rows kept.
+  for (const char* file : {"Vanehold.db", "Vanehold.db-wal", "Vanehold.db-shm"}) {
+    if (fs::exists(dir.PathOf(file)))
+      fs::permissions(dir.PathOf(file), fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+  }
+  auto reopened = OpenMainDatabase(dir.Path());
+  EXPECT_EQ(others(dir.PathOf("Vanehold.db")), fs::perms::none);
+  EXPECT_EQ(reopened->QueryText("select folderpath from localbindings"), "/srv/f");
+}
+
+// The rows of `table` that another process sees in the file: Python's own SQLite reads them.
+int RowsSeenElsewhere(const std::string& path, const char* table) {
+  test::ChildProcess reader({"/usr/bin/env", "python3", "-c",
+                             "import sqlite3, sys\n"
+                             "db = sqlite3.connect(sys.argv[1])\n"
+                             "print(db.execute('select count(*) from ' + sys.argv[2]).fetchone()[0])\n"
+                             "db.close()\n",
+                             path, table},
+                            {});
+  if (reader.Wait() != 0) return -1;
+  return std::stoi(reader.Stdout());
+}
+
+// SQLite's locks belong to the process: a descriptor of the open file closed on the way would
+// drop them, and another process, taking itself for the last user, would remove the journal
+// that the first connection still writes to.
+TEST(DatabaseOpen, OpeningKeepsTheLocksOfConnectionsAlreadyOpen) {
+  test::TempDir dir;
+  auto first = OpenMainDatabase(dir.Path());
+  ASSERT_TRUE(first->Execute("insert into localbindings(folderid,folderpath) values('A','/a')"));
+  auto second = OpenMainDatabase(dir.Path());
+  EXPECT_EQ(RowsSeenElsewhere(first->Path(), "localbindings"), 1);
+  ASSERT_TRUE(first->Execute("insert into localbindings(folderid,folderpath) values('B','/b')"));
+  EXPECT_EQ(RowsSeenElsewhere(first->Path(), "localbindings"), 2);
+}
+
+TEST(DatabaseOpen, ALinkInTheFilesPlaceIsRefused) {
+  test::TempDir dir, elsewhere;
+  fs::create_symlink(elsewhere.PathOf("Vanehold.db"), dir.PathOf("Vanehold.db"));
+  EXPECT_THROW(OpenMainDatabase(dir.Path()), DatabaseError);
+  EXPECT_FALSE(fs::exists(elsewhere.PathOf("Vanehold.db")));
 }
 
 TEST(DatabaseOpen, SchemaThatFailsLeavesNothingHalfApplied) {
