@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/error_log.h"
+#include "store/local_bindings.h"
 
 namespace vh::index {
 namespace {
@@ -68,6 +69,22 @@ void StoreLastUpdate(Batch& batch, const IndexDocument& index, std::int64_t user
   }
 }
 
+// The service's list of this computer's bindings decides where a folder is synced only where
+// this computer made the binding itself. Any other (a reinstall, another installation signed in
+// as this computer, a replayed request) is held until the user accepts it. The folder names are
+// stored first: the default folder is told by its name.
+void StoreBindings(Batch& batch, const IndexDocument& index, std::int64_t userid) {
+  batch.Run("delete from localwatcherfolderlist");
+  batch.Run("delete from heldbindings");
+  for (const LocalBackupFolderRow& row : index.local_backup_folders) {
+    const Params values{userid, row.folderpath, row.folderid, row.pcid};
+    if (store::MadeHere(batch.db(), row.folderid, row.folderpath))
+      batch.Run("insert into localwatcherfolderlist(userid,folderpath,folderid,pcid) values(?,?,?,?)", values);
+    else
+      batch.Run("insert into heldbindings(userid,folderpath,folderid,pcid) values(?,?,?,?)", values);
+  }
+}
+
 void StoreAccountTables(Batch& batch, const IndexDocument& index, std::int64_t userid) {
   batch.Run("delete from userpclist");
   for (const ComputerRow& row : index.computers) {
@@ -78,11 +95,7 @@ void StoreAccountTables(Batch& batch, const IndexDocument& index, std::int64_t u
     batch.Run("insert into watcherfolderlist(userid,foldername,folderid,lastmodifiedtime,pcid) values(?,?,?,?,?)",
               {userid, row.foldername, row.folderid, row.lastmodifiedtime, row.pcid});
   }
-  batch.Run("delete from localwatcherfolderlist");
-  for (const LocalBackupFolderRow& row : index.local_backup_folders) {
-    batch.Run("insert into localwatcherfolderlist(userid,folderpath,folderid,pcid) values(?,?,?,?)",
-              {userid, row.folderpath, row.folderid, row.pcid});
-  }
+  StoreBindings(batch, index, userid);
 }
 
 // Contacts, groups and shares carry their own userid column.

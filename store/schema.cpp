@@ -85,8 +85,10 @@ CREATE TABLE IF NOT EXISTS watcherfolderlist (
   pcid INTEGER
 );
 
--- A backup folder bound on this computer: where its root lies here.
--- Written by the index download and the backup folder registry (add, bind, unbind, remove).
+-- A backup folder bound on this computer: where its root lies here. Only bindings this computer
+-- made (localbindings) come here; the index download holds any other in heldbindings.
+-- Written by the index download and the backup folder registry (add, bind, accept, unbind,
+-- remove).
 -- Read by the controller (refilling watcherpath, shut-down notices), start-up reconciliation,
 -- the path helpers and the windows that list backup folders.
 CREATE TABLE IF NOT EXISTS localwatcherfolderlist (
@@ -95,6 +97,37 @@ CREATE TABLE IF NOT EXISTS localwatcherfolderlist (
   folderid TEXT,
   pcid INTEGER
 );
+
+-- A binding the service lists for this computer that this computer did not make (after a
+-- reinstall, from another installation signed in as this computer, or a replayed request): the
+-- folder is not synced, and nothing is read or written at its path, until the user accepts it.
+-- Columns as in localwatcherfolderlist. Replaced by every index download; read and emptied by
+-- the backup folder registry (accept, bind, unbind, remove).
+CREATE TABLE IF NOT EXISTS heldbindings (
+  userid INTEGER,
+  folderpath TEXT,
+  folderid TEXT,
+  pcid INTEGER
+);
+
+-- A binding of a backup folder to a local path that this computer made: by adding or binding
+-- the folder or accepting a held binding, or, under folderid '', the default folder that
+-- sign-in asks for at the desktop path before it knows the folder's id. One path per folder.
+-- Written by the backup folder registry and sign-in. Read by the index download, which syncs a
+-- binding of the service's list only when it is here and holds the others in heldbindings.
+CREATE TABLE IF NOT EXISTS localbindings (
+  folderid TEXT PRIMARY KEY,
+  folderpath TEXT NOT NULL
+);
+-- A file from before this record: the bindings it has synchronised (reconciliation put the root
+-- in folderlist at that path) count as made here; one it only listed does not. Done once, while
+-- the index below, which marks the record as started, is still missing.
+INSERT OR IGNORE INTO localbindings(folderid, folderpath)
+  SELECT l.folderid, l.folderpath FROM localwatcherfolderlist l
+  WHERE NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'localbindings_folderpath')
+    AND EXISTS (SELECT 1 FROM folderlist f WHERE f.folderid = l.folderid AND ifnull(f.prefolderid, '') = ''
+                AND f.local_path = l.folderpath);
+CREATE INDEX IF NOT EXISTS localbindings_folderpath ON localbindings (folderpath);
 
 -- A computer of the account. Replaced by every index download.
 -- Read by the versions and recycle-bin windows to name the computer of a version.

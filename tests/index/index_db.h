@@ -11,7 +11,8 @@ namespace vh::index::test {
 inline const std::vector<std::string>& IndexTables() {
   static const std::vector<std::string> tables = {
       "folderlisttmp", "localsynchronize", "userlastupdate", "userpclist", "watcherfolderlist",
-      "localwatcherfolderlist", "vhgroup", "vhfriend", "sharefolder", "sharefolderfriend", "cannotrenamelist"};
+      "localwatcherfolderlist", "heldbindings", "vhgroup", "vhfriend", "sharefolder",
+      "sharefolderfriend", "cannotrenamelist"};
   return tables;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "index/index_document.h"
+#include "store/local_bindings.h"
 #include "store/schema.h"
 #include "tests/index/index_db.h"
 #include "tests/index/index_reply.h"
@@ -21,7 +22,11 @@ constexpr std::int64_t kPc = 3;
 
 class IndexStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { db_ = store::OpenMainDatabase(dir_.Path()); }
+  void SetUp() override {
+    db_ = store::OpenMainDatabase(dir_.Path());
+    // The full reply's binding is one this computer made.
+    ASSERT_TRUE(store::RecordBinding(*db_, "ROOT1", "/home/alice/Documents"));
+  }
 
   bool Store(const IndexReply& reply) {
     std::string error;
@@ -46,6 +51,7 @@ class IndexStoreTest : public ::testing::Test {
              "insert into userpclist(userid,pcname,pcid) values(7,'old pc',9)",
              "insert into watcherfolderlist(userid,foldername,folderid,pcid) values(7,'Old','OLDROOT',9)",
              "insert into localwatcherfolderlist(userid,folderpath,folderid,pcid) values(7,'/old','OLDROOT',3)",
+             "insert into heldbindings(userid,folderpath,folderid,pcid) values(7,'/held','OLDHELD',3)",
              "insert into vhgroup(groupid,userid,gname) values(81,7,'Old group')",
              "insert into vhfriend(friendid,userid,groupid,fname,email) values(82,7,81,'Old friend','o@example.org')",
              "insert into sharefolder(sharefolderid,userid,status,folderid) values(83,7,1,'OLD')",
@@ -119,9 +125,42 @@ TEST_F(IndexStoreTest, FilesAreMergedKeepingLocalPathsOfTheVersionsHeld) {
 TEST_F(IndexStoreTest, WhatTheReplyNoLongerListsIsGone) {
   FillOldAccountRows();
   ASSERT_TRUE(Store(IndexReply()));
-  for (const char* table : {"folderlisttmp", "userpclist", "watcherfolderlist", "localwatcherfolderlist", "vhgroup",
-                            "vhfriend", "sharefolder", "sharefolderfriend"}) {
+  for (const char* table : {"folderlisttmp", "userpclist", "watcherfolderlist", "localwatcherfolderlist",
+                            "heldbindings", "vhgroup", "vhfriend", "sharefolder", "sharefolderfriend"}) {
     EXPECT_EQ(Rows(*db_, std::string("select * from ") + table), Lines{}) << table;
+  }
+}
+
+// Only a binding this computer made is synced; the service's word alone (a reinstall, another
+// installation signed in as this computer, a replayed request) leaves it waiting.
+TEST_F(IndexStoreTest, BindingsThisComputerDidNotMakeAreHeld) {
+  const std::string desktop_folder = "/home/alice/Desktop/My VaneHold";
+  ASSERT_TRUE(store::RecordDefaultFolderBinding(*db_, desktop_folder));
+  struct Case {
+    const char* folderid;
+    std::string path;
+    bool bound;
+  } cases[] = {
+      {"ROOT1", "/home/alice/Documents", true},
+      {"ROOT1", "/", false},                        // made here, but somewhere else
+      {"ROOT1", "/home/alice/Documents/", false},   // not the path it was made at
+      {"ROOT2", desktop_folder, true},              // the default folder where sign-in asked for it
+      {"ROOT2", "/home/alice", false},
+      {"PHOTOS", desktop_folder, false},            // sign-in asked for the default folder only
+      {"", desktop_folder, false},
+      {"NEW", "/home/alice/Documents", false},      // another folder at a path made here
+  };
+  for (const Case& c : cases) {
+    IndexReply reply;
+    reply.Row("watcherfolderlist", test::BackupFolderXml("Documents", "ROOT1", "3"))
+        .Row("watcherfolderlist", test::BackupFolderXml("My Vanehold", "ROOT2", "4"))
+        .Row("watcherfolderlist", test::BackupFolderXml("Photos", "PHOTOS", "4"))
+        .Row("localwatcherfolderlist", test::LocalBackupFolderXml(c.path, c.folderid));
+    ASSERT_TRUE(Store(reply));
+    const Lines row{"7|" + c.path + "|" + c.folderid + "|3"};
+    const std::string which = std::string(c.folderid) + " at " + c.path;
+    EXPECT_EQ(Rows(*db_, "select * from localwatcherfolderlist"), c.bound ? row : Lines{}) << which;
+    EXPECT_EQ(Rows(*db_, "select * from heldbindings"), c.bound ? Lines{} : row) << which;
   }
 }
 
@@ -139,19 +178,22 @@ TEST_F(IndexStoreTest, AnEmptyLastLoginTableKeepsTheOldTimes) {
 TEST_F(IndexStoreTest, AFailingStatementLeavesEverythingAsItWas) {
   FillOldAccountRows();
   AddFile("ROOT1", "notes.txt", "/home/alice/Documents/notes.txt");
+  IndexReply reply = test::FullReply();
+  reply.Row("localwatcherfolderlist", test::LocalBackupFolderXml("/home/alice/Elsewhere", "ROOT2"));
   // Each table broken in turn, so the failure comes at every stage of the batch.
   for (const char* table : {"folderlisttmp", "localsynchronize", "userlastupdate", "userpclist", "watcherfolderlist",
-                            "localwatcherfolderlist", "vhgroup", "vhfriend", "sharefolder", "sharefolderfriend"}) {
+                            "localwatcherfolderlist", "heldbindings", "vhgroup", "vhfriend", "sharefolder",
+                            "sharefolderfriend"}) {
     const std::string before = test::Snapshot(*db_);
     ASSERT_TRUE(db_->Execute(std::string("create trigger refuse before insert on ") + table +
                              " begin select raise(abort, 'refused'); end"));
-    EXPECT_FALSE(Store(test::FullReply())) << table;
+    EXPECT_FALSE(Store(reply)) << table;
     EXPECT_FALSE(db_->InTransaction()) << table;
     ASSERT_TRUE(db_->Execute("drop trigger refuse"));
     EXPECT_EQ(test::Snapshot(*db_), before) << table;
   }
   // The connection is free for the next batch.
-  ASSERT_TRUE(Store(test::FullReply()));
+  ASSERT_TRUE(Store(reply));
   // Merged: the service names a version that was never on disk here.
   EXPECT_EQ(Rows(*db_, "select version, local_path from localsynchronize where filename = 'notes.txt'"),
             (Lines{"2|"}));

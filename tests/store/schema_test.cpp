@@ -34,6 +34,8 @@ const std::map<std::string, Columns>& MainTables() {
         {"lastmodifiedtime", "TEXT"}, {"pcid", "INTEGER"}}},
       {"localwatcherfolderlist",
        {{"userid", "INTEGER"}, {"folderpath", "TEXT"}, {"folderid", "TEXT"}, {"pcid", "INTEGER"}}},
+      {"heldbindings", {{"userid", "INTEGER"}, {"folderpath", "TEXT"}, {"folderid", "TEXT"}, {"pcid", "INTEGER"}}},
+      {"localbindings", {{"folderid", "TEXT"}, {"folderpath", "TEXT"}}},
       {"userpclist", {{"userid", "INTEGER"}, {"pcname", "TEXT"}, {"pcid", "INTEGER"}}},
       {"userlastupdate",
        {{"userid", "INTEGER"}, {"lastupdatetime", "TEXT"}, {"reporttime", "TEXT"}, {"pcid", "INTEGER"}}},
@@ -184,6 +186,39 @@ TEST(MainSchemaUpgrade, AnExistingFileWithARepeatedNameKeepsOneRowPerName) {
                           " (select * from localsynchronize order by folderid, filename)"),
             "F/a.txt=newest F/b.txt=again G/a.txt=other folder");
   EXPECT_FALSE(db->Execute("insert into localsynchronize(folderid,filename) values('F','b.txt')"));
+}
+
+// A file from before the record of this computer's own bindings: the bindings it synchronised
+// keep syncing, one it only listed waits like any other the service names.
+TEST(MainSchemaUpgrade, BindingsAnExistingFileSynchronisedCountAsMadeHereOnce) {
+  test::TempDir dir;
+  {
+    auto old = OpenMainDatabase(dir.Path());
+    ASSERT_TRUE(old->Execute("drop table localbindings"));  // as the file was before
+    struct Binding {
+      const char* folderid;
+      const char* path;
+    };
+    // Listed and reconciled; listed only; listed at a new path, reconciled at the old; listed at
+    // a sub-folder's path.
+    for (const Binding& b : {Binding{"SYNCED", "/home/ada/Docs"}, Binding{"LISTED", "/"},
+                             Binding{"MOVED", "/srv/new"}, Binding{"SUB", "/home/ada/Docs/Sub"}})
+      ASSERT_TRUE(old->Execute("insert into localwatcherfolderlist(userid,folderpath,folderid,pcid) values(1,?,?,2)",
+                               {std::string(b.path), std::string(b.folderid)}));
+    for (const char* sql : {"insert into folderlist(userid,folderid,local_path) values(1,'SYNCED','/home/ada/Docs')",
+                            "insert into folderlist(userid,folderid,local_path) values(1,'MOVED','/srv/old')",
+                            "insert into folderlist(userid,folderid,prefolderid,foldername,local_path) "
+                            "values(1,'SUB','SYNCED','Sub','/home/ada/Docs/Sub')"})
+      ASSERT_TRUE(old->Execute(sql)) << sql;
+  }
+  auto db = OpenMainDatabase(dir.Path());
+  EXPECT_EQ(db->QueryText("select group_concat(folderid || '=' || folderpath) from localbindings"),
+            "SYNCED=/home/ada/Docs");
+  // Only the first opening: later bindings are recorded by whoever makes them.
+  ASSERT_TRUE(db->Execute("insert into folderlist(userid,folderid,local_path) values(1,'LISTED','/')"));
+  db.reset();
+  db = OpenMainDatabase(dir.Path());
+  EXPECT_EQ(db->QueryText("select group_concat(folderid) from localbindings"), "SYNCED");
 }
 
 TEST(ShellSchema, HoldsOnlyTheBoundFolderList) {
