@@ -24,11 +24,15 @@ watch::OwnChanges::Guard MarkOwn(WorkerContext& ctx, std::vector<std::string> pa
   return ctx.own_changes ? ctx.own_changes->Mark(std::move(paths)) : watch::OwnChanges::Guard(nullptr, {});
 }
 
-// The local path of an indexed folder; nothing when the index does not know it here.
+// The local path of an indexed folder; nothing when the index does not know it here, or when
+// the path it knew lies in no folder bound here now (unbound since, or its binding waits for
+// the user's acceptance), where nothing may be written or deleted.
 std::optional<std::string> FolderPath(WorkerContext& ctx, const std::string& folder_id) {
   store::ResultTable row = ctx.db.Query("select local_path from folderlist where folderid = ?", {folder_id});
   if (row.Count() == 0 || row.AsString("local_path").empty()) return std::nullopt;
-  return row.AsString("local_path");
+  const std::string path = row.AsString("local_path");
+  if (!watch::IsInBoundFolder(ctx.db, path)) return std::nullopt;
+  return path;
 }
 
 // `name` joined to `folder`, or nothing when the result would not be an entry of that folder.

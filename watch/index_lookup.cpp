@@ -60,16 +60,32 @@ bool IsActiveFolderPath(store::Database& db, const std::string& path) {
   }
 }
 
-bool IsInsideBackupFolder(store::Database& db, const std::string& path) {
+namespace {
+
+// True when `holds(path, root)` for a root bound on this computer.
+bool AnyBoundRoot(store::Database& db, const std::string& path, bool (*holds)(std::string_view, std::string_view),
+                  const char* tag) {
   try {
     for (auto roots = db.Query("select folderpath from localwatcherfolderlist"); !roots.Eof();
          roots.Next()) {
-      if (base::IsBelow(path, roots.AsString("folderpath"))) return true;
+      if (holds(path, roots.AsString("folderpath"))) return true;
     }
   } catch (const std::exception& error) {
-    base::WriteErrorLog("IsInsideBackupFolder", error.what());
+    base::WriteErrorLog(tag, error.what());
   }
   return false;
+}
+
+bool IsAtOrBelow(std::string_view path, std::string_view root) { return path == root || base::IsBelow(path, root); }
+
+}  // namespace
+
+bool IsInsideBackupFolder(store::Database& db, const std::string& path) {
+  return AnyBoundRoot(db, path, &base::IsBelow, "IsInsideBackupFolder");
+}
+
+bool IsInBoundFolder(store::Database& db, const std::string& path) {
+  return AnyBoundRoot(db, path, &IsAtOrBelow, "IsInBoundFolder");
 }
 
 void RebuildFolderPaths(store::Database& db) {

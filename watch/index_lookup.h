@@ -24,6 +24,8 @@ bool IsActiveFolderPath(store::Database& db, const std::string& path);
 
 // True when the path lies below (not at) a backup-folder root bound on this computer.
 bool IsInsideBackupFolder(store::Database& db, const std::string& path);
+// True when the path is a backup-folder root bound on this computer or lies below one.
+bool IsInBoundFolder(store::Database& db, const std::string& path);
 
 // Recomputes folderlist.local_path of every non-root folder from its parent chain, which ends at
 // a backup-folder root bound on this computer. A chain that leads nowhere keeps the path as far

@@ -353,6 +353,27 @@ TEST_F(ReportWorkersTest, AFolderDeletedHereAndRevivedElsewhereIsMadeAgain) {
   EXPECT_EQ(world->engine.nCreateFolderCount.load(), 1);
 }
 
+// The index still knows where the folder was, but it is bound here no longer (unbound, or the
+// service binds it elsewhere and that binding waits for the user): nothing there is touched.
+TEST_F(ReportWorkersTest, AFolderNoLongerBoundHereIsLeftAlone) {
+  const std::string sub = AddFolder("S1", world->folder_id, root, "Sub");
+  const std::string kept = AddFile(world->folder_id, root, "kept.txt", "kept", "kept");
+  world->db->Execute("delete from localwatcherfolderlist");
+
+  ReportFolderWorker(*ctx, FolderReport("N1", world->folder_id, "New"));
+  ReportFolderWorker(*ctx, FolderReport("S1", world->folder_id, "Renamed"));
+  ReportFolderWorker(*ctx, FolderReport("S1", world->folder_id, "Sub", "D"));
+  ReportFileWorker(*ctx, FileReport(world->folder_id, "kept.txt", "kept", "D"));
+  ReportFileWorker(*ctx, FileReport("S1", "new.txt", "new", "A"));
+
+  EXPECT_FALSE(Exists(root + "/New"));
+  EXPECT_FALSE(Exists(root + "/Renamed"));
+  EXPECT_TRUE(IsDir(sub));
+  EXPECT_EQ(vh::test::TempDir::ReadFile(kept), "kept");
+  EXPECT_TRUE(Downloads().empty());
+  EXPECT_EQ(Text("select act || foldername from folderlist where folderid = 'S1'", {}), "ASub");
+}
+
 TEST_F(ReportWorkersTest, ChangesOutsideTheKnownFoldersOrWithUnsafeNamesAreDropped) {
   ReportFolderWorker(*ctx, FolderReport("N1", "UNKNOWN", "x"));
   ReportFileWorker(*ctx, FileReport("UNKNOWN", "x.txt", "x", "A"));
