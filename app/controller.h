@@ -179,6 +179,8 @@ class Controller : public sync::TaskEngine {
   void StartIndexDownloadThread();
   void CreateStorageClient();
   void HandleGetXml();
+  // Says in the log which bindings of the service wait for the user, and how to accept them.
+  void LogWaitingFolders();
   void BuildWorkerContext();
   void StartReconciliation(const std::string& folder_id, const std::string& path);
   void HandleFinishSync();

@@ -5,9 +5,10 @@
 #include <filesystem>
 
 #include "base/error_log.h"
+#include "base/paths.h"
+#include "store/local_bindings.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
-#include "base/paths.h"
 
 namespace vh::app {
 namespace {
@@ -15,6 +16,7 @@ namespace {
 constexpr const char* kAddCaption = "Vanehold - Add folder";
 constexpr const char* kAddCaptionWide = "Vanehold - Add  folder";
 constexpr const char* kRemoveCaption = "Vanehold - Remove folder";
+constexpr const char* kAcceptCaption = "Vanehold - Accept folder";
 constexpr const char* kAddError = "The folder add error.Try again.";
 constexpr const char* kRemoveError = "The folder remove error.Try again.";
 
@@ -31,11 +33,29 @@ FolderOverlap ClassOf(store::ResultTable rows, const std::string& path, FolderOv
   return found;
 }
 
+// A path written as the client writes the paths it binds: absolute, without a trailing "/",
+// ".", ".." or an empty component, and no link on the way. A path from the service must be
+// this, so that the folder goes where the user was shown.
+bool IsPlainPath(const std::string& path) {
+  if (path.empty() || path.front() != '/' || (path.size() > 1 && path.back() == '/')) return false;
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+  return !ec && resolved.string() == path;
+}
+
+// Safe to paste into a shell as one word.
+std::string ShellWord(const std::string& text) {
+  const bool plain = !text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                             "0123456789._-+/") == std::string::npos;
+  if (plain) return text;
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 }  // namespace
 
-bool IsDefaultFolderName(const std::string& name) {
-  return name == "MyVaneHold" || name == "My Vanehold";
-}
+std::string AcceptCommand(const std::string& name) { return "vanehold folder accept " + ShellWord(name); }
 
 void InsertDelObject(store::Database& db, const std::string& folder_id, bool& success) {
   db.Execute("delete from folderlist where folderid = ?", {folder_id});
@@ -48,23 +68,27 @@ void InsertDelObject(store::Database& db, const std::string& folder_id, bool& su
   success = true;
 }
 
-std::vector<BackupFolder> FolderRegistry::Folders() {
+std::vector<BackupFolder> AccountFolders(store::Database& main) {
   std::vector<BackupFolder> folders;
-  for (store::ResultTable rows = ctx_.main.Query(
+  for (store::ResultTable rows = main.Query(
            "select w.folderid, w.foldername, (select l.folderpath from localwatcherfolderlist l"
-           " where l.folderid = w.folderid limit 1) as folderpath"
+           " where l.folderid = w.folderid limit 1) as folderpath, (select h.folderpath from heldbindings h"
+           " where h.folderid = w.folderid limit 1) as waitingpath"
            " from watcherfolderlist w order by w.id");
        !rows.Eof(); rows.Next()) {
     BackupFolder folder;
     folder.folder_id = rows.AsString("folderid");
     folder.name = rows.AsString("foldername");
     folder.local_path = rows.AsString("folderpath");
+    folder.waiting_path = rows.AsString("waitingpath");
     folder.present = IsDirectory(folder.local_path);
-    folder.is_default = IsDefaultFolderName(folder.name);
+    folder.is_default = store::IsDefaultFolderName(folder.name);
     folders.push_back(std::move(folder));
   }
   return folders;
 }
+
+std::vector<BackupFolder> FolderRegistry::Folders() { return AccountFolders(ctx_.main); }
 
 FolderOverlap FolderRegistry::CheckFolder(const std::string& path) {
   // Characters are compared, not path components: a held /data also holds /data2.
@@ -89,14 +113,20 @@ FolderOverlap FolderRegistry::CheckFolder(const std::string& path) {
 }
 
 bool FolderRegistry::MayHold(const std::string& path, const char* overlap_caption) {
-  if (!watch::IsLocalFixedPath(path)) {
-    Warn(overlap_caption, "The disk is not effective physical disk.");
-    return false;
-  }
+  return OnFixedDrive(path, overlap_caption) && OverlapsNone(path, overlap_caption);
+}
+
+bool FolderRegistry::OnFixedDrive(const std::string& path, const char* caption) {
+  if (watch::IsLocalFixedPath(path)) return true;
+  Warn(caption, "The disk is not effective physical disk.");
+  return false;
+}
+
+bool FolderRegistry::OverlapsNone(const std::string& path, const char* caption) {
   switch (CheckFolder(path)) {
     case kOverlapUnderHeld:
     case kOverlapIsHeld:
-      Warn(overlap_caption, "The folder has been synchronized.");
+      Warn(caption, "The folder has been synchronized.");
       return false;
     case kOverlapHoldsHeld:
       Warn(kAddCaptionWide,
@@ -128,6 +158,7 @@ bool FolderRegistry::Add(const std::string& path) {
     ctx_.main.Execute(
         "insert into localwatcherfolderlist(userid,folderpath,folderid,pcid) values(?,?,?,?)",
         {user, path, id, pc});
+    store::RecordBinding(ctx_.main, id, path);
     transaction.Commit();
   }
   ctx_.shell_db.Execute("insert into watcherpath(folderid,local_path) values(?,?)", {id, path});
@@ -142,38 +173,60 @@ bool FolderRegistry::Bind(const BackupFolder& folder, const std::string& path) {
     Warn(kAddCaptionWide, kAddError);
     return false;
   }
+  HoldHere(folder.folder_id, path);
+  return true;
+}
+
+bool FolderRegistry::Accept(const BackupFolder& folder) {
+  const std::string& path = folder.waiting_path;
+  if (folder.folder_id.empty() || path.empty()) return false;
+  if (!IsPlainPath(path)) {
+    Warn(kAcceptCaption, "The folder \"" + path + "\" is not a plain local path, so it is not accepted.");
+    return false;
+  }
+  // Nothing is made inside or around a folder already held before the path is known to be free.
+  if (!OverlapsNone(path, kAcceptCaption)) return false;
+  std::error_code ignored;
+  std::filesystem::create_directories(path, ignored);
+  if (!OnFixedDrive(path, kAcceptCaption)) return false;
+  HoldHere(folder.folder_id, path);
+  return true;
+}
+
+void FolderRegistry::HoldHere(const std::string& folder_id, const std::string& path) {
   {
     store::Transaction transaction(ctx_.main);
-    ctx_.main.Execute("delete from localwatcherfolderlist where folderid = ?", {folder.folder_id});
+    ctx_.main.Execute("delete from localwatcherfolderlist where folderid = ?", {folder_id});
+    ctx_.main.Execute("delete from heldbindings where folderid = ?", {folder_id});
     ctx_.main.Execute(
         "insert into localwatcherfolderlist(userid,folderid,folderpath,pcid) values(?,?,?,?)",
-        {ctx_.requester.userid, folder.folder_id, path, ctx_.requester.pcid});
+        {ctx_.requester.userid, folder_id, path, ctx_.requester.pcid});
+    store::RecordBinding(ctx_.main, folder_id, path);
     transaction.Commit();
   }
-  ctx_.shell_db.Execute("insert into watcherpath(folderid,local_path) values(?,?)",
-                        {folder.folder_id, path});
+  ctx_.shell_db.Execute("insert into watcherpath(folderid,local_path) values(?,?)", {folder_id, path});
   {
     store::Transaction transaction(ctx_.main);
     watch::RebuildFolderPaths(ctx_.main);
     transaction.Commit();
   }
   MarkAndNotify(path);
-  if (ctx_.reconcile) ctx_.reconcile(folder.folder_id, path);
-  return true;
+  if (ctx_.reconcile) ctx_.reconcile(folder_id, path);
 }
 
 bool FolderRegistry::Unbind(const BackupFolder& folder) {
   if (folder.folder_id.empty() || folder.is_default) return false;
+  const std::string& shown_path = folder.local_path.empty() ? folder.waiting_path : folder.local_path;
   if (!ctx_.shell.AskYesNo("Vanehold-Stop backing up folder",
                            "Are you sure you would like to stop backing up \"" +
-                               base::NameOf(folder.local_path) + "\"? No files will be deleted."))
+                               base::NameOf(shown_path) + "\"? No files will be deleted."))
     return false;
   if (!web::RemoveWatcherDir(ctx_.requester, folder.folder_id)) {
     Warn(kRemoveCaption, kRemoveError);
     return false;
   }
-  ctx_.main.Execute("delete from localwatcherfolderlist where folderid = ?", {folder.folder_id});
-  ctx_.shell_db.Execute("delete from watcherpath where folderid = ?", {folder.folder_id});
+  ForgetBindingHere(folder.folder_id);
+  // A waiting path was never this client's to mark, so it is left alone.
   if (!folder.local_path.empty()) {
     ForgetLocalPath(folder.local_path);
     if (ctx_.stop_watching) ctx_.stop_watching(folder.local_path);
@@ -217,12 +270,22 @@ bool FolderRegistry::RemovePermanently(const BackupFolder& folder) {
   if (removed) {
     store::Transaction transaction(ctx_.main);
     ctx_.main.Execute("delete from watcherfolderlist where folderid = ?", {folder.folder_id});
-    ctx_.main.Execute("delete from localwatcherfolderlist where folderid = ?", {folder.folder_id});
     transaction.Commit();
-    ctx_.shell_db.Execute("delete from watcherpath where folderid = ?", {folder.folder_id});
+    ForgetBindingHere(folder.folder_id);
   }
   if (!folder.local_path.empty()) ForgetLocalPath(folder.local_path);
   return true;
+}
+
+void FolderRegistry::ForgetBindingHere(const std::string& folder_id) {
+  {
+    store::Transaction transaction(ctx_.main);
+    ctx_.main.Execute("delete from localwatcherfolderlist where folderid = ?", {folder_id});
+    ctx_.main.Execute("delete from heldbindings where folderid = ?", {folder_id});
+    store::ForgetBinding(ctx_.main, folder_id);
+    transaction.Commit();
+  }
+  ctx_.shell_db.Execute("delete from watcherpath where folderid = ?", {folder_id});
 }
 
 void FolderRegistry::Warn(const std::string& caption, const std::string& text) {

@@ -17,6 +17,9 @@ struct BackupFolder {
   std::string folder_id;
   std::string name;
   std::string local_path;  // where it is bound here; empty when it is not
+  // Where the service binds it on this computer without this computer having made that binding;
+  // nothing happens there until the user accepts it. Empty when no such binding waits.
+  std::string waiting_path;
   bool present = false;    // bound here and the directory exists
   bool is_default = false;
 };
@@ -58,12 +61,22 @@ class FolderRegistry {
   // declined the question.
   bool Add(const std::string& path);
   bool Bind(const BackupFolder& folder, const std::string& path);
+  // Takes a waiting binding as this computer's own: the folder is bound at its waiting path,
+  // which must be a plain local path that add and bind would take.
+  bool Accept(const BackupFolder& folder);
+  // Also declines a waiting binding, whose path is left as it is.
   bool Unbind(const BackupFolder& folder);
   bool RemovePermanently(const BackupFolder& folder);
 
  private:
   // The refusals add and bind share; true when the path may become a backup folder.
   bool MayHold(const std::string& path, const char* overlap_caption);
+  bool OnFixedDrive(const std::string& path, const char* caption);
+  bool OverlapsNone(const std::string& path, const char* caption);
+  // The local side of binding the folder at `path`, once it is agreed.
+  void HoldHere(const std::string& folder_id, const std::string& path);
+  // The folder is bound here no longer, at its path or waiting.
+  void ForgetBindingHere(const std::string& folder_id);
   void Warn(const std::string& caption, const std::string& text);
   void MarkAndNotify(const std::string& path);
   void ForgetLocalPath(const std::string& path);
@@ -71,10 +84,13 @@ class FolderRegistry {
   Context ctx_;
 };
 
+// The account's backup folders in the order the account lists them, as `main` has them.
+std::vector<BackupFolder> AccountFolders(store::Database& main);
+
+// The command line that accepts the waiting binding of the folder named `name`.
+std::string AcceptCommand(const std::string& name);
+
 // Removes the folder and everything below it from the local index, depth first.
 void InsertDelObject(store::Database& db, const std::string& folder_id, bool& success);
-
-// The default backup folder is known by its name alone.
-bool IsDefaultFolderName(const std::string& name);
 
 }  // namespace vh::app

@@ -1,9 +1,11 @@
 #include "app/controller.h"
+#include "app/folder_registry.h"
 #include "app/messages.h"
 #include "sync/report_poll.h"
 #include "base/error_log.h"
 #include "index/index_download.h"
 #include "store/config.h"
+#include "store/local_bindings.h"
 #include "web/connectivity.h"
 
 namespace vh::app {
@@ -49,7 +51,11 @@ int Controller::SignIn(bool& delivered, web::DeliveryFailure* why) {
       shutdown_.get_token());
   delivered = info.delivered;
   if (why != nullptr) *why = info.undelivered;
-  if (result == web::kAccountSignedIn) ApplyAccountInfo(info);
+  if (result == web::kAccountSignedIn) {
+    ApplyAccountInfo(info);
+    // Sign-in asked for the default folder at the desktop path, so a binding there is our own.
+    if (SqliteDB) store::RecordDefaultFolderBinding(*SqliteDB, web::DefaultFolderPath());
+  }
   return result;
 }
 
@@ -123,6 +129,7 @@ void Controller::HandleGetXml() {
   base::WriteInfoLog("Index", "index stored; " + std::to_string(nWatcherDirCount.load()) +
                                    " backup folder(s) bound on this computer");
   BuildWorkerContext();
+  LogWaitingFolders();
   if (nWatcherDirCount == 0 && QuitWhenIdleFor) {
     // Nothing is bound here, so no synchronisation will ever complete.
     base::WriteInfoLog("Engine", "no backup folder is bound on this computer");
@@ -133,6 +140,16 @@ void Controller::HandleGetXml() {
                         {bound.AsString("folderid"), bound.AsString("folderpath")});
     notifier().ItemUpdated(bound.AsString("folderpath"));
     StartReconciliation(bound.AsString("folderid"), bound.AsString("folderpath"));
+  }
+}
+
+void Controller::LogWaitingFolders() {
+  for (const BackupFolder& folder : AccountFolders(*SqliteDB)) {
+    if (folder.waiting_path.empty()) continue;
+    base::WriteInfoLog("Folders", "backup folder \"" + folder.name + "\" is not synced: the service binds it to " +
+                                      folder.waiting_path +
+                                      " on this computer, but this computer did not make that binding. It waits"
+                                      " until you accept it with: " + AcceptCommand(folder.name));
   }
 }
 

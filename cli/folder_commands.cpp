@@ -61,6 +61,12 @@ std::optional<int> Connect(app::Controller& controller) {
 
 void PrintFolders(app::FolderRegistry& registry) {
   for (const app::BackupFolder& folder : registry.Folders()) {
+    if (!folder.waiting_path.empty()) {
+      std::printf("%s\twaiting\t%s%s\t(bound here by the service, not by this computer; to sync it: %s)\n",
+                  folder.name.c_str(), folder.waiting_path.c_str(), folder.is_default ? "\t(default)" : "",
+                  app::AcceptCommand(folder.name).c_str());
+      continue;
+    }
     const char* state = folder.present ? "here" : folder.local_path.empty() ? "elsewhere" : "missing";
     std::printf("%s\t%s\t%s%s\n", folder.name.c_str(), state, folder.local_path.c_str(),
                 folder.is_default ? "\t(default)" : "");
@@ -84,9 +90,17 @@ int Change(ClientSession& session, app::FolderRegistry& registry, const FolderOp
                 (bind ? o.name : fs::path(*path).filename().string()).c_str(), path->c_str());
     return o.no_sync ? kExitOk : session.Run(true);
   }
+  if (o.action == "accept") {
+    if (folder->waiting_path.empty())
+      return Fail("\"" + o.name + "\" has no binding on this computer that waits for acceptance.");
+    if (!registry.Accept(*folder)) return kExitFailure;
+    std::printf("Accepted \"%s\" at %s\n", o.name.c_str(), folder->waiting_path.c_str());
+    return o.no_sync ? kExitOk : session.Run(true);
+  }
   if (o.action == "unbind") {
     if (folder->is_default) return Fail("The default backup folder stays on every computer.");
-    if (folder->local_path.empty()) return Fail("\"" + o.name + "\" is not backed up on this computer.");
+    if (folder->local_path.empty() && folder->waiting_path.empty())
+      return Fail("\"" + o.name + "\" is not backed up on this computer.");
     if (!registry.Unbind(*folder)) return kExitFailure;
     std::printf("Stopped backing up \"%s\"; no files were deleted.\n", o.name.c_str());
     return kExitOk;

@@ -5,16 +5,17 @@
 namespace vh::cli {
 
 struct FolderOptions {
-  std::string action;  // "list", "add", "bind", "unbind" or "remove"
-  std::string name;    // bind, unbind, remove: the backup folder's name in the account
+  std::string action;  // "list", "add", "bind", "accept", "unbind" or "remove"
+  std::string name;    // bind, accept, unbind, remove: the backup folder's name in the account
   std::string path;    // add, bind: the local folder
   bool yes = false;    // answers the operation's question
-  bool no_sync = false;  // add, bind: leave the first synchronisation to the next run
+  bool no_sync = false;  // add, bind, accept: leave the first synchronisation to the next run
 };
 
 // The account's backup folders on this computer: lists them or changes the set. Signs in and
-// reads the account's folders from the service first; an added or bound folder is then
-// synchronised until idle unless `no_sync`.
+// reads the account's folders from the service first; an added, bound or accepted folder is then
+// synchronised until idle unless `no_sync`. A binding the service lists for this computer that
+// this computer did not make waits, listed as such, until it is accepted.
 int RunFolderCommand(const std::string& app_dir, const FolderOptions& options);
 
 }  // namespace vh::cli

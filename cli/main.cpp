@@ -52,7 +52,10 @@ int main(int argc, char** argv) {
   CLI::App* bind = folder->add_subcommand("bind", "Bring a backup folder of the account into a local folder");
   bind->add_option("name", folder_options.name, "The backup folder's name")->required();
   bind->add_option("path", folder_options.path, "The local folder (made when missing)")->required();
-  for (CLI::App* command : {add, bind})
+  CLI::App* accept = folder->add_subcommand(
+      "accept", "Sync a backup folder where the service binds it here, though this computer did not");
+  accept->add_option("name", folder_options.name, "The backup folder's name")->required();
+  for (CLI::App* command : {add, bind, accept})
     command->add_flag("--no-sync", folder_options.no_sync, "Leave the first synchronisation to the next run");
   CLI::App* unbind = folder->add_subcommand("unbind", "Stop backing up a folder here (no file is deleted)");
   CLI::App* remove = folder->add_subcommand(

@@ -216,6 +216,81 @@ TEST_F(FolderRegistryTest, UnbindAsksFirstKeepsFilesAndForgetsTheBinding) {
   EXPECT_TRUE(a.shell.questions.empty());
 }
 
+// Another installation signed in as this computer (as after a reinstall) binds a folder: this
+// one holds that binding until the user accepts it, then takes it as its own.
+TEST_F(FolderRegistryTest, AWaitingBindingIsHeldUntilAcceptedThenBoundHere) {
+  Computer other{service, "DESK", false};
+  const std::string path = other.disk.MakeDir("Shared");
+  ASSERT_TRUE(other.Registry().Add(path));
+  a.Refresh();
+  const BackupFolder waiting = a.Named("Shared");
+  EXPECT_EQ(waiting.waiting_path, path);
+  EXPECT_TRUE(waiting.local_path.empty());
+  EXPECT_FALSE(waiting.present);
+  EXPECT_EQ(a.Rows("select * from localwatcherfolderlist where folderid = ?", {waiting.folder_id}), 0);
+
+  ASSERT_TRUE(a.Registry().Accept(waiting)) << ::testing::PrintToString(a.shell.messages);
+  EXPECT_EQ(a.Named("Shared").local_path, path);
+  EXPECT_TRUE(a.Named("Shared").waiting_path.empty());
+  EXPECT_EQ(a.shell_db->QueryText("select local_path from watcherpath where folderid = ?", {waiting.folder_id}), path);
+  EXPECT_EQ(a.reconciled, std::vector<std::string>{waiting.folder_id + " " + path});
+  // Now this computer's own binding: the next download keeps it bound, and nothing waits.
+  a.Refresh();
+  EXPECT_EQ(a.Named("Shared").local_path, path);
+  EXPECT_FALSE(a.Registry().Accept(a.Named("Shared")));
+}
+
+TEST_F(FolderRegistryTest, AcceptRefusesAWaitingPathOtherThanWhatItShowsAndMakesNothing) {
+  const std::string held = a.disk.MakeDir("Held");
+  ASSERT_TRUE(a.Registry().Add(held));
+  const std::string target = a.disk.MakeDir("target");
+  fs::create_directory_symlink(target, a.disk.PathOf("link"));
+  a.main->Execute("insert into watcherfolderlist(userid,foldername,folderid,pcid) values(?,'Waiting','W1',?)",
+                  {a.requester.userid, a.requester.pcid});
+  const std::string not_plain = "\" is not a plain local path, so it is not accepted.";
+  struct Case {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {"relative/path", "Vanehold - Accept folder|The folder \"relative/path" + not_plain},
+      {a.disk.PathOf("b/../c"), "Vanehold - Accept folder|The folder \"" + a.disk.PathOf("b/../c") + not_plain},
+      {a.disk.PathOf("c/"), "Vanehold - Accept folder|The folder \"" + a.disk.PathOf("c/") + not_plain},
+      {a.disk.PathOf("c//d"), "Vanehold - Accept folder|The folder \"" + a.disk.PathOf("c//d") + not_plain},
+      {a.disk.PathOf("link/sub"), "Vanehold - Accept folder|The folder \"" + a.disk.PathOf("link/sub") + not_plain},
+      {held + "/inner", "Vanehold - Accept folder|The folder has been synchronized."},
+  };
+  for (const Case& c : cases) {
+    a.shell.messages.clear();
+    a.main->Execute("delete from heldbindings");
+    a.main->Execute("insert into heldbindings(userid,folderpath,folderid,pcid) values(?,?,'W1',?)",
+                    {a.requester.userid, c.path, a.requester.pcid});
+    EXPECT_FALSE(a.Registry().Accept(a.Named("Waiting"))) << c.path;
+    EXPECT_EQ(a.shell.messages, std::vector<std::string>{c.message}) << c.path;
+    EXPECT_EQ(a.Rows("select * from localwatcherfolderlist where folderid = 'W1'"), 0) << c.path;
+  }
+  EXPECT_FALSE(fs::exists(a.disk.PathOf("c")));
+  EXPECT_FALSE(fs::exists(held + "/inner"));
+  EXPECT_TRUE(fs::is_empty(target));
+}
+
+TEST_F(FolderRegistryTest, UnbindDeclinesAWaitingBindingAndLeavesItsPathAlone) {
+  Computer other{service, "DESK", false};
+  const std::string path = other.disk.MakeDir("Shared");
+  ASSERT_TRUE(other.Registry().Add(path));
+  const std::string mark = test::TempDir::ReadFile(path + "/Desktop.ini");
+  a.Refresh();
+  a.shell.answer_yes = true;
+  ASSERT_TRUE(a.Registry().Unbind(a.Named("Shared")));
+  EXPECT_EQ(a.shell.questions, std::vector<std::string>{
+      "Vanehold-Stop backing up folder|Are you sure you would like to stop backing up \"Shared\"? "
+      "No files will be deleted."});
+  EXPECT_EQ(test::TempDir::ReadFile(path + "/Desktop.ini"), mark);
+  EXPECT_TRUE(a.notifier.Paths().empty());
+  EXPECT_TRUE(a.unwatched.empty());
+  a.Refresh();
+  EXPECT_TRUE(a.Named("Shared").waiting_path.empty());
+}
+
 TEST_F(FolderRegistryTest, PermanentRemovalOnlyOfAFolderNoComputerHolds) {
   ASSERT_TRUE(a.Registry().Add(a.disk.MakeDir("Old")));
   Computer b{service, "LAPTOP", false};
