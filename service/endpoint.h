@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "service/index_writer.h"
 #include "service/manifest.h"
 #include "service/recent_requests.h"
 #include "service/reply.h"
@@ -34,15 +36,16 @@ struct EndpointReply {
   ReplyLines lines;
   std::optional<std::int64_t> account;  // the account the request acted for, for the request log
   std::string note;  // why it was refused, for the request log; never a value from the request
-  std::string document;  // when set, the reply is this XML document instead of the lines
+  // When set, the reply is this XML document instead of the lines, written as it is read.
+  std::shared_ptr<const IndexDocument> document;
 };
 
 // "0": refused, with the reason for the request log (never a value from the request).
 inline EndpointReply Refuse(std::string note, std::optional<std::int64_t> account = std::nullopt) {
-  return {StatusReply("0"), account, std::move(note), ""};
+  return {StatusReply("0"), account, std::move(note), nullptr};
 }
 // "1": accepted.
-inline EndpointReply Accept(std::int64_t account) { return {StatusReply("1"), account, "", ""}; }
+inline EndpointReply Accept(std::int64_t account) { return {StatusReply("1"), account, "", nullptr}; }
 
 using FormHandler = std::function<EndpointReply(const httplib::Request&, const RequestForm&)>;
 
