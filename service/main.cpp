@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile);
   app.add_option("--quota-gib", options.quota_gib, "Quota of new accounts in GiB")
       ->check(CLI::Range(1, 1 << 20));
+  app.add_option("--max-buckets", options.max_buckets, "Buckets an account may own")
+      ->check(CLI::Range(1, 1 << 20));
   CLI11_PARSE(app, argc, argv);
   // Everything the service writes (database, log, TLS key, objects) is for its own user only.
   umask(077);

@@ -139,7 +139,8 @@ std::unique_ptr<Service> Service::Create(const ServiceOptions& options, std::str
 
   // Object bodies stream to and from files, so their size is bounded by the disk alone.
   service->s3_server_->set_payload_max_length(std::numeric_limits<std::size_t>::max());
-  service->s3_context_.reset(new S3Context{*service->db_, *service->objects_});
+  service->s3_context_.reset(
+      new S3Context{*service->db_, *service->objects_, options.max_buckets});
   AddS3Endpoints(*service->s3_server_, *service->s3_context_);
   return service;
 }

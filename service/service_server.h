@@ -22,6 +22,7 @@ struct ServiceOptions {
   int s3_port = 0;                     // 0: any free port
   std::string manifest_path;   // empty: DefaultManifest()
   std::int64_t quota_gib = 10;  // given to every new account
+  int max_buckets = 100;        // buckets an account may own in the object store
 };
 
 // The stand-in service: its state under the data folder, two TLS listeners with one certificate
