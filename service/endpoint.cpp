@@ -79,13 +79,26 @@ void SendDocument(httplib::Response& res, std::shared_ptr<const IndexDocument> d
 }
 
 void Send(const httplib::Request& req, httplib::Response& res, const EndpointReply& reply) {
-  res.status = 200;
+  res.status = reply.http_status;
   if (reply.document) SendDocument(res, reply.document);
   else res.set_content(ReplyBody(reply.lines), kTextType);
   LogReply(req, reply);
 }
 
 }  // namespace
+
+std::optional<EndpointReply> AwaitAttemptTurn(ServiceContext& context, const httplib::Request& req,
+                                              std::string_view account) {
+  switch (context.attempts.Wait(req.remote_addr, account)) {
+    case AttemptThrottle::Turn::Go:
+      return std::nullopt;
+    case AttemptThrottle::Turn::Busy:
+      return EndpointReply{StatusReply("0"), std::nullopt, "too many attempts waiting", nullptr, 503};
+    case AttemptThrottle::Turn::Stopped:
+      break;
+  }
+  return EndpointReply{StatusReply("0"), std::nullopt, "service stopping", nullptr, 503};
+}
 
 void AddFormEndpoint(httplib::Server& server, const std::string& path, FormHandler handler) {
   server.Post(ExactPattern(path), [handler = std::move(handler)](const httplib::Request& req,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "service/attempt_throttle.h"
 #include "service/index_writer.h"
 #include "service/manifest.h"
 #include "service/recent_requests.h"
@@ -26,6 +27,7 @@ struct ServiceContext {
   Manifest manifest;
   std::int64_t quota_gib = 10;
   ObjectStore* objects = nullptr;  // the object store, whose contents some endpoints remove
+  AttemptThrottle attempts{ThrottleSettings{}};  // slows sign-in and registration after failures
   RecentRequests recent_requests{kAllowedClockSkewSeconds};  // signed requests, against replays
 };
 
@@ -38,6 +40,7 @@ struct EndpointReply {
   std::string note;  // why it was refused, for the request log; never a value from the request
   // When set, the reply is this XML document instead of the lines, written as it is read.
   std::shared_ptr<const IndexDocument> document;
+  int http_status = 200;
 };
 
 // "0": refused, with the reason for the request log (never a value from the request).
@@ -46,6 +49,12 @@ inline EndpointReply Refuse(std::string note, std::optional<std::int64_t> accoun
 }
 // "1": accepted.
 inline EndpointReply Accept(std::int64_t account) { return {StatusReply("1"), account, "", nullptr}; }
+
+// Holds a sign-in or registration attempt for `account` back while failures ask for it (see
+// AttemptThrottle); nothing when it may be checked now. Otherwise the reply: HTTP 503, which the
+// client takes for a service it could not reach and asks again later.
+std::optional<EndpointReply> AwaitAttemptTurn(ServiceContext& context, const httplib::Request& req,
+                                              std::string_view account);
 
 using FormHandler = std::function<EndpointReply(const httplib::Request&, const RequestForm&)>;
 
