@@ -51,21 +51,54 @@ bool ReadBody(const httplib::Request& req, httplib::Response& res,
 void LogReply(const httplib::Request& req, const EndpointReply& reply) {
   std::string line = req.method + " " + req.path + " account=" +
                      (reply.account ? std::to_string(*reply.account) : std::string("-")) +
-                     " result=" + (!reply.document.empty() ? std::string("document")
+                     " result=" + (reply.document ? std::string("document")
                                    : reply.lines.empty() ? std::string()
                                                          : reply.lines.front());
   if (!reply.note.empty()) line += " (" + reply.note + ")";
   base::WriteInfoLog("Request", line);
 }
 
+// The document goes out in chunks as its rows are read. One that cannot be read to its end is cut
+// off (the chunked body never ends), so that the client never takes a part for the whole.
+void SendDocument(httplib::Response& res, std::shared_ptr<const IndexDocument> document) {
+  res.set_chunked_content_provider(
+      kXmlType, [document = std::move(document)](std::size_t, httplib::DataSink& sink) {
+        bool whole = false;
+        try {
+          whole = document->Write(
+              [&sink](std::string_view piece) { return sink.write(piece.data(), piece.size()); });
+        } catch (const std::exception&) {  // the database stayed busy
+        }
+        if (!whole) {
+          base::WriteErrorLog("Request", "a document was cut off before its end");
+          return false;
+        }
+        sink.done();
+        return true;
+      });
+}
+
 void Send(const httplib::Request& req, httplib::Response& res, const EndpointReply& reply) {
-  res.status = 200;
-  if (!reply.document.empty()) res.set_content(reply.document, kXmlType);
+  res.status = reply.http_status;
+  if (reply.document) SendDocument(res, reply.document);
   else res.set_content(ReplyBody(reply.lines), kTextType);
   LogReply(req, reply);
 }
 
 }  // namespace
+
+std::optional<EndpointReply> AwaitAttemptTurn(ServiceContext& context, const httplib::Request& req,
+                                              std::string_view account) {
+  switch (context.attempts.Wait(req.remote_addr, account)) {
+    case AttemptThrottle::Turn::Go:
+      return std::nullopt;
+    case AttemptThrottle::Turn::Busy:
+      return EndpointReply{StatusReply("0"), std::nullopt, "too many attempts waiting", nullptr, 503};
+    case AttemptThrottle::Turn::Stopped:
+      break;
+  }
+  return EndpointReply{StatusReply("0"), std::nullopt, "service stopping", nullptr, 503};
+}
 
 void AddFormEndpoint(httplib::Server& server, const std::string& path, FormHandler handler) {
   server.Post(ExactPattern(path), [handler = std::move(handler)](const httplib::Request& req,

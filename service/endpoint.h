@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "service/attempt_throttle.h"
+#include "service/index_writer.h"
 #include "service/manifest.h"
 #include "service/recent_requests.h"
 #include "service/reply.h"
@@ -24,6 +27,7 @@ struct ServiceContext {
   Manifest manifest;
   std::int64_t quota_gib = 10;
   ObjectStore* objects = nullptr;  // the object store, whose contents some endpoints remove
+  AttemptThrottle attempts{ThrottleSettings{}};  // slows sign-in and registration after failures
   RecentRequests recent_requests{kAllowedClockSkewSeconds};  // signed requests, against replays
 };
 
@@ -34,15 +38,23 @@ struct EndpointReply {
   ReplyLines lines;
   std::optional<std::int64_t> account;  // the account the request acted for, for the request log
   std::string note;  // why it was refused, for the request log; never a value from the request
-  std::string document;  // when set, the reply is this XML document instead of the lines
+  // When set, the reply is this XML document instead of the lines, written as it is read.
+  std::shared_ptr<const IndexDocument> document;
+  int http_status = 200;
 };
 
 // "0": refused, with the reason for the request log (never a value from the request).
 inline EndpointReply Refuse(std::string note, std::optional<std::int64_t> account = std::nullopt) {
-  return {StatusReply("0"), account, std::move(note), ""};
+  return {StatusReply("0"), account, std::move(note), nullptr};
 }
 // "1": accepted.
-inline EndpointReply Accept(std::int64_t account) { return {StatusReply("1"), account, "", ""}; }
+inline EndpointReply Accept(std::int64_t account) { return {StatusReply("1"), account, "", nullptr}; }
+
+// Holds a sign-in or registration attempt for `account` back while failures ask for it (see
+// AttemptThrottle); nothing when it may be checked now. Otherwise the reply: HTTP 503, which the
+// client takes for a service it could not reach and asks again later.
+std::optional<EndpointReply> AwaitAttemptTurn(ServiceContext& context, const httplib::Request& req,
+                                              std::string_view account);
 
 using FormHandler = std::function<EndpointReply(const httplib::Request&, const RequestForm&)>;
 

@@ -37,7 +37,7 @@ EndpointReply CreateFolderEndpoint(ServiceContext& context, const httplib::Reque
   if (auto same = FindLiveSubFolder(db, folder.parent_id, folder.name)) {
     // A second creation of one folder (reported twice, or by two computers): a final refusal
     // that names the folder to use instead.
-    return {ReplyLines{"9", *same}, account, "folder name taken", ""};
+    return {ReplyLines{"9", *same}, account, "folder name taken"};
   }
   if (!CreateSubFolder(db, account, folder, *computer, ServiceTimeNow()))
     return Refuse("folder not written", account);

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include "service/endpoints.h"
@@ -23,51 +24,50 @@ EndpointReply GetNewData(ServiceContext& context, const httplib::Request& req, c
   if (!own_computer) return {StatusReply("0"), account, "computer of another account"};
   const std::int64_t computer = *own_computer;
 
-  IndexWriter index;
+  IndexDocument index(db);
   // Roots first, then the folders inside them in the order they were made (a parent before its
   // children).
   // Every row is sent, so `lastlogindate` is not needed to choose them: the index is whole.
   index.Table("folderlist",
-              db.Query("select folder_id as folderid, prefolderid, foldername, act, lastmodifiedtime, pcid from ("
-                       " select f.folder_id, '' as prefolderid, f.folder_name as foldername,"
-                       " 'A' as act, f.created_at as lastmodifiedtime,"
-                       " ifnull((select min(computer_id) from folder_bindings b where b.folder_id = f.folder_id), 0) as pcid,"
-                       " 0 as level, f.rowid as seq from folders f where f.account_id = ?"
-                       " union all"
-                       " select s.folder_id, s.parent_id, s.folder_name, s.act, s.modified_at, s.computer_id,"
-                       " 1, s.rowid from subfolders s where s.account_id = ?)"
-                       " order by level, seq",
-                       {account, account}),
+              "select folder_id as folderid, prefolderid, foldername, act, lastmodifiedtime, pcid from ("
+              " select f.folder_id, '' as prefolderid, f.folder_name as foldername,"
+              " 'A' as act, f.created_at as lastmodifiedtime,"
+              " ifnull((select min(computer_id) from folder_bindings b where b.folder_id = f.folder_id), 0) as pcid,"
+              " 0 as level, f.rowid as seq from folders f where f.account_id = ?"
+              " union all"
+              " select s.folder_id, s.parent_id, s.folder_name, s.act, s.modified_at, s.computer_id,"
+              " 1, s.rowid from subfolders s where s.account_id = ?)"
+              " order by level, seq",
+              {account, account},
               {"folderid", "prefolderid", "foldername", "act", "lastmodifiedtime", "pcid"}, {"foldername"});
   // Every file name's current row, deleted ones included (the recycle bin).
   index.Table("s3synchronize",
-              db.Query("select file_id as id, content_id as s3fileid, folder_id as folderid, act,"
-                       " file_name as filename, version, size, computer_id as pcid,"
-                       " modified_at as lastmodifiedtime from files where account_id = ? order by file_id",
-                       {account}),
+              "select file_id as id, content_id as s3fileid, folder_id as folderid, act,"
+              " file_name as filename, version, size, computer_id as pcid,"
+              " modified_at as lastmodifiedtime from files where account_id = ? order by file_id",
+              {account},
               {"id", "s3fileid", "folderid", "act", "filename", "version", "size", "pcid", "lastmodifiedtime"},
               {"filename"});
-  index.Table("lastlogintime", db.Query("select ? as lastlogintime", {ServiceTimeNow()}),
-              {"lastlogintime"}, {});
+  index.Table("lastlogintime", "select ? as lastlogintime", {ServiceTimeNow()}, {"lastlogintime"}, {});
   index.Table("userpclist",
-              db.Query("select computer_name as pcname, computer_id as pcid from computers"
-                       " where account_id = ? order by computer_id",
-                       {account}),
+              "select computer_name as pcname, computer_id as pcid from computers"
+              " where account_id = ? order by computer_id",
+              {account},
               {"pcname", "pcid"}, {"pcname"});
   index.Table("watcherfolderlist",
-              db.Query("select f.folder_name as foldername, f.folder_id as folderid,"
-                       " f.created_at as lastmodifiedtime,"
-                       " ifnull((select min(computer_id) from folder_bindings b where b.folder_id = f.folder_id), 0) as pcid"
-                       " from folders f where f.account_id = ? order by f.created_at",
-                       {account}),
+              "select f.folder_name as foldername, f.folder_id as folderid,"
+              " f.created_at as lastmodifiedtime,"
+              " ifnull((select min(computer_id) from folder_bindings b where b.folder_id = f.folder_id), 0) as pcid"
+              " from folders f where f.account_id = ? order by f.created_at",
+              {account},
               {"foldername", "folderid", "lastmodifiedtime", "pcid"}, {"foldername"});
   index.Table("localwatcherfolderlist",
-              db.Query("select local_path as folderpath, folder_id as folderid, computer_id as pcid"
-                       " from folder_bindings where computer_id = ? order by bound_at",
-                       {computer}),
+              "select local_path as folderpath, folder_id as folderid, computer_id as pcid"
+              " from folder_bindings where computer_id = ? order by bound_at",
+              {computer},
               {"folderpath", "folderid", "pcid"}, {"folderpath"});
   for (const char* name : {"vhgroup", "vhfriend", "sharefolder", "sharefolderfriend"}) index.EmptyTable(name);
-  return {{"1"}, account, "", index.Document()};
+  return {{"1"}, account, "", std::make_shared<const IndexDocument>(std::move(index))};
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <thread>
 
@@ -24,7 +27,24 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile);
   app.add_option("--quota-gib", options.quota_gib, "Quota of new accounts in GiB")
       ->check(CLI::Range(1, 1 << 20));
+  app.add_option("--max-buckets", options.max_buckets, "Buckets an account may own")
+      ->check(CLI::Range(1, 1 << 20));
+  vh::service::ThrottleSettings& throttle = options.throttle;
+  app.add_option("--sign-in-failures", throttle.account_failures,
+                 "Failed attempts for one account name before its attempts are slowed")
+      ->check(CLI::Range(1, 1 << 20));
+  app.add_option("--address-failures", throttle.address_failures,
+                 "Failed attempts from one address before its attempts are slowed")
+      ->check(CLI::Range(1, 1 << 20));
+  std::int64_t first_delay_ms = throttle.first_delay.count();
+  std::int64_t delay_limit_ms = throttle.delay_limit.count();
+  app.add_option("--failure-delay-ms", first_delay_ms, "First delay of a slowed attempt")
+      ->check(CLI::Range(0, 600000));
+  app.add_option("--failure-delay-limit-ms", delay_limit_ms, "Longest delay of a slowed attempt")
+      ->check(CLI::Range(0, 600000));
   CLI11_PARSE(app, argc, argv);
+  throttle.first_delay = std::chrono::milliseconds(first_delay_ms);
+  throttle.delay_limit = std::chrono::milliseconds(std::max(delay_limit_ms, first_delay_ms));
   // Everything the service writes (database, log, TLS key, objects) is for its own user only.
   umask(077);
   if (!vh::service::ParseListenAddress(listen, options.host, options.port)) {

@@ -54,15 +54,20 @@ std::optional<Registration> ReadRegistration(const RequestForm& form, std::strin
   return r;
 }
 
-EndpointReply Register(ServiceContext& context, const RequestForm& form) {
+EndpointReply Register(ServiceContext& context, const httplib::Request& req, const RequestForm& form) {
   std::string note;
   auto r = ReadRegistration(form, note);
   if (!r) return Refuse(note);
+  // Asking for taken names tells which accounts exist: such guesses are slowed as sign-ins are.
+  if (auto held_back = AwaitAttemptTurn(context, req, r->username)) return *held_back;
   const StorageKeyPair keys = NewStorageKeyPair();
 
   // Account, computer and default folder exist together or not at all.
   store::Transaction transaction(context.db);
-  if (AccountNameTaken(context.db, r->username)) return {AccountExistsReply(), std::nullopt, "account exists"};
+  if (AccountNameTaken(context.db, r->username)) {
+    context.attempts.Failed(req.remote_addr, r->username);
+    return {AccountExistsReply(), std::nullopt, "account exists"};
+  }
   if (AnyFolderHasId(context.db, r->folder_id)) return Refuse("folderid taken");
   auto account = CreateAccount(context.db, {r->username, base::MD5Text(r->password),
                                             r->display_name, context.quota_gib, keys.public_key,
@@ -82,8 +87,8 @@ EndpointReply Register(ServiceContext& context, const RequestForm& form) {
 void AddRegistrationEndpoints(httplib::Server& server, ServiceContext& context) {
   // Unsigned: the account does not exist yet.
   AddFormEndpoint(server, "/interface/win/reguser_d.php",
-                  [&context](const httplib::Request&, const RequestForm& form) {
-                    return Register(context, form);
+                  [&context](const httplib::Request& req, const RequestForm& form) {
+                    return Register(context, req, form);
                   });
 }
 

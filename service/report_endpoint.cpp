@@ -1,4 +1,5 @@
 #include <cctype>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,26 +41,26 @@ EndpointReply ReportEndpoint(ServiceContext& context, const httplib::Request& re
   const bool readable = IsServiceTime(since);
   const store::Params params{account, since, *computer, readable ? 1 : 0};
 
-  IndexWriter report;
+  IndexDocument report(db);
   // A parent before its children, as in the index.
   report.Table("folderlist",
-               db.Query("select folder_id as folderid, parent_id as prefolderid, folder_name as foldername, act,"
-                        " modified_at as lastmodifiedtime, computer_id as pcid from subfolders"
-                        " where account_id = ? and modified_at >= ? and computer_id != ? and ?"
-                        " order by rowid",
-                        params),
+               "select folder_id as folderid, parent_id as prefolderid, folder_name as foldername, act,"
+               " modified_at as lastmodifiedtime, computer_id as pcid from subfolders"
+               " where account_id = ? and modified_at >= ? and computer_id != ? and ?"
+               " order by rowid",
+               params,
                {"folderid", "prefolderid", "foldername", "act", "lastmodifiedtime", "pcid"}, {"foldername"});
   report.Table("s3synchronize",
-               db.Query("select file_id as id, content_id as s3fileid, folder_id as folderid, act,"
-                        " file_name as filename, version, size, computer_id as pcid,"
-                        " modified_at as lastmodifiedtime from files"
-                        " where account_id = ? and modified_at >= ? and computer_id != ? and ?"
-                        " order by file_id",
-                        params),
+               "select file_id as id, content_id as s3fileid, folder_id as folderid, act,"
+               " file_name as filename, version, size, computer_id as pcid,"
+               " modified_at as lastmodifiedtime from files"
+               " where account_id = ? and modified_at >= ? and computer_id != ? and ?"
+               " order by file_id",
+               params,
                {"id", "s3fileid", "folderid", "act", "filename", "version", "size", "pcid", "lastmodifiedtime"},
                {"filename"});
-  report.Table("reporttime", db.Query("select ? as reporttime", {now}), {"reporttime"}, {});
-  return {{"1"}, account, "", report.Document()};
+  report.Table("reporttime", "select ? as reporttime", {now}, {"reporttime"}, {});
+  return {{"1"}, account, "", std::make_shared<const IndexDocument>(std::move(report))};
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "service/s3_access.h"
 
+#include <charconv>
+
 namespace vh::service {
 namespace {
 
@@ -20,6 +22,15 @@ bool MayAccessObject(std::optional<std::int64_t> owner, std::int64_t account, st
   if (owner) return *owner == account;
   if (access == ObjectAccess::Read) return MayReadSharedObject(account, key);
   return StartsWith(key, SharedKeyPrefix(account));
+}
+
+std::optional<std::int64_t> AccountCharged(std::optional<std::int64_t> owner, std::string_view key) {
+  if (owner) return owner;
+  std::int64_t account = 0;
+  const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), account);
+  if (ec != std::errc() || account <= 0 || !StartsWith(key, SharedKeyPrefix(account)))
+    return std::nullopt;
+  return account;
 }
 
 bool MayUseBucket(std::optional<std::int64_t> owner, std::int64_t account) {

@@ -29,6 +29,10 @@ bool MayReadSharedObject(std::int64_t reader, std::string_view key);
 bool MayAccessObject(std::optional<std::int64_t> owner, std::int64_t account, std::string_view key,
                      ObjectAccess access);
 
+// The account whose quota an object counts against: a bucket's owner, or in the shared bucket the
+// account its key is named after ("<account>_..."); nothing for a key named after no account.
+std::optional<std::int64_t> AccountCharged(std::optional<std::int64_t> owner, std::string_view key);
+
 // Listing, deleting: the owner of a bucket; everyone for the shared bucket (a listing there
 // shows the caller's own objects, see VisibleListPrefix, and it is never deleted).
 bool MayUseBucket(std::optional<std::int64_t> owner, std::int64_t account);

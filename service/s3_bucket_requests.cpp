@@ -46,13 +46,17 @@ void ListBuckets(S3Call& call) {
 }
 
 void CreateBucket(S3Call& call) {
-  switch (call.context.objects.CreateBucket(call.target.bucket, call.signer.id)) {
+  switch (call.context.objects.CreateBucket(call.target.bucket, call.signer.id,
+                                            call.context.max_buckets)) {
     case StoreResult::Done:
       call.res.status = 200;
       call.res.set_header("Location", "/" + call.target.bucket);
       return;
     case StoreResult::TakenByAnother:
       return SendS3Error(call, 409, "BucketAlreadyExists", "The bucket name is taken");
+    case StoreResult::TooManyBuckets:
+      return SendS3Error(call, 400, "TooManyBuckets",
+                         "You have attempted to create more buckets than allowed");
     default:
       return SendS3Error(call, 500, "InternalError", "The bucket could not be made");
   }

@@ -1,5 +1,6 @@
 // The object store's requests on objects.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "service/s3_access.h"
@@ -23,6 +24,11 @@ std::string ContentTypeOf(const httplib::Request& req) {
 
 std::string ETagOf(const std::string& md5) { return "\"" + md5 + "\""; }
 
+// As Ceph's object gateway answers it: the refusal S3 clients know for a full account.
+void SendQuotaExceeded(S3Call& call) {
+  SendS3Error(call, 403, "QuotaExceeded", "The object would take the account over its quota");
+}
+
 bool SendStoreFailure(S3Call& call, StoreResult result) {
   switch (result) {
     case StoreResult::Done:
@@ -32,6 +38,9 @@ bool SendStoreFailure(S3Call& call, StoreResult result) {
       break;
     case StoreResult::NoSuchKey:
       SendS3Error(call, 404, "NoSuchKey", "The specified key does not exist");
+      break;
+    case StoreResult::QuotaExceeded:
+      SendQuotaExceeded(call);
       break;
     default:
       SendS3Error(call, 500, "InternalError", "The object could not be stored");
@@ -76,11 +85,25 @@ bool ExpectedDigest(S3Call& call, std::optional<std::string>& expected) {
   return false;
 }
 
+// A declared length that cannot fit is refused before the body is sent; the length is checked
+// again, with the bytes received, when the object is put in place.
+bool AdmitDeclaredLength(S3Call& call) {
+  if (!call.req.has_header("Content-Length")) return true;
+  const auto length = call.req.get_header_value<std::uint64_t>("Content-Length");
+  if (call.context.objects.FitsQuota(call.target.bucket, call.target.key,
+                                     static_cast<std::int64_t>(
+                                         std::min<std::uint64_t>(length, INT64_MAX))))
+    return true;
+  SendQuotaExceeded(call);
+  return false;
+}
+
 }  // namespace
 
 bool AdmitObjectWrite(S3Call& call) {
   if (!BucketForAccess(call, call.target.key, ObjectAccess::Write)) return false;
-  return !call.req.has_header("x-amz-copy-source") || AdmitCopySource(call);
+  if (call.req.has_header("x-amz-copy-source")) return AdmitCopySource(call);
+  return AdmitDeclaredLength(call);
 }
 
 void PutObject(S3Call& call, const httplib::ContentReader& reader) {

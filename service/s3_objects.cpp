@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "service/s3_access.h"
@@ -65,7 +66,7 @@ std::unique_ptr<ObjectStore> ObjectStore::Open(store::Database& db, const std::s
     error = "cannot record the bucket " + std::string(kSharedBucket);
     return nullptr;
   }
-  if (!objects->RemoveLeftovers(error)) return nullptr;
+  if (!objects->RemoveLeftovers(error) || !objects->CountUsedBytes(error)) return nullptr;
   return objects;
 }
 
@@ -90,6 +91,40 @@ bool ObjectStore::RemoveLeftovers(std::string& error) {
   return true;
 }
 
+// The records are what is stored: an older version kept no count, and a count taken from them at
+// every start can never drift.
+bool ObjectStore::CountUsedBytes(std::string& error) {
+  std::map<std::string, std::optional<std::int64_t>> owners;
+  auto buckets = db_.Query("SELECT name, owner_account, created_at FROM s3_buckets");
+  for (; !buckets.Eof(); buckets.Next()) {
+    BucketInfo bucket = BucketOf(buckets);
+    owners.emplace(std::move(bucket.name), bucket.owner);
+  }
+  std::map<std::int64_t, std::int64_t> used;
+  const bool read = db_.QueryEach(
+      "SELECT bucket, key_hex, size FROM s3_objects", {}, [&](const store::ResultTable& row) {
+        const auto owner = owners.find(row.AsString("bucket"));
+        const auto account = AccountCharged(owner == owners.end() ? std::nullopt : owner->second,
+                                            KeyFromHex(row.AsString("key_hex")));
+        if (account) used[*account] += row.AsInt("size");
+        return true;
+      });
+  try {
+    store::Transaction transaction(db_);
+    bool written = read && db_.Execute("UPDATE accounts SET used_bytes = 0");
+    for (const auto& [account, bytes] : used)
+      written = written && db_.Execute("UPDATE accounts SET used_bytes = ? WHERE account_id = ?",
+                                       {bytes, account});
+    if (written) {
+      transaction.Commit();
+      return true;
+    }
+  } catch (const store::DatabaseError&) {
+  }
+  error = "cannot count the bytes the accounts store";
+  return false;
+}
+
 std::string ObjectStore::FolderOf(std::string_view bucket) const {
   return root_ + "/" + std::string(bucket);
 }
@@ -111,11 +146,14 @@ std::vector<BucketInfo> ObjectStore::BucketsOf(std::int64_t account) {
   return buckets;
 }
 
-StoreResult ObjectStore::CreateBucket(std::string_view name, std::int64_t owner) {
+StoreResult ObjectStore::CreateBucket(std::string_view name, std::int64_t owner, int max_owned) {
   std::lock_guard lock(mutex_);
   if (auto existing = FindBucket(name))
     return !existing->owner || *existing->owner == owner ? StoreResult::Done
                                                          : StoreResult::TakenByAnother;
+  if (db_.Query("SELECT count(*) AS n FROM s3_buckets WHERE owner_account = ?", {owner})
+          .AsInt("n") >= max_owned)
+    return StoreResult::TooManyBuckets;
   const std::string folder = FolderOf(name);
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -187,6 +225,25 @@ std::unique_ptr<ObjectUpload> ObjectStore::BeginUpload(std::string_view bucket) 
   return ObjectUpload::Create(FolderOf(bucket));
 }
 
+std::optional<std::int64_t> ObjectStore::AccountChargedFor(std::string_view bucket,
+                                                           std::string_view key) {
+  auto found = FindBucket(bucket);
+  return found ? AccountCharged(found->owner, key) : std::nullopt;
+}
+
+bool ObjectStore::RoomFor(std::int64_t account, std::int64_t growth) {
+  if (growth <= 0) return true;
+  auto row = db_.Query("SELECT used_bytes, quota_gib FROM accounts WHERE account_id = ?", {account});
+  if (row.Eof()) return true;  // no such account: nothing to count against
+  return row.AsInt("used_bytes") + growth <= (row.AsInt("quota_gib") << 30);
+}
+
+bool ObjectStore::FitsQuota(std::string_view bucket, std::string_view key, std::int64_t size) {
+  const auto account = AccountChargedFor(bucket, key);
+  const auto replaced = FindObject(bucket, key);
+  return !account || RoomFor(*account, size - (replaced ? replaced->size : 0));
+}
+
 StoreResult ObjectStore::CommitUpload(ObjectUpload& upload, std::string_view bucket,
                                       std::string_view key, std::string_view content_type,
                                       ObjectInfo& stored) {
@@ -226,32 +283,62 @@ StoreResult ObjectStore::PutRecord(std::string_view bucket, std::string_view key
                                    const std::string& file, ObjectInfo& info) {
   const std::string folder = FolderOf(bucket);
   const std::string key_hex = KeyHex(key);
-  const std::string replaced =
-      db_.QueryText("SELECT file FROM s3_objects WHERE bucket = ? AND key_hex = ?",
-                    {std::string(bucket), key_hex});
-  const bool recorded = db_.Execute(
-      "INSERT INTO s3_objects (bucket, key_hex, file, size, md5, content_type, modified_at) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (bucket, key_hex) DO UPDATE SET "
-      "file = excluded.file, size = excluded.size, md5 = excluded.md5, "
-      "content_type = excluded.content_type, modified_at = excluded.modified_at",
-      {std::string(bucket), key_hex, file, info.size, info.md5, info.content_type,
-       info.modified_at});
-  const std::string obsolete = recorded ? replaced : file;
+  const auto account = AccountChargedFor(bucket, key);
+  StoreResult result = StoreResult::Failed;
+  std::string replaced;
+  try {
+    store::Transaction transaction(db_);
+    auto existing = db_.Query("SELECT file, size FROM s3_objects WHERE bucket = ? AND key_hex = ?",
+                              {std::string(bucket), key_hex});
+    if (!existing.Eof()) replaced = existing.AsString("file");
+    const std::int64_t growth = info.size - (existing.Eof() ? 0 : existing.AsInt("size"));
+    if (account && !RoomFor(*account, growth)) {
+      result = StoreResult::QuotaExceeded;
+    } else if (db_.Execute(
+                   "INSERT INTO s3_objects (bucket, key_hex, file, size, md5, content_type, "
+                   "modified_at) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (bucket, key_hex) DO "
+                   "UPDATE SET file = excluded.file, size = excluded.size, md5 = excluded.md5, "
+                   "content_type = excluded.content_type, modified_at = excluded.modified_at",
+                   {std::string(bucket), key_hex, file, info.size, info.md5, info.content_type,
+                    info.modified_at}) &&
+               (!account || ChargeBytes(*account, growth))) {
+      transaction.Commit();
+      result = StoreResult::Done;
+    }
+  } catch (const store::DatabaseError&) {  // the database stayed busy: nothing changed
+    result = StoreResult::Failed;
+  }
+  const std::string obsolete = result == StoreResult::Done ? replaced : file;
   if (!obsolete.empty()) ::unlink((folder + "/" + obsolete).c_str());
-  return recorded ? StoreResult::Done : StoreResult::Failed;
+  return result;
+}
+
+bool ObjectStore::ChargeBytes(std::int64_t account, std::int64_t growth) {
+  return growth == 0 ||
+         db_.Execute("UPDATE accounts SET used_bytes = used_bytes + ? WHERE account_id = ?",
+                     {growth, account});
 }
 
 StoreResult ObjectStore::DeleteObject(std::string_view bucket, std::string_view key) {
   std::lock_guard lock(mutex_);
   if (!FindBucket(bucket)) return StoreResult::NoSuchBucket;
   const std::string key_hex = KeyHex(key);
-  const std::string file =
-      db_.QueryText("SELECT file FROM s3_objects WHERE bucket = ? AND key_hex = ?",
-                    {std::string(bucket), key_hex});
-  if (file.empty()) return StoreResult::Done;
-  if (!db_.Execute("DELETE FROM s3_objects WHERE bucket = ? AND key_hex = ?",
-                   {std::string(bucket), key_hex}))
+  const auto account = AccountChargedFor(bucket, key);
+  std::string file;
+  try {
+    store::Transaction transaction(db_);
+    auto existing = db_.Query("SELECT file, size FROM s3_objects WHERE bucket = ? AND key_hex = ?",
+                              {std::string(bucket), key_hex});
+    if (existing.Eof()) return StoreResult::Done;
+    if (!db_.Execute("DELETE FROM s3_objects WHERE bucket = ? AND key_hex = ?",
+                     {std::string(bucket), key_hex}) ||
+        (account && !ChargeBytes(*account, -existing.AsInt("size"))))
+      return StoreResult::Failed;
+    transaction.Commit();
+    file = existing.AsString("file");
+  } catch (const store::DatabaseError&) {
     return StoreResult::Failed;
+  }
   ::unlink((FolderOf(bucket) + "/" + file).c_str());
   return StoreResult::Done;
 }

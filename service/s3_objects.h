@@ -44,7 +44,16 @@ class OpenedObject {
   int fd_;
 };
 
-enum class StoreResult { Done, NoSuchBucket, NoSuchKey, BucketNotEmpty, TakenByAnother, Failed };
+enum class StoreResult {
+  Done,
+  NoSuchBucket,
+  NoSuchKey,
+  BucketNotEmpty,
+  TakenByAnother,
+  TooManyBuckets,  // the owner has as many buckets as it may
+  QuotaExceeded,   // the object would take its account's stored bytes over its quota
+  Failed,
+};
 
 struct ListQuery {
   std::string prefix;  // keys starting with this
@@ -60,19 +69,22 @@ struct ListPage {
 // `root`/<bucket>/. A key is never part of a path; each object is a file of a random name that
 // is never rewritten (a new upload gets a new file), so a reader holding a file is never cut off.
 // Every change of records and files happens under one lock, so a record and its file always
-// agree. Safe to use from any thread.
+// agree. Each object's size counts into the used bytes of the account it is charged to
+// (AccountCharged), changed with its record in one transaction. Safe to use from any thread.
 class ObjectStore {
  public:
-  // Prepares `root`, makes the shared bucket when missing, and removes what an interrupted run
-  // left: temporary files and files no record names. Nothing with `error` set on failure.
+  // Prepares `root`, makes the shared bucket when missing, removes what an interrupted run left
+  // (temporary files and files no record names) and counts every account's used bytes anew from
+  // the records. Nothing with `error` set on failure.
   static std::unique_ptr<ObjectStore> Open(store::Database& db, const std::string& root,
                                            std::string& error);
 
   std::optional<BucketInfo> FindBucket(std::string_view name);
   // The shared bucket and those `account` made, by name.
   std::vector<BucketInfo> BucketsOf(std::int64_t account);
-  // Done also when `owner` already has it; TakenByAnother when it exists for anyone else.
-  StoreResult CreateBucket(std::string_view name, std::int64_t owner);
+  // Done also when `owner` already has it; TakenByAnother when it exists for anyone else;
+  // TooManyBuckets when `owner` has `max_owned` buckets already.
+  StoreResult CreateBucket(std::string_view name, std::int64_t owner, int max_owned);
   // Only an empty bucket goes (BucketNotEmpty otherwise), with any upload still under way in it.
   StoreResult DeleteBucket(std::string_view name);
 
@@ -83,11 +95,15 @@ class ObjectStore {
   // A temporary file in the bucket's folder for a new object's bytes; nothing when the bucket
   // is missing or the file cannot be made.
   std::unique_ptr<ObjectUpload> BeginUpload(std::string_view bucket);
-  // Puts a finished upload in place as `key`, replacing any object of that name.
+  // Whether an object of `size` bytes as `key` keeps its account within its quota; only the
+  // growth over an object it replaces counts.
+  bool FitsQuota(std::string_view bucket, std::string_view key, std::int64_t size);
+  // Puts a finished upload in place as `key`, replacing any object of that name; QuotaExceeded
+  // (nothing changed) when it would not fit.
   StoreResult CommitUpload(ObjectUpload& upload, std::string_view bucket, std::string_view key,
                            std::string_view content_type, ObjectInfo& stored);
   // The source's bytes under a second name (sharing its file); `content_type` empty keeps the
-  // source's. NoSuchKey when the source is missing.
+  // source's. NoSuchKey when the source is missing; QuotaExceeded as for an upload.
   StoreResult CopyObject(std::string_view from_bucket, std::string_view from_key,
                          std::string_view to_bucket, std::string_view to_key,
                          std::string_view content_type, ObjectInfo& stored);
@@ -99,8 +115,15 @@ class ObjectStore {
  private:
   ObjectStore(store::Database& db, std::string root) : db_(db), root_(std::move(root)) {}
   bool RemoveLeftovers(std::string& error);
-  // Points the record of `key` at `file` (already in the bucket's folder) and removes the file
-  // it named before; on failure `file` is removed instead. Called with the lock held.
+  bool CountUsedBytes(std::string& error);
+  std::optional<std::int64_t> AccountChargedFor(std::string_view bucket, std::string_view key);
+  // Whether the account may store `growth` bytes more.
+  bool RoomFor(std::int64_t account, std::int64_t growth);
+  // Adds `growth` (negative: frees) to the account's used bytes.
+  bool ChargeBytes(std::int64_t account, std::int64_t growth);
+  // Points the record of `key` at `file` (already in the bucket's folder), charges the growth to
+  // the account and removes the file the record named before; when refused or failed, `file` is
+  // removed instead. Called with the lock held.
   StoreResult PutRecord(std::string_view bucket, std::string_view key, const std::string& file,
                         ObjectInfo& info);
 

@@ -17,6 +17,7 @@ namespace vh::service {
 struct S3Context {
   store::Database& db;
   ObjectStore& objects;
+  int max_buckets = 100;  // buckets an account may own (the shared one not counted)
 };
 
 // One authenticated request to the object store, as every handler below gets it.

@@ -15,7 +15,8 @@ CREATE TABLE IF NOT EXISTS accounts (
   display_name    TEXT NOT NULL DEFAULT '',
   registered_at   TEXT NOT NULL,                       -- "yyyy-mm-dd hh:nn:ss", service clock
   quota_gib       INTEGER NOT NULL,
-  used_bytes      INTEGER NOT NULL DEFAULT 0,
+  used_bytes      INTEGER NOT NULL DEFAULT 0,          -- its objects' sizes: kept by the object
+                                                       -- store, counted anew at every start
   account_type    TEXT NOT NULL DEFAULT '1',
   setup_code      TEXT NOT NULL DEFAULT '1',
   public_key      TEXT NOT NULL UNIQUE,                -- storage access key (object store)
@@ -126,8 +127,9 @@ CREATE TABLE IF NOT EXISTS s3_buckets (
 
 -- One row per stored object. The key never becomes part of a path: the bytes are in a file of a
 -- random name (`file`) in the bucket's folder, which a new upload never overwrites (it gets a new
--- file and the row is pointed at it). Written by uploads, copies and deletions; read by
--- downloads and listings.
+-- file and the row is pointed at it). Written by uploads, copies and deletions, each changing the
+-- used bytes of the account the object counts against in the same transaction; read by downloads,
+-- listings and the count of used bytes at start.
 CREATE TABLE IF NOT EXISTS s3_objects (
   bucket       TEXT NOT NULL REFERENCES s3_buckets(name),
   key_hex      TEXT NOT NULL,     -- the key's bytes in lower-case hex: sorts as the bytes do

@@ -133,13 +133,15 @@ std::unique_ptr<Service> Service::Create(const ServiceOptions& options, std::str
   // Form bodies are read by their endpoints up to this; nothing else is read whole.
   server.set_payload_max_length(kMaxFormBodyBytes);
   service->context_.reset(new ServiceContext{*service->db_, std::move(manifest),
-                                             options.quota_gib, service->objects_.get()});
+                                             options.quota_gib, service->objects_.get(),
+                                             AttemptThrottle(options.throttle)});
   for (AddEndpoints add : kEndpointFamilies) add(server, *service->context_);
   RefuseUnknownPaths(server);
 
   // Object bodies stream to and from files, so their size is bounded by the disk alone.
   service->s3_server_->set_payload_max_length(std::numeric_limits<std::size_t>::max());
-  service->s3_context_.reset(new S3Context{*service->db_, *service->objects_});
+  service->s3_context_.reset(
+      new S3Context{*service->db_, *service->objects_, options.max_buckets});
   AddS3Endpoints(*service->s3_server_, *service->s3_context_);
   return service;
 }
@@ -180,6 +182,8 @@ bool Service::Serve() {
   lock.lock();
   // One listener ending (failed) ends the service as Stop() does.
   changed_.wait(lock, [&] { return stop_requested_ || listening_ < 2; });
+  // Attempts held back would keep their workers, and so the listeners, from ending.
+  context_->attempts.Stop();
   // cpp-httplib ignores stop() until its loop has begun, so it is repeated until both ended.
   while (listening_ > 0) {
     lock.unlock();

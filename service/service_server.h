@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "service/attempt_throttle.h"
 #include "service/endpoint.h"
 #include "service/head_deadlines.h"
 #include "service/s3_objects.h"
@@ -22,6 +23,8 @@ struct ServiceOptions {
   int s3_port = 0;                     // 0: any free port
   std::string manifest_path;   // empty: DefaultManifest()
   std::int64_t quota_gib = 10;  // given to every new account
+  int max_buckets = 100;        // buckets an account may own in the object store
+  ThrottleSettings throttle;    // how sign-in and registration slow down after failures
 };
 
 // The stand-in service: its state under the data folder, two TLS listeners with one certificate

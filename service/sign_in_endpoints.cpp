@@ -76,6 +76,7 @@ EndpointReply CheckUser(ServiceContext& context, const httplib::Request& req, co
   std::string note;
   auto s = ReadSignIn(form, note);
   if (!s) return {StatusReply("0"), std::nullopt, note};
+  if (auto held_back = AwaitAttemptTurn(context, req, s->username)) return *held_back;
   const Verification verification = VerifyWebRequest(context, req, form, s->username);
   if (verification.verdict == Verdict::BadDate)
     return {FailureReply("request date outside the accepted window"), std::nullopt,
@@ -84,8 +85,11 @@ EndpointReply CheckUser(ServiceContext& context, const httplib::Request& req, co
   if (verification.verdict == Verdict::Repeated)
     return {StatusReply("0"), std::nullopt, RefusalNote(verification.verdict)};
   // Unknown name and wrong password look the same from outside.
-  if (verification.verdict != Verdict::Accepted)
+  if (verification.verdict != Verdict::Accepted) {
+    context.attempts.Failed(req.remote_addr, s->username);
     return {StatusReply("98"), std::nullopt, RefusalNote(verification.verdict)};
+  }
+  context.attempts.Succeeded(s->username);
   const Account& account = *verification.signer;
 
   store::Transaction transaction(context.db);

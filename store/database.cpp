@@ -252,39 +252,68 @@ bool Database::Execute(std::string_view sql, const Params& params) {
   return false;
 }
 
-ResultTable Database::Query(std::string_view sql, const Params& params) {
+bool Database::ReadRows(std::string_view sql, const Params& params, const RowHandler& on_row,
+                        std::vector<std::string>& names) {
   sqlite3* db = Connection();
-  if (db == nullptr) return {};
+  if (db == nullptr) return false;
   Statement statement;
   if (int rc = statement.Prepare(db, sql, params); rc != SQLITE_OK) {
     const std::string text = FailureText("Could not prepare SQL statement", rc, sql, statement.Error(db));
     base::WriteErrorLog("Database", text);
     if (rc == SQLITE_BUSY) throw DatabaseError(text);
-    return {};
+    return false;
   }
   sqlite3_stmt* stmt = statement.get();
-  if (stmt == nullptr) return {};
+  if (stmt == nullptr) return true;
 
   const int columns = sqlite3_column_count(stmt);
-  std::vector<std::string> names;
   for (int i = 0; i < columns; ++i) names.emplace_back(sqlite3_column_name(stmt, i));
   std::vector<ColumnKind> kinds;
-  std::vector<std::vector<Value>> rows;
+  bool any_row = false;
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     if (kinds.empty()) {
       for (int i = 0; i < columns; ++i) kinds.push_back(KindOf(stmt, i));
     }
-    auto& row = rows.emplace_back();
+    std::vector<Value> row;
     for (int i = 0; i < columns; ++i) row.push_back(ReadColumn(stmt, i, kinds[i]));
+    any_row = true;
+    if (!on_row(names, kinds, std::move(row))) return false;
   }
-  if (rc != SQLITE_DONE) {
-    const std::string text =
-        FailureText(rows.empty() ? "Error executing SQL statement" : "Could not retrieve data", rc, sql, db);
-    base::WriteErrorLog("Database", text);
-    if (rc == SQLITE_BUSY) throw DatabaseError(FailureText("Could not prepare SQL statement", rc, sql, db));
-  }
+  if (rc == SQLITE_DONE) return true;
+  const std::string text =
+      FailureText(any_row ? "Could not retrieve data" : "Error executing SQL statement", rc, sql, db);
+  base::WriteErrorLog("Database", text);
+  if (rc == SQLITE_BUSY) throw DatabaseError(FailureText("Could not prepare SQL statement", rc, sql, db));
+  return false;
+}
+
+ResultTable Database::Query(std::string_view sql, const Params& params) {
+  std::vector<std::string> names;
+  std::vector<ColumnKind> kinds;
+  std::vector<std::vector<Value>> rows;
+  ReadRows(sql, params,
+           [&](const std::vector<std::string>&, const std::vector<ColumnKind>& row_kinds,
+               std::vector<Value>&& row) {
+             if (kinds.empty()) kinds = row_kinds;
+             rows.push_back(std::move(row));
+             return true;
+           },
+           names);
   return ResultTable(std::move(names), std::move(kinds), std::move(rows));
+}
+
+bool Database::QueryEach(std::string_view sql, const Params& params,
+                         const std::function<bool(const ResultTable& row)>& each) {
+  std::vector<std::string> names;
+  return ReadRows(sql, params,
+                  [&each](const std::vector<std::string>& row_names,
+                          const std::vector<ColumnKind>& kinds, std::vector<Value>&& row) {
+                    std::vector<std::vector<Value>> rows;
+                    rows.push_back(std::move(row));
+                    return each(ResultTable(row_names, kinds, std::move(rows)));
+                  },
+                  names);
 }
 
 std::string Database::QueryText(std::string_view sql, const Params& params) {

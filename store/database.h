@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -73,6 +74,11 @@ class Database {
   // Reads all rows. A statement that cannot be prepared yields an empty table; a failure part-way
   // yields the rows read before it (both logged). A busy database after the time-out raises.
   ResultTable Query(std::string_view sql, const Params& params = {});
+  // Reads the rows one at a time, for results too large to hold: `each` sees a table holding the
+  // current row only, and ends the reading by returning false. True when every row was read;
+  // false when `each` ended it or the reading failed (logged; a busy database raises as in Query).
+  bool QueryEach(std::string_view sql, const Params& params,
+                 const std::function<bool(const ResultTable& row)>& each);
   // Convenience: first column of the first row as text, empty when there is none.
   std::string QueryText(std::string_view sql, const Params& params = {});
 
@@ -92,6 +98,12 @@ class Database {
  private:
   explicit Database(std::string path);
   sqlite3* Connection();  // this thread's connection, opened on first use
+  using RowHandler = std::function<bool(const std::vector<std::string>& names,
+                                        const std::vector<ColumnKind>& kinds,
+                                        std::vector<Value>&& row)>;
+  // Runs a query and hands each row to `on_row`; what Query and QueryEach return.
+  bool ReadRows(std::string_view sql, const Params& params, const RowHandler& on_row,
+                std::vector<std::string>& names);
 
   struct Impl;
   std::string path_;

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "service/accounts.h"
 #include "service/s3_access.h"
 #include "service/service_database.h"
 #include "base/digest.h"
@@ -16,6 +17,8 @@ namespace vh::service {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kMaxBuckets = 100;
 
 class S3Objects : public ::testing::Test {
  protected:
@@ -52,6 +55,18 @@ class S3Objects : public ::testing::Test {
   std::string Get(const std::string& bucket, const std::string& key) {
     auto object = objects_->OpenObject(bucket, key);
     return object ? ReadAll(*object) : "<missing>";
+  }
+
+  // A new account of 1 GiB whose stored bytes stand `room` below its quota.
+  std::int64_t AccountWithRoom(const std::string& name, std::int64_t room) {
+    auto account = CreateAccount(*db_, {name, "digest", "", 1, "KEY-" + name, "secret"});
+    EXPECT_TRUE(account);
+    EXPECT_TRUE(db_->Execute("UPDATE accounts SET used_bytes = ? WHERE account_id = ?",
+                             {(std::int64_t{1} << 30) - room, account->id}));
+    return account->id;
+  }
+  std::int64_t UsedBytes(std::int64_t account) {
+    return FindAccountById(*db_, account)->used_bytes;
   }
 
   std::set<std::string> FilesOf(const std::string& bucket) {
@@ -129,7 +144,7 @@ TEST_F(S3Objects, ListsInByteOrderWithPrefixMarkerAndLimit) {
 }
 
 TEST_F(S3Objects, CopiesShareBytesAndOutliveTheirSource) {
-  ASSERT_EQ(objects_->CreateBucket("own", 1), StoreResult::Done);
+  ASSERT_EQ(objects_->CreateBucket("own", 1, kMaxBuckets), StoreResult::Done);
   ASSERT_EQ(Put("vadire", "1_src", "payload", "text/html"), StoreResult::Done);
   ObjectInfo copied;
   ASSERT_EQ(objects_->CopyObject("vadire", "1_src", "own", "dir/copy", "", copied),
@@ -151,10 +166,10 @@ TEST_F(S3Objects, CopiesShareBytesAndOutliveTheirSource) {
 }
 
 TEST_F(S3Objects, BucketsBelongToTheirMakerAndGoOnlyWhenEmpty) {
-  EXPECT_EQ(objects_->CreateBucket("mine", 1), StoreResult::Done);
-  EXPECT_EQ(objects_->CreateBucket("mine", 1), StoreResult::Done);
-  EXPECT_EQ(objects_->CreateBucket("mine", 2), StoreResult::TakenByAnother);
-  EXPECT_EQ(objects_->CreateBucket("theirs", 2), StoreResult::Done);
+  EXPECT_EQ(objects_->CreateBucket("mine", 1, kMaxBuckets), StoreResult::Done);
+  EXPECT_EQ(objects_->CreateBucket("mine", 1, kMaxBuckets), StoreResult::Done);
+  EXPECT_EQ(objects_->CreateBucket("mine", 2, kMaxBuckets), StoreResult::TakenByAnother);
+  EXPECT_EQ(objects_->CreateBucket("theirs", 2, kMaxBuckets), StoreResult::Done);
   std::vector<std::string> names;
   for (const auto& b : objects_->BucketsOf(1)) names.push_back(b.name);
   EXPECT_EQ(names, (std::vector<std::string>{"mine", "vadire"}));
@@ -168,6 +183,64 @@ TEST_F(S3Objects, BucketsBelongToTheirMakerAndGoOnlyWhenEmpty) {
   EXPECT_FALSE(fs::exists(objects_->FolderOf("mine")));
   EXPECT_EQ(objects_->DeleteBucket("mine"), StoreResult::NoSuchBucket);
   EXPECT_EQ(Put("mine", "k", "v"), StoreResult::NoSuchBucket);
+}
+
+TEST_F(S3Objects, AnObjectThatWouldTakeItsAccountOverItsQuotaIsRefusedAndLeavesNoFile) {
+  const std::int64_t ann = AccountWithRoom("ann@example.com", 10);
+  const std::int64_t full = std::int64_t{1} << 30;
+  const std::string key = SharedKeyPrefix(ann) + "k";
+  EXPECT_EQ(Put("vadire", key, std::string(11, 'x')), StoreResult::QuotaExceeded);
+  EXPECT_EQ(Get("vadire", key), "<missing>");
+  EXPECT_TRUE(FilesOf("vadire").empty());
+  EXPECT_EQ(UsedBytes(ann), full - 10);
+
+  ASSERT_EQ(Put("vadire", key, std::string(10, 'x')), StoreResult::Done);  // exactly full
+  EXPECT_EQ(UsedBytes(ann), full);
+  EXPECT_TRUE(objects_->FitsQuota("vadire", key, 10));  // a replacement counts its growth only
+  EXPECT_FALSE(objects_->FitsQuota("vadire", key, 11));
+  ObjectInfo copied;
+  EXPECT_EQ(objects_->CopyObject("vadire", key, "vadire", key + "2", "", copied),
+            StoreResult::QuotaExceeded);
+  EXPECT_EQ(FilesOf("vadire").size(), 1u);
+  EXPECT_EQ(Put("vadire", key, "yyyy"), StoreResult::Done);  // shrinking always fits
+  EXPECT_EQ(UsedBytes(ann), full - 6);
+  EXPECT_EQ(Get("vadire", key), "yyyy");
+
+  // Keys of no account and other accounts' objects are not counted against it.
+  EXPECT_EQ(Put("vadire", "no-account", std::string(100, 'z')), StoreResult::Done);
+  const std::int64_t bob = AccountWithRoom("bob@example.com", 100);
+  EXPECT_EQ(Put("vadire", SharedKeyPrefix(bob) + "k", std::string(100, 'z')), StoreResult::Done);
+  EXPECT_EQ(UsedBytes(ann), full - 6);
+  ASSERT_EQ(objects_->DeleteObject("vadire", key), StoreResult::Done);
+  EXPECT_EQ(UsedBytes(ann), full - 10);
+  EXPECT_EQ(UsedBytes(bob), full);
+}
+
+TEST_F(S3Objects, OpeningCountsEveryAccountsBytesFromItsObjects) {
+  const std::int64_t ann = AccountWithRoom("ann@example.com", 100);
+  const std::int64_t bob = AccountWithRoom("bob@example.com", 100);
+  ASSERT_EQ(objects_->CreateBucket("ann-own", ann, kMaxBuckets), StoreResult::Done);
+  ASSERT_EQ(Put("vadire", SharedKeyPrefix(ann) + "a", "12345"), StoreResult::Done);
+  ASSERT_EQ(Put("ann-own", "b", "123"), StoreResult::Done);
+  ASSERT_EQ(Put("vadire", SharedKeyPrefix(bob) + "c", "1234567"), StoreResult::Done);
+  ASSERT_EQ(Put("vadire", "x", "not counted"), StoreResult::Done);
+  // As an older version left them: no count at all.
+  ASSERT_TRUE(db_->Execute("UPDATE accounts SET used_bytes = 0"));
+  Reopen();
+  EXPECT_EQ(UsedBytes(ann), 8);
+  EXPECT_EQ(UsedBytes(bob), 7);
+}
+
+TEST_F(S3Objects, AnOwnerHasNoMoreBucketsThanItsCap) {
+  ASSERT_EQ(objects_->CreateBucket("first", 1, 2), StoreResult::Done);
+  ASSERT_EQ(objects_->CreateBucket("second", 1, 2), StoreResult::Done);
+  EXPECT_EQ(objects_->CreateBucket("third", 1, 2), StoreResult::TooManyBuckets);
+  EXPECT_FALSE(objects_->FindBucket("third"));
+  EXPECT_FALSE(fs::exists(objects_->FolderOf("third")));
+  EXPECT_EQ(objects_->CreateBucket("first", 1, 2), StoreResult::Done);  // had it already
+  EXPECT_EQ(objects_->CreateBucket("third", 2, 2), StoreResult::Done);  // another owner's own
+  ASSERT_EQ(objects_->DeleteBucket("second"), StoreResult::Done);
+  EXPECT_EQ(objects_->CreateBucket("fourth", 1, 2), StoreResult::Done);
 }
 
 TEST_F(S3Objects, OpeningRemovesWhatAnInterruptedRunLeft) {

@@ -18,22 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-S3Request Put(const std::string& path, const std::string& body) {
-  S3Request r;
-  r.method = "PUT";
-  r.path = path;
-  r.body = body;
-  r.content_type = "binary/octet-stream";
-  return r;
-}
-S3Request Call(const std::string& method, const std::string& path, const std::string& query = "") {
-  S3Request r;
-  r.method = method;
-  r.path = path;
-  r.query = query;
-  return r;
-}
-
 // One service for the suite, with two accounts that must not reach each other's objects.
 class S3Store : public ::testing::Test {
  protected:

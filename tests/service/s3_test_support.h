@@ -57,6 +57,25 @@ struct S3Request {
   long long abort_after = -1;
 };
 
+// A PUT of `body` as binary content.
+inline S3Request Put(const std::string& path, const std::string& body) {
+  S3Request r;
+  r.method = "PUT";
+  r.path = path;
+  r.body = body;
+  r.content_type = "binary/octet-stream";
+  return r;
+}
+// A request without a body.
+inline S3Request Call(const std::string& method, const std::string& path,
+                      const std::string& query = "") {
+  S3Request r;
+  r.method = method;
+  r.path = path;
+  r.query = query;
+  return r;
+}
+
 struct S3Reply {
   long status = 0;  // 0: no reply
   std::string error;

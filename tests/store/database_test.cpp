@@ -202,6 +202,35 @@ TEST_F(DatabaseTest, ResultTableWalksRowsAndFindsColumnsIgnoringCase) {
   EXPECT_EQ(db_->QueryText("select pcname from userpclist where pcid = ?", {std::int64_t{9}}), "");
 }
 
+TEST_F(DatabaseTest, QueryEachHandsOverTheRowsOneAtATimeUntilStopped) {
+  for (std::int64_t pc : {1, 2, 3}) {
+    ASSERT_TRUE(db_->Execute("insert into userpclist(userid,pcname,pcid) values(1,?,?)", {"pc" + std::to_string(pc), pc}));
+  }
+  const std::string sql = "select pcname, pcid from userpclist where userid = ? order by pcid";
+  std::vector<std::string> seen;
+  auto keep = [&seen](const ResultTable& row) {
+    EXPECT_EQ(row.Count(), 1);
+    seen.push_back(row.AsString("PcName") + "/" + std::to_string(row.AsInt("pcid")));
+    return true;
+  };
+  EXPECT_TRUE(db_->QueryEach(sql, {std::int64_t{1}}, keep));
+  EXPECT_EQ(seen, (std::vector<std::string>{"pc1/1", "pc2/2", "pc3/3"}));
+
+  seen.clear();
+  EXPECT_FALSE(db_->QueryEach(sql, {std::int64_t{1}}, [&](const ResultTable& row) {
+    keep(row);
+    return seen.size() < 2;  // ends the reading after the second row
+  }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"pc1/1", "pc2/2"}));
+
+  seen.clear();
+  EXPECT_TRUE(db_->QueryEach(sql, {std::int64_t{9}}, keep));  // no rows: nothing to hand over
+  EXPECT_TRUE(seen.empty());
+  LogCapture log;
+  EXPECT_FALSE(db_->QueryEach("select nothing from nowhere", {}, keep));
+  EXPECT_TRUE(seen.empty());
+}
+
 TEST_F(DatabaseTest, TableExistsIgnoresCaseAndTakesTheNameAsData) {
   EXPECT_TRUE(db_->TableExists("FolderList"));
   EXPECT_FALSE(db_->TableExists("nosuchtable"));
