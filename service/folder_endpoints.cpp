@@ -82,7 +82,12 @@ EndpointReply DeleteFolderEndpoint(ServiceContext& context, const httplib::Reque
   if (!computer) return Refuse("computer of another account", account);
   auto folder = FindAccountFolder(db, account, (*f)["folderid"]);
   if (!folder) return Refuse("folder of another account", account);
-  if (!MarkFolderTreeDeleted(db, *folder, *computer, ServiceTimeNow()))
+  std::optional<std::string> seen;
+  if (form.Has("seen")) {
+    seen = form.Single("seen").value_or("");
+    if (!IsServiceTime(*seen)) return Refuse("bad seen", account);
+  }
+  if (!MarkFolderTreeDeleted(db, *folder, *computer, ServiceTimeNow(), seen))
     return Refuse("folder not written", account);
   transaction.Commit();
   return Accept(account);

@@ -68,16 +68,32 @@ bool RenameFolder(store::Database& db, const FolderNode& folder, std::string_vie
 }
 
 bool MarkFolderTreeDeleted(store::Database& db, const FolderNode& folder, std::int64_t computer_id,
-                           const std::string& now) {
+                           const std::string& now, const std::optional<std::string>& seen) {
+  // Later than any stored time: without `seen` nothing stays.
+  const std::string unseen_from = seen.value_or("9999");
+  const std::string tree(kTreeOf);
+  // The folders holding a live file of the tree, and those above them up to the folder.
+  const std::string kept =
+      tree + ", kept(id) AS (SELECT folder_id FROM files WHERE act <> 'D' AND folder_id IN tree UNION "
+             "SELECT s.parent_id FROM subfolders s JOIN kept ON s.folder_id = kept.id WHERE kept.id <> ?) ";
+  if (!db.Execute(tree + "UPDATE files SET act = 'D', modified_at = ?, computer_id = ? "
+                         "WHERE act <> 'D' AND folder_id IN tree AND NOT (modified_at >= ? AND computer_id <> ?)",
+                  {folder.id, now, computer_id, unseen_from, computer_id}))
+    return false;
+  const store::ResultTable keeper = db.Query(
+      tree + "SELECT computer_id FROM files WHERE act <> 'D' AND folder_id IN tree ORDER BY modified_at DESC LIMIT 1",
+      {folder.id});
   // A root's own row stays; the tree's rows include the root id only as a parent.
-  return db.Execute(std::string(kTreeOf) +
-                        "UPDATE subfolders SET act = 'D', modified_at = ?, computer_id = ? "
-                        "WHERE act <> 'D' AND folder_id IN tree",
-                    {folder.id, now, computer_id}) &&
-         db.Execute(std::string(kTreeOf) +
-                        "UPDATE files SET act = 'D', modified_at = ?, computer_id = ? "
-                        "WHERE act <> 'D' AND folder_id IN tree",
-                    {folder.id, now, computer_id});
+  if (!db.Execute(kept + "UPDATE subfolders SET act = 'D', modified_at = ?, computer_id = ? "
+                         "WHERE act <> 'D' AND folder_id IN tree AND folder_id NOT IN kept",
+                  {folder.id, folder.id, now, computer_id}))
+    return false;
+  if (keeper.Eof()) return true;
+  return db.Execute(kept + "UPDATE subfolders SET modified_at = ?, computer_id = ? "
+                           "WHERE act <> 'D' AND folder_id IN kept",
+                    {folder.id, folder.id, now, keeper.AsInt("computer_id")}) &&
+         db.Execute(tree + "UPDATE files SET modified_at = ? WHERE act <> 'D' AND folder_id IN tree",
+                    {folder.id, now});
 }
 
 }  // namespace vh::service

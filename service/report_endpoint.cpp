@@ -1,4 +1,3 @@
-#include <cctype>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,17 +9,6 @@
 
 namespace vh::service {
 namespace {
-
-// "yyyy-mm-dd hh:nn:ss", the form every stored time takes, so that text order is time order.
-bool IsServiceTime(std::string_view text) {
-  constexpr std::string_view kPattern = "dddd-dd-dd dd:dd:dd";
-  if (text.size() != kPattern.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
-    if (kPattern[i] == 'd' ? !digit : text[i] != kPattern[i]) return false;
-  }
-  return true;
-}
 
 EndpointReply ReportEndpoint(ServiceContext& context, const httplib::Request& req, const RequestForm& form) {
   std::string note;

@@ -1,5 +1,7 @@
 #include "service/time_text.h"
 
+#include <cctype>
+
 namespace vh::service {
 
 std::string ServiceTimeText(std::time_t when) {
@@ -13,5 +15,15 @@ std::string ServiceTimeText(std::time_t when) {
 }
 
 std::string ServiceTimeNow() { return ServiceTimeText(std::time(nullptr)); }
+
+bool IsServiceTime(std::string_view text) {
+  constexpr std::string_view kPattern = "dddd-dd-dd dd:dd:dd";
+  if (text.size() != kPattern.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+    if (kPattern[i] == 'd' ? !digit : text[i] != kPattern[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace vh::service

@@ -8,6 +8,7 @@
 #include "base/base64.h"
 #include "base/error_log.h"
 #include "sync/folder_id_wait.h"
+#include "sync/seen_up_to.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
 #include "web/web_request.h"
@@ -136,9 +137,11 @@ void DeleteFolderWorker(WorkerContext& ctx, TDeleteFolderInfo task) {
   const std::string id = WaitForFolderId(ctx, path, WhenNoIdCanCome::kGiveUp);
   if (id.empty()) return;
   const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
-  if (!Accepted(ctx, "/interface/win/delfolder_d.php",
-                {"userid=" + user, "folderid=" + id, "pcid=" + pc}, user + id + pc))
-    return;
+  web::FormFields fields{"userid=" + user, "folderid=" + id, "pcid=" + pc};
+  // What changed elsewhere after this computer last heard is not its to delete: the service
+  // keeps it (and the folders above it) and tells this computer of it again.
+  if (const std::string seen = SeenUpTo(ctx); !seen.empty()) fields.push_back("seen=" + seen);
+  if (!Accepted(ctx, "/interface/win/delfolder_d.php", fields, user + id + pc)) return;
   try {
     store::Transaction transaction(ctx.db);
     MarkFolderDeleted(ctx, id);

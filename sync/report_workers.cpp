@@ -143,6 +143,7 @@ void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const K
 }  // namespace
 
 void ReportFileWorker(WorkerContext& ctx, TReportFileInfo task) {
+  const ChangesInFlight::Claim applying{ctx.engine.ChangesBeingApplied, task.lastmodifiedtime};
   const std::optional<std::string> folder = FolderPath(ctx, task.folderid);
   if (!folder) return;  // a folder the next index download brings in
   const std::optional<std::string> path = EntryOf(*folder, task.FileName, kFileTag);
@@ -154,6 +155,7 @@ void ReportFileWorker(WorkerContext& ctx, TReportFileInfo task) {
 }
 
 void ReportFolderWorker(WorkerContext& ctx, TReportFolderInfo task) {
+  const ChangesInFlight::Claim applying{ctx.engine.ChangesBeingApplied, task.lastmodifiedtime};
   const std::optional<std::string> parent = FolderPath(ctx, task.prefolderid);
   if (!parent) return;  // a parent the next index download brings in
   const std::optional<std::string> path = EntryOf(*parent, task.foldername, kFolderTag);

@@ -9,6 +9,7 @@
 
 #include "platform/bounded_semaphore.h"
 #include "platform/stoppable_thread.h"
+#include "sync/changes_in_flight.h"
 #include "sync/pending_folder_paths.h"
 #include "sync/task_list.h"
 #include "sync/task_records.h"
@@ -88,6 +89,9 @@ struct TaskEngine {
   // True while a queued or running create or rename task may give `path`, or a folder above
   // it, an id.
   bool FolderIdMayCome(const std::string& path) const { return pending_folder_paths_.Covers(path); }
+
+  // Reported changes taken off their lists and not yet applied (reports, downloads).
+  ChangesInFlight ChangesBeingApplied;
 
   // Set by the first StartEngine: each list has exactly one dispatcher.
   std::atomic<bool> EngineStarted{false};

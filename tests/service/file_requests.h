@@ -91,9 +91,11 @@ class Client {
         .Lines()
         .at(0);
   }
-  std::string DeleteFolder(const std::string& id) const {
-    return Post(kDeleteFolderPath, {"userid=" + userid, "folderid=" + id, "pcid=" + pcid},
-                userid + id + pcid)
+  // `seen`: the service time up to which this computer knew the folder's contents, when given.
+  std::string DeleteFolder(const std::string& id, const std::string& seen = "") const {
+    web::FormFields fields{"userid=" + userid, "folderid=" + id, "pcid=" + pcid};
+    if (!seen.empty()) fields.push_back("seen=" + seen);
+    return Post(kDeleteFolderPath, fields, userid + id + pcid)
         .Lines()
         .at(0);
   }

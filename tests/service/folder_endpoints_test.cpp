@@ -134,6 +134,39 @@ TEST_F(FolderEndpointsTest, DeleteMarksTheWholeTreeAndItsFilesAndRenameRevivesOn
   EXPECT_EQ(test::CountRows(*db, "folders"), 2);  // ann's and bob's roots
 }
 
+// A computer deletes (or moves away) a folder as far as it knew it: what another computer changed
+// in it since the deleter last heard from the service is not the deleter's to delete.
+TEST_F(FolderEndpointsTest, ADeletionKeepsWhatAnotherComputerChangedAfterWhatTheDeleterHadSeen) {
+  const std::string laptop = ann.SecondComputer("laptop");
+  const std::string top = base::NewGuidText(), mid = base::NewGuidText(), other = base::NewGuidText(),
+                    empty = base::NewGuidText();
+  ASSERT_EQ(ann.CreateFolder(top, ann.root, "top"), "1");
+  ASSERT_EQ(ann.CreateFolder(mid, top, "mid"), "1");
+  ASSERT_EQ(ann.CreateFolder(other, top, "other"), "1");
+  ASSERT_EQ(ann.CreateFolder(empty, top, "empty"), "1");
+  ASSERT_EQ(ann.Report({mid, test::ContentId("o"), "old.txt", laptop, "0", "1"}).at(0), "1");
+  auto db = test::OpenStateOf(service);
+  const std::string seen = "2020-01-01 00:00:00";
+  ASSERT_TRUE(db->Execute("UPDATE files SET modified_at = '2000-01-01 00:00:00'"));
+  ASSERT_TRUE(db->Execute("UPDATE subfolders SET modified_at = '2000-01-01 00:00:00'"));
+  ASSERT_EQ(ann.Report({mid, test::ContentId("n"), "new.txt", laptop, "0", "1"}).at(0), "1");
+  ASSERT_EQ(ann.Report({other, test::ContentId("m"), "mine.txt", ann.pcid, "0", "1"}).at(0), "1");
+
+  EXPECT_EQ(ann.DeleteFolder(top, "not a time"), "0");
+  ASSERT_EQ(ann.DeleteFolder(top, seen), "1");
+
+  for (const auto& [name, act] : std::vector<std::pair<std::string, std::string>>{
+           {"old.txt", "D"}, {"new.txt", "A"}, {"mine.txt", "D"}})
+    EXPECT_EQ(FileAct(name), act) << name;
+  // The folders that keep it stay, told anew to every computer but the one whose file it is.
+  for (const auto& [id, state] : std::vector<std::pair<std::string, std::string>>{
+           {top, "A " + laptop}, {mid, "A " + laptop}, {other, "D " + ann.pcid}, {empty, "D " + ann.pcid}})
+    EXPECT_EQ(db->QueryText("SELECT act || ' ' || computer_id FROM subfolders WHERE folder_id = ?", {id}), state)
+        << id;
+  EXPECT_EQ(db->QueryText("SELECT count(*) FROM subfolders WHERE modified_at < ?", {seen}), "0");
+  EXPECT_GT(db->QueryText("SELECT modified_at FROM files WHERE file_name = 'new.txt'"), seen);
+}
+
 TEST_F(FolderEndpointsTest, UpdateRefusals) {
   const std::string docs = base::NewGuidText();
   ASSERT_EQ(ann.CreateFolder(docs, ann.root, "docs"), "1");

@@ -8,6 +8,7 @@
 
 #include "base/base64.h"
 #include "sync/change_intake.h"
+#include "sync/seen_up_to.h"
 #include "sync/upload_worker.h"
 #include "tests/sync/upload_fixture.h"
 #include "base/paths.h"
@@ -110,6 +111,55 @@ TEST_F(FolderWorkersTest, AFolderRenamedBeforeItsCreationIsCreatedUnderItsNewNam
   EXPECT_EQ(IndexId("B"), b[0]);
   EXPECT_FALSE(IndexId("B/sub").empty());
   EXPECT_EQ(world->engine.UploadFileList.Count(), 0) << "x.txt was queued once";
+}
+
+// The time a folder deletion sends as "seen": the last change report's, or earlier while a change
+// told before it is still queued or being applied.
+TEST_F(FolderWorkersTest, WhatThisComputerHasSeenEndsAtItsOldestChangeNotYetApplied) {
+  EXPECT_EQ(SeenUpTo(*ctx), "") << "no report yet";
+  world->db->Execute("insert into userlastupdate(userid, reporttime) values(?, '2026-05-05 10:00:00')",
+                     {world->userid});
+  EXPECT_EQ(SeenUpTo(*ctx), "2026-05-05 10:00:00");
+
+  TDownloadFileInfo download;
+  download.lastmodifiedtime = "2026-05-05 09:00:00";
+  world->engine.DownloadFileList.Append(download);
+  TReportFileInfo file_report;
+  file_report.lastmodifiedtime = "not a time";
+  world->engine.ReportFileList.Append(file_report);
+  EXPECT_EQ(SeenUpTo(*ctx), "2026-05-05 09:00:00");
+  {
+    const ChangesInFlight::Claim applying{world->engine.ChangesBeingApplied, "2026-05-05 08:00:00"};
+    EXPECT_EQ(SeenUpTo(*ctx), "2026-05-05 08:00:00");
+  }
+  TReportFolderInfo folder_report;
+  folder_report.lastmodifiedtime = "2026-05-05 07:00:00";
+  world->engine.ReportFolderList.Append(folder_report);
+  EXPECT_EQ(SeenUpTo(*ctx), "2026-05-05 07:00:00");
+}
+
+// A folder deleted here while another computer's change to a file in it had not reached this one:
+// that file and the folder holding it stay on the service.
+TEST_F(FolderWorkersTest, AFolderDeletedHereLeavesOnTheServiceWhatChangedElsewhereAfterThisComputerLastHeard) {
+  world->backup.MakeDir("Backup/docs");
+  Report(TFileOperation::foAdded, "docs");
+  ASSERT_TRUE(CreateEnds());
+  const std::string docs = IndexId("docs");
+  StoreVersion("seen.txt", "seen", 0, docs);
+  StoreVersion("unseen.txt", "unseen", 0, docs);
+  // seen.txt was heard of long ago; unseen.txt came from another computer just now.
+  ASSERT_TRUE(state->Execute("UPDATE files SET modified_at = '2000-01-01 00:00:00' WHERE file_name = 'seen.txt'"));
+  ASSERT_TRUE(state->Execute("UPDATE files SET computer_id = computer_id + 1 WHERE file_name = 'unseen.txt'"));
+  world->db->Execute("insert into userlastupdate(userid, reporttime) values(?, '2020-01-01 00:00:00')",
+                     {world->userid});
+
+  std::filesystem::remove_all(Path("docs"));
+  Report(TFileOperation::foRemoved, "docs");
+  ASSERT_TRUE(Ends([this, task = Take(world->engine.DeleteFolderList)] { DeleteFolderWorker(*ctx, task); }));
+
+  EXPECT_EQ(ServiceFileAct(docs, "seen.txt"), "D");
+  EXPECT_EQ(ServiceFileAct(docs, "unseen.txt"), "A");
+  EXPECT_EQ(ServiceFolders(world->folder_id, "docs"), std::vector<std::string>{docs});
 }
 
 TEST_F(FolderWorkersTest, AFolderMovedElsewhereBeforeItsCreationIsNotWaitedForByItsDeletion) {
