@@ -71,8 +71,15 @@ bool Encrypt(WorkerContext& ctx, const ContentToStore& content, const std::strin
 }
 
 bool PutUntilAccepted(WorkerContext& ctx, const std::string& object, const std::string& cache_path) {
-  while (ctx.s3.PutS3Object(ctx.bucket, object, cache_path, true) != 200)
+  bool told = false;
+  for (int status; (status = ctx.s3.PutS3Object(ctx.bucket, object, cache_path, true)) != 200;) {
+    // Said once: a refusal that lasts (a full quota on the store) must not be retried in silence.
+    if (!told)
+      base::WriteErrorLog("UploadFileWorker", "The object store did not take " + object + " (HTTP status " +
+                                                  std::to_string(status) + "); trying again");
+    told = true;
     if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return false;
+  }
   return !ctx.stop.stop_requested();
 }
 

@@ -21,6 +21,7 @@
 #include "tests/support/canned_server.h"
 #include "tests/support/service_fixture.h"
 #include "tests/sync/upload_fixture.h"
+#include "tests/web/web_test_support.h"
 #include "web/account.h"
 #include "web/signature.h"
 #include "base/paths.h"
@@ -428,6 +429,32 @@ TEST_F(UploadWorkerTest, ANameAnotherComputerMadeMeanwhileIsAConflictNotAnEdit) 
   ASSERT_TRUE(download.has_value());
   EXPECT_EQ(download->FullFilename, path);
   EXPECT_EQ(download->s3fileid, theirs);
+}
+
+// The store refuses the object (the account's quota there is full) while the client's own figures
+// say it fits: the refusal is in the log, once, while the upload keeps trying.
+TEST_F(UploadWorkerTest, AnObjectTheStoreKeepsRefusingIsLoggedOnce) {
+  web::test::LogCapture log;
+  ASSERT_TRUE(state->Execute("UPDATE accounts SET used_bytes = 1 << 50"));
+  world->Write("big.txt", "more than the store takes");
+  std::stop_source stop;
+  WorkerContext ctx = world->Context();
+  ctx.repeat_time = std::chrono::milliseconds(20);
+  ctx.stop = stop.get_token();
+  auto done = std::async(std::launch::async, [&] { UploadFileWorker(ctx, world->Task("big.txt")); });
+  const auto refusals = [&] {
+    std::istringstream lines(log.Text());
+    int n = 0;
+    for (std::string line; std::getline(lines, line);) n += line.find("did not take") != std::string::npos;
+    return n;
+  };
+  for (int i = 0; i < 500 && refusals() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // several more attempts
+  stop.request_stop();
+  done.wait();
+  EXPECT_EQ(refusals(), 1);
+  EXPECT_NE(log.Text().find("HTTP status 403"), std::string::npos);
+  EXPECT_EQ(world->Rows("select * from localsynchronize"), 0);
 }
 
 TEST_F(UploadWorkerTest, StopEndsTheWaitForAFileInUse) {
