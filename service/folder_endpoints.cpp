@@ -87,10 +87,13 @@ EndpointReply DeleteFolderEndpoint(ServiceContext& context, const httplib::Reque
     seen = form.Single("seen").value_or("");
     if (!IsServiceTime(*seen)) return Refuse("bad seen", account);
   }
-  if (!MarkFolderTreeDeleted(db, *folder, *computer, ServiceTimeNow(), seen))
+  std::vector<std::string> kept;
+  if (!MarkFolderTreeDeleted(db, *folder, *computer, ServiceTimeNow(), seen, &kept))
     return Refuse("folder not written", account);
   transaction.Commit();
-  return Accept(account);
+  ReplyLines reply{"1"};
+  reply.insert(reply.end(), kept.begin(), kept.end());
+  return {std::move(reply), account, ""};
 }
 
 }  // namespace

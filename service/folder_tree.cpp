@@ -68,31 +68,33 @@ bool RenameFolder(store::Database& db, const FolderNode& folder, std::string_vie
 }
 
 bool MarkFolderTreeDeleted(store::Database& db, const FolderNode& folder, std::int64_t computer_id,
-                           const std::string& now, const std::optional<std::string>& seen) {
+                           const std::string& now, const std::optional<std::string>& seen,
+                           std::vector<std::string>* kept) {
   // Later than any stored time: without `seen` nothing stays.
   const std::string unseen_from = seen.value_or("9999");
   const std::string tree(kTreeOf);
   // The folders holding a live file of the tree, and those above them up to the folder.
-  const std::string kept =
+  const std::string with_kept =
       tree + ", kept(id) AS (SELECT folder_id FROM files WHERE act <> 'D' AND folder_id IN tree UNION "
              "SELECT s.parent_id FROM subfolders s JOIN kept ON s.folder_id = kept.id WHERE kept.id <> ?) ";
   if (!db.Execute(tree + "UPDATE files SET act = 'D', modified_at = ?, computer_id = ? "
                          "WHERE act <> 'D' AND folder_id IN tree AND NOT (modified_at >= ? AND computer_id <> ?)",
                   {folder.id, now, computer_id, unseen_from, computer_id}))
     return false;
-  const store::ResultTable keeper = db.Query(
-      tree + "SELECT computer_id FROM files WHERE act <> 'D' AND folder_id IN tree ORDER BY modified_at DESC LIMIT 1",
-      {folder.id});
   // A root's own row stays; the tree's rows include the root id only as a parent.
-  if (!db.Execute(kept + "UPDATE subfolders SET act = 'D', modified_at = ?, computer_id = ? "
-                         "WHERE act <> 'D' AND folder_id IN tree AND folder_id NOT IN kept",
+  if (!db.Execute(with_kept + "UPDATE subfolders SET act = 'D', modified_at = ?, computer_id = ? "
+                              "WHERE act <> 'D' AND folder_id IN tree AND folder_id NOT IN kept",
                   {folder.id, folder.id, now, computer_id}))
     return false;
-  if (keeper.Eof()) return true;
-  return db.Execute(kept + "UPDATE subfolders SET modified_at = ?, computer_id = ? "
-                           "WHERE act <> 'D' AND folder_id IN kept",
-                    {folder.id, folder.id, now, keeper.AsInt("computer_id")}) &&
-         db.Execute(tree + "UPDATE files SET modified_at = ? WHERE act <> 'D' AND folder_id IN tree",
+  if (kept != nullptr)
+    for (auto rows = db.Query(with_kept + "SELECT folder_id FROM subfolders WHERE folder_id IN kept "
+                                          "AND act <> 'D' ORDER BY rowid",
+                              {folder.id, folder.id});
+         !rows.Eof(); rows.Next())
+      kept->push_back(rows.AsString("folder_id"));
+  // The folders that stay keep their rows as they were, so that a rename made meanwhile still
+  // reaches every computer.
+  return db.Execute(tree + "UPDATE files SET modified_at = ? WHERE act <> 'D' AND folder_id IN tree",
                     {folder.id, now});
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/database.h"
 
@@ -40,10 +41,11 @@ bool RenameFolder(store::Database& db, const FolderNode& folder, std::string_vie
 // Marks every sub-folder below `folder` (and the folder itself unless it is a root) and every
 // file in them deleted; what was already deleted keeps its time. Versions are not touched.
 // With `seen` (a service time): a file another computer changed at or after it was unknown to
-// the deleting computer, so it stays, with the folders above it up to `folder`; those are
-// given the time `now` (and the folders the changing computer) so that the deleting computer
-// hears of them again.
+// the deleting computer, so it stays, with the folders above it up to `folder`; such files get
+// the time `now`, so that the deleting computer hears of them again, and the ids of the folders
+// that stay go to `kept`.
 bool MarkFolderTreeDeleted(store::Database& db, const FolderNode& folder, std::int64_t computer_id,
-                           const std::string& now, const std::optional<std::string>& seen = std::nullopt);
+                           const std::string& now, const std::optional<std::string>& seen = std::nullopt,
+                           std::vector<std::string>* kept = nullptr);
 
 }  // namespace vh::service

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/stoppable_thread.h"
 #include "base/base64.h"
@@ -131,6 +132,28 @@ void MarkFolderDeleted(WorkerContext& ctx, const std::string& folder_id) {
   }
 }
 
+namespace {
+
+// The folders the service kept of a deletion, for what changed in them elsewhere meanwhile: live
+// here again, and on disk, where that change then arrives.
+void MakeKeptFoldersAgain(WorkerContext& ctx, const std::vector<std::string>& kept) {
+  std::vector<std::string> ids;
+  for (const std::string& id : kept)
+    if (IsFolderIdText(id) && ctx.db.Execute("update folderlist set act = 'A' where folderid = ?", {id}))
+      ids.push_back(id);
+  if (ids.empty()) return;
+  watch::RebuildFolderPaths(ctx.db);
+  for (const std::string& id : ids) {
+    const std::string path = ctx.db.QueryText("select ifnull(local_path,'') from folderlist where folderid = ?", {id});
+    if (path.empty() || !watch::IsInsideBackupFolder(ctx.db, path)) continue;
+    auto own = ctx.own_changes ? ctx.own_changes->Mark({path}) : watch::OwnChanges::Guard(nullptr, {});
+    std::error_code ignored;
+    std::filesystem::create_directories(path, ignored);
+  }
+}
+
+}  // namespace
+
 void DeleteFolderWorker(WorkerContext& ctx, TDeleteFolderInfo task) {
   const std::string path = task.ParentDir + "/" + task.FolderName;
   // A folder whose creation never reached the service has nothing there to delete.
@@ -141,10 +164,12 @@ void DeleteFolderWorker(WorkerContext& ctx, TDeleteFolderInfo task) {
   // What changed elsewhere after this computer last heard is not its to delete: the service
   // keeps it (and the folders above it) and tells this computer of it again.
   if (const std::string seen = SeenUpTo(ctx); !seen.empty()) fields.push_back("seen=" + seen);
-  if (!Accepted(ctx, "/interface/win/delfolder_d.php", fields, user + id + pc)) return;
+  std::vector<std::string> reply;
+  if (!Accepted(ctx, "/interface/win/delfolder_d.php", fields, user + id + pc, &reply)) return;
   try {
     store::Transaction transaction(ctx.db);
     MarkFolderDeleted(ctx, id);
+    if (reply.size() > 1) MakeKeptFoldersAgain(ctx, {reply.begin() + 1, reply.end()});
     store::ResultTable row =
         ctx.db.Query("select ifnull(prefolderid,'') as prefolderid, foldername from folderlist"
                      " where folderid = ?",

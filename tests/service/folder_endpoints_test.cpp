@@ -153,17 +153,25 @@ TEST_F(FolderEndpointsTest, ADeletionKeepsWhatAnotherComputerChangedAfterWhatThe
   ASSERT_EQ(ann.Report({other, test::ContentId("m"), "mine.txt", ann.pcid, "0", "1"}).at(0), "1");
 
   EXPECT_EQ(ann.DeleteFolder(top, "not a time"), "0");
-  ASSERT_EQ(ann.DeleteFolder(top, seen), "1");
+  const std::vector<std::string> reply =
+      ann.Post(test::kDeleteFolderPath, {"userid=" + ann.userid, "folderid=" + top, "pcid=" + ann.pcid, "seen=" + seen},
+               ann.userid + top + ann.pcid)
+          .Lines();
+  // "1", then the folders that stay, so that the deleter makes them again.
+  EXPECT_EQ(reply, (std::vector<std::string>{"1", top, mid}));
 
   for (const auto& [name, act] : std::vector<std::pair<std::string, std::string>>{
            {"old.txt", "D"}, {"new.txt", "A"}, {"mine.txt", "D"}})
     EXPECT_EQ(FileAct(name), act) << name;
-  // The folders that keep it stay, told anew to every computer but the one whose file it is.
+  // The folders that stay keep their rows as they were: a rename made meanwhile still reaches all.
   for (const auto& [id, state] : std::vector<std::pair<std::string, std::string>>{
-           {top, "A " + laptop}, {mid, "A " + laptop}, {other, "D " + ann.pcid}, {empty, "D " + ann.pcid}})
-    EXPECT_EQ(db->QueryText("SELECT act || ' ' || computer_id FROM subfolders WHERE folder_id = ?", {id}), state)
+           {top, "A 2000-01-01 00:00:00"}, {mid, "A 2000-01-01 00:00:00"}})
+    EXPECT_EQ(db->QueryText("SELECT act || ' ' || modified_at FROM subfolders WHERE folder_id = ?", {id}), state)
         << id;
-  EXPECT_EQ(db->QueryText("SELECT count(*) FROM subfolders WHERE modified_at < ?", {seen}), "0");
+  for (const std::string& id : {other, empty})
+    EXPECT_EQ(db->QueryText("SELECT act || ' ' || computer_id FROM subfolders WHERE folder_id = ?", {id}),
+              "D " + ann.pcid)
+        << id;
   EXPECT_GT(db->QueryText("SELECT modified_at FROM files WHERE file_name = 'new.txt'"), seen);
 }
 

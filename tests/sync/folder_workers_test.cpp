@@ -160,6 +160,9 @@ TEST_F(FolderWorkersTest, AFolderDeletedHereLeavesOnTheServiceWhatChangedElsewhe
   EXPECT_EQ(ServiceFileAct(docs, "seen.txt"), "D");
   EXPECT_EQ(ServiceFileAct(docs, "unseen.txt"), "A");
   EXPECT_EQ(ServiceFolders(world->folder_id, "docs"), std::vector<std::string>{docs});
+  // Made again here, where unseen.txt then arrives.
+  EXPECT_TRUE(std::filesystem::is_directory(Path("docs")));
+  EXPECT_EQ(world->Rows("select 1 from folderlist where folderid = ? and act = 'A'", {docs}), 1);
 }
 
 TEST_F(FolderWorkersTest, AFolderMovedElsewhereBeforeItsCreationIsNotWaitedForByItsDeletion) {
