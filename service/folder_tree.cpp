@@ -78,7 +78,7 @@ bool MarkFolderTreeDeleted(store::Database& db, const FolderNode& folder, std::i
       tree + ", kept(id) AS (SELECT folder_id FROM files WHERE act <> 'D' AND folder_id IN tree UNION "
              "SELECT s.parent_id FROM subfolders s JOIN kept ON s.folder_id = kept.id WHERE kept.id <> ?) ";
   if (!db.Execute(tree + "UPDATE files SET act = 'D', modified_at = ?, computer_id = ? "
-                         "WHERE act <> 'D' AND folder_id IN tree AND NOT (modified_at >= ? AND computer_id <> ?)",
+                         "WHERE act <> 'D' AND folder_id IN tree AND NOT (modified_at > ? AND computer_id <> ?)",
                   {folder.id, now, computer_id, unseen_from, computer_id}))
     return false;
   // A root's own row stays; the tree's rows include the root id only as a parent.

@@ -40,7 +40,7 @@ bool RenameFolder(store::Database& db, const FolderNode& folder, std::string_vie
                   std::int64_t computer_id, const std::string& now);
 // Marks every sub-folder below `folder` (and the folder itself unless it is a root) and every
 // file in them deleted; what was already deleted keeps its time. Versions are not touched.
-// With `seen` (a service time): a file another computer changed at or after it was unknown to
+// With `seen` (a service time): a file another computer changed after it was unknown to
 // the deleting computer, so it stays, with the folders above it up to `folder`; such files get
 // the time `now`, so that the deleting computer hears of them again, and the ids of the folders
 // that stay go to `kept`.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <string_view>
 
 #include "sync/report_poll.h"
@@ -20,8 +21,23 @@ bool IsServiceTime(std::string_view text) {
   return true;
 }
 
-void TakeEarlier(std::string& earliest, const std::string& time) {
-  if (IsServiceTime(time) && time < earliest) earliest = time;
+// The second before `time`: the service counts the second it is told as seen, and a change of
+// that very second still on its way here has not been.
+std::string SecondBefore(const std::string& time) {
+  std::tm parts{};
+  if (strptime(time.c_str(), "%Y-%m-%d %H:%M:%S", &parts) == nullptr) return {};
+  const std::time_t before = timegm(&parts) - 1;
+  gmtime_r(&before, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  return text;
+}
+
+// `time` of a change not applied yet: what is seen ends before its second.
+void TakeEarlierThan(std::string& earliest, const std::string& time) {
+  if (!IsServiceTime(time)) return;
+  const std::string before = SecondBefore(time);
+  if (IsServiceTime(before) && before < earliest) earliest = before;
 }
 
 }  // namespace
@@ -32,14 +48,14 @@ std::string SeenUpTo(WorkerContext& ctx) {
   TaskEngine& engine = ctx.engine;
   for (const std::string& time :
        engine.ReportFileList.Collect([](const TReportFileInfo& t) { return t.lastmodifiedtime; }))
-    TakeEarlier(earliest, time);
+    TakeEarlierThan(earliest, time);
   for (const std::string& time :
        engine.ReportFolderList.Collect([](const TReportFolderInfo& t) { return t.lastmodifiedtime; }))
-    TakeEarlier(earliest, time);
+    TakeEarlierThan(earliest, time);
   for (const std::string& time :
        engine.DownloadFileList.Collect([](const TDownloadFileInfo& t) { return t.lastmodifiedtime; }))
-    TakeEarlier(earliest, time);
-  TakeEarlier(earliest, engine.ChangesBeingApplied.Earliest());
+    TakeEarlierThan(earliest, time);
+  TakeEarlierThan(earliest, engine.ChangesBeingApplied.Earliest());
   return earliest;
 }
 

@@ -149,6 +149,9 @@ TEST_F(FolderEndpointsTest, ADeletionKeepsWhatAnotherComputerChangedAfterWhatThe
   const std::string seen = "2020-01-01 00:00:00";
   ASSERT_TRUE(db->Execute("UPDATE files SET modified_at = '2000-01-01 00:00:00'"));
   ASSERT_TRUE(db->Execute("UPDATE subfolders SET modified_at = '2000-01-01 00:00:00'"));
+  // Changed in the very second the deleter had seen up to: it had it.
+  ASSERT_EQ(ann.Report({mid, test::ContentId("t"), "that second.txt", laptop, "0", "1"}).at(0), "1");
+  ASSERT_TRUE(db->Execute("UPDATE files SET modified_at = ? WHERE file_name = 'that second.txt'", {seen}));
   ASSERT_EQ(ann.Report({mid, test::ContentId("n"), "new.txt", laptop, "0", "1"}).at(0), "1");
   ASSERT_EQ(ann.Report({other, test::ContentId("m"), "mine.txt", ann.pcid, "0", "1"}).at(0), "1");
 
@@ -161,7 +164,7 @@ TEST_F(FolderEndpointsTest, ADeletionKeepsWhatAnotherComputerChangedAfterWhatThe
   EXPECT_EQ(reply, (std::vector<std::string>{"1", top, mid}));
 
   for (const auto& [name, act] : std::vector<std::pair<std::string, std::string>>{
-           {"old.txt", "D"}, {"new.txt", "A"}, {"mine.txt", "D"}})
+           {"old.txt", "D"}, {"that second.txt", "D"}, {"new.txt", "A"}, {"mine.txt", "D"}})
     EXPECT_EQ(FileAct(name), act) << name;
   // The folders that stay keep their rows as they were: a rename made meanwhile still reaches all.
   for (const auto& [id, state] : std::vector<std::pair<std::string, std::string>>{

@@ -113,8 +113,8 @@ TEST_F(FolderWorkersTest, AFolderRenamedBeforeItsCreationIsCreatedUnderItsNewNam
   EXPECT_EQ(world->engine.UploadFileList.Count(), 0) << "x.txt was queued once";
 }
 
-// The time a folder deletion sends as "seen": the last change report's, or earlier while a change
-// told before it is still queued or being applied.
+// The time a folder deletion sends as "seen": the last change report's, or the second before a
+// change told earlier that is still queued or being applied.
 TEST_F(FolderWorkersTest, WhatThisComputerHasSeenEndsAtItsOldestChangeNotYetApplied) {
   EXPECT_EQ(SeenUpTo(*ctx), "") << "no report yet";
   world->db->Execute("insert into userlastupdate(userid, reporttime) values(?, '2026-05-05 10:00:00')",
@@ -127,15 +127,15 @@ TEST_F(FolderWorkersTest, WhatThisComputerHasSeenEndsAtItsOldestChangeNotYetAppl
   TReportFileInfo file_report;
   file_report.lastmodifiedtime = "not a time";
   world->engine.ReportFileList.Append(file_report);
-  EXPECT_EQ(SeenUpTo(*ctx), "2026-05-05 09:00:00");
+  EXPECT_EQ(SeenUpTo(*ctx), "2026-05-05 08:59:59");
   {
     const ChangesInFlight::Claim applying{world->engine.ChangesBeingApplied, "2026-05-05 08:00:00"};
-    EXPECT_EQ(SeenUpTo(*ctx), "2026-05-05 08:00:00");
+    EXPECT_EQ(SeenUpTo(*ctx), "2026-05-05 07:59:59");
   }
   TReportFolderInfo folder_report;
-  folder_report.lastmodifiedtime = "2026-05-05 07:00:00";
+  folder_report.lastmodifiedtime = "2026-05-05 00:00:00";
   world->engine.ReportFolderList.Append(folder_report);
-  EXPECT_EQ(SeenUpTo(*ctx), "2026-05-05 07:00:00");
+  EXPECT_EQ(SeenUpTo(*ctx), "2026-05-04 23:59:59");
 }
 
 // A folder deleted here while another computer's change to a file in it had not reached this one:
