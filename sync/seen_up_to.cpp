@@ -1,35 +1,26 @@
 #include "sync/seen_up_to.h"
 
-#include <algorithm>
-#include <cctype>
 #include <ctime>
-#include <string_view>
+#include <optional>
 
+#include "base/text_helpers.h"
 #include "sync/report_poll.h"
 
 namespace vh::sync {
 namespace {
 
 // "yyyy-mm-dd hh:nn:ss": the only form whose text order is time order.
-bool IsServiceTime(std::string_view text) {
-  constexpr std::string_view kPattern = "dddd-dd-dd dd:dd:dd";
-  if (text.size() != kPattern.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
-    if (kPattern[i] == 'd' ? !digit : text[i] != kPattern[i]) return false;
-  }
-  return true;
-}
+bool IsServiceTime(const std::string& text) { return text.size() == 19 && base::ParseDateText(text); }
 
 // The second before `time`: the service counts the second it is told as seen, and a change of
 // that very second still on its way here has not been.
 std::string SecondBefore(const std::string& time) {
-  std::tm parts{};
-  if (strptime(time.c_str(), "%Y-%m-%d %H:%M:%S", &parts) == nullptr) return {};
-  const std::time_t before = timegm(&parts) - 1;
-  gmtime_r(&before, &parts);
+  std::optional<std::tm> parts = base::ParseDateText(time);
+  if (!parts) return {};
+  const std::time_t before = timegm(&*parts) - 1;
+  gmtime_r(&before, &*parts);
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &*parts);
   return text;
 }
 
