@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/stoppable_thread.h"
 #include "base/base64.h"
 #include "base/error_log.h"
 #include "sync/folder_id_wait.h"
 #include "sync/seen_up_to.h"
-#include "watch/backup_entries.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
 #include "web/web_request.h"
@@ -145,10 +145,10 @@ void MakeKeptFoldersAgain(WorkerContext& ctx, const std::vector<std::string>& ke
   watch::RebuildFolderPaths(ctx.db);
   for (const std::string& id : ids) {
     const std::string path = ctx.db.QueryText("select ifnull(local_path,'') from folderlist where folderid = ?", {id});
-    const std::string root = watch::BackupRootOf(ctx.db, path);
-    if (root.empty()) continue;
+    if (path.empty() || !watch::IsInsideBackupFolder(ctx.db, path)) continue;
     auto own = ctx.own_changes ? ctx.own_changes->Mark({path}) : watch::OwnChanges::Guard(nullptr, {});
-    watch::MakeFoldersBelow(root, path);
+    std::error_code ignored;
+    std::filesystem::create_directories(path, ignored);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "sync/report_workers.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "base/error_log.h"
@@ -8,7 +9,6 @@
 #include "sync/index_record.h"
 #include "sync/local_scan.h"
 #include "sync/remote_folder_deletion.h"
-#include "watch/backup_entries.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
 #include "base/paths.h"
@@ -45,8 +45,9 @@ std::optional<std::string> EntryOf(const std::string& folder, const std::string&
 
 void MakeFolder(WorkerContext& ctx, const std::string& path) {
   auto mark = MarkOwn(ctx, {path});
-  if (!watch::MakeFoldersBelow(watch::BackupRootOf(ctx.db, path), path).Ok())
-    base::WriteErrorLog(kFolderTag, "Cannot create the folder " + path);
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (!watch::IsDirectory(path)) base::WriteErrorLog(kFolderTag, "Cannot create the folder " + path);
 }
 
 struct IndexedRow {
@@ -126,7 +127,7 @@ void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const K
     ++ctx.engine.nRenameFolderCount;
     if (folder.local_path != path) {
       auto mark = MarkOwn(ctx, {folder.local_path, path});
-      if (!watch::RenameOnDisk(watch::BackupRootOf(ctx.db, path), folder.local_path, path))
+      if (!watch::RenameOnDisk(folder.local_path, path))
         base::WriteErrorLog(kFolderTag, "Cannot move " + folder.local_path + " to " + path);
     }
   } else {  // deleted here, revived elsewhere
