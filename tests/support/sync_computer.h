@@ -44,8 +44,11 @@ inline std::map<std::string, std::string> SyncedTree(const std::string& root) {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it); it.increment(ec)) {
     if (watch::IsIgnoredName(it->path().filename().string())) continue;
-    const std::string rel = fs::relative(it->path(), root).string();
-    entries[rel] = it->is_directory() ? std::string("<dir>") : TempDir::ReadFile(it->path().string());
+    // Read while the clients work: an entry may go between listing and reading, so nothing here
+    // may touch the disk in a way that throws.
+    const std::string rel = it->path().lexically_relative(root).string();
+    std::error_code kind_error;
+    entries[rel] = it->is_directory(kind_error) ? std::string("<dir>") : TempDir::ReadFile(it->path().string());
   }
   return entries;
 }
