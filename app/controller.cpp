@@ -3,15 +3,12 @@
 #include <filesystem>
 
 #include "app/messages.h"
-#include "platform/version.h"
 #include "store/config.h"
 #include "base/error_log.h"
 #include "store/schema.h"
 #include "watch/file_ops.h"
 
 namespace vh::app {
-
-std::string ProductLine() { return std::string("Vanehold ") + platform::kProgramVersion; }
 
 Controller::Controller(Environment env) : env_(std::move(env)) { sAppPath = env_.app_path; }
 
@@ -20,8 +17,6 @@ Controller::~Controller() { FormDestroy(); }
 std::string Controller::ConfigPath() const { return sAppPath + "/" + store::kConfigFileName; }
 std::string Controller::CachePath() const { return sAppPath + "/cache"; }
 
-std::string Controller::HintHead() const { return ProductLine() + "\nUser:" + sUserName + "\n"; }
-
 void Controller::ReadConfig() {
   store::StartOptions options = store::ReadConfig(ConfigPath());
   bAutomatically = options.automatically;
@@ -29,12 +24,43 @@ void Controller::ReadConfig() {
   sLanguage = options.language;
 }
 
-void Controller::SetStartupMenuState() {
-  for (MenuItem item : {MenuItem::BrowseOnVanehold, MenuItem::OpenVaneholdFolder,
-                        MenuItem::ViewPreviousVersions, MenuItem::ServiceState,
-                        MenuItem::RecycleBin, MenuItem::SharedFolders, MenuItem::SharedFiles})
-    shell().SetMenuEnabled(item, false);
-  shell().SetMenuEnabled(MenuItem::Option, true);
+void Controller::EnterPhase(Phase phase, std::string step) {
+  phase_ = phase;
+  Publish(PhaseChanged{phase, std::move(step)});
+}
+
+void Controller::RunOnLoop(std::function<void()> task) {
+  {
+    std::lock_guard lock(posted_mutex_);
+    posted_.push_back(std::move(task));
+  }
+  loop().Post({WMUserRunTask});
+}
+
+void Controller::RunPostedTask() {
+  std::function<void()> task;
+  {
+    // One per message, so that tasks keep their place among the other messages.
+    std::lock_guard lock(posted_mutex_);
+    if (posted_.empty()) return;
+    task = std::move(posted_.front());
+    posted_.pop_front();
+  }
+  task();
+}
+
+void Controller::Ask(QuestionKind kind, std::vector<std::string> args, std::function<void(bool)> on_answer) {
+  const std::uint64_t id = next_question_++;
+  questions_.emplace(id, std::move(on_answer));
+  Publish(Question{id, kind, std::move(args)});
+}
+
+void Controller::AnswerQuestion(std::uint64_t id, bool yes) {
+  auto question = questions_.find(id);
+  if (question == questions_.end()) return;
+  auto on_answer = std::move(question->second);
+  questions_.erase(question);
+  on_answer(yes);
 }
 
 StartDecision Controller::FormCreate() {
@@ -73,9 +99,7 @@ StartDecision Controller::FormCreate() {
 
   loop().StartTimer(kTimerStartupAnimation, std::chrono::milliseconds(500));
   loop().StartTimer(kTimerConnectionState, std::chrono::milliseconds(1000));
-  shell().SetTrayIcon(TrayIcon::Disconnected);
-  shell().SetTrayHint(ProductLine() + "\nStatus:Connecting...");
-  SetStartupMenuState();
+  EnterPhase(Phase::kConnecting);
 
   SetDefaultLimits();
   // The both-sides check has its slots from the start, the other kinds when the engine starts.
@@ -89,6 +113,7 @@ StartDecision Controller::FormCreate() {
   sUserPwd = credentials->password_digest;
   sComputerName = credentials->computer_name;
   base::RegisterSecret(sUserPwd);
+  Publish(AccountChanged{sUserName});
   return bAutomatically ? StartDecision::Connect : StartDecision::WizardLogin;
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
+#include "app/client_events.h"
 #include "app/user_info.h"
 #include "platform/bounded_semaphore.h"
 #include "platform/busy_marks.h"
@@ -48,7 +49,7 @@ class Controller : public sync::TaskEngine {
  public:
   struct Environment {
     std::string app_path;  // data folder: configuration, both databases, cache/
-    Shell* shell = nullptr;
+    ClientEvents* events = nullptr;
     platform::EventLoop* loop = nullptr;
     platform::ShellNotifier* notifier = nullptr;
     std::string busy_marks_dir;
@@ -87,7 +88,15 @@ class Controller : public sync::TaskEngine {
   std::string ConfigPath() const;
   std::string CachePath() const;
   std::string MachineKey() const { return env_.machine_key ? env_.machine_key() : std::string(); }
-  Shell& shell() { return *env_.shell; }
+  // Tells the user, through whoever subscribed; any thread.
+  void Publish(const ClientEvent& event) const { env_.events->Publish(event); }
+  Phase CurrentPhase() const { return phase_; }
+  // Runs `task` on the loop thread, after what is queued there now; any thread.
+  void RunOnLoop(std::function<void()> task);
+  // Asks the user; `on_answer` runs on the loop thread once the answer comes.
+  void Ask(QuestionKind kind, std::vector<std::string> args, std::function<void(bool)> on_answer);
+  // The user's answer to a question asked with Ask; loop thread. Unknown ids are ignored.
+  void AnswerQuestion(std::uint64_t id, bool yes);
   platform::EventLoop& loop() { return *env_.loop; }
   platform::ShellNotifier& notifier() { return *env_.notifier; }
 
@@ -138,8 +147,8 @@ class Controller : public sync::TaskEngine {
 
   // The progress monitor (timer 1003): tray icon and hint, root marks, completion summary.
   void TaskMonitorTimer();
-  // The completion lines since the last idle tick; the counters are reset as they are read.
-  std::string CompletionSummary();
+  // What was done since the last idle tick; the counters are reset as they are read.
+  app::CompletionSummary TakeCompletionSummary();
 
   // One-shot runs (--until-idle): end the run once the first synchronisation has completed and
   // the engine has had nothing to do for this long.
@@ -162,17 +171,17 @@ class Controller : public sync::TaskEngine {
   std::atomic<bool> bShowMessageLocalFreeSpace_upload{true};
   std::atomic<bool> bShowMessageLocalFreeSpace_download{true};
 
-  // Tray animation state (main thread only).
-  int nImageCount = 0;
+  // Seconds the completion has been shown (main thread only).
   int nBalloonHintCount = 0;
 
  private:
-  void SetStartupMenuState();
-  std::string HintHead() const;
-  void DisconnectedAnimationTick();
+  void EnterPhase(Phase phase, std::string step = {});
   void ConnectionStateTick();
   void NotifyBoundFolders();
   void HandleUserConnected();
+  // After sign-in: the storage client and the index download.
+  void ConnectStorageAndIndex();
+  void RunPostedTask();
   // The sign-in did not reach the service: logs why (once per kind of failure in a row) and
   // checks the connection again after ProbePause.
   void RetrySignInLater(const web::DeliveryFailure& why);
@@ -210,6 +219,11 @@ class Controller : public sync::TaskEngine {
   sync::TaskList<watch::FileChange> IntakeList;
 
   Environment env_;
+  std::atomic<Phase> phase_{Phase::kStarting};
+  std::mutex posted_mutex_;
+  std::deque<std::function<void()>> posted_;
+  std::map<std::uint64_t, std::function<void(bool)>> questions_;  // main thread only
+  std::uint64_t next_question_ = 1;
   std::stop_source shutdown_;
   std::chrono::milliseconds idle_for_{0};  // counted by the progress monitor
   // What kept the last sign-in from the service; kNone after one that arrived. Main thread only.
@@ -217,8 +231,5 @@ class Controller : public sync::TaskEngine {
   bool created_ = false;
   bool destroyed_ = false;
 };
-
-// "Vanehold <version>" — the first line of every tray hint.
-std::string ProductLine();
 
 }  // namespace vh::app

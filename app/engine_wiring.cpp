@@ -37,7 +37,7 @@ void Controller::BuildWorkerContext() {
                                          bShowMessageLocalFreeSpace_upload,
                                          bShowMessageLocalFreeSpace_download,
                                          [this](const std::string& caption, const std::string& text) {
-                                           shell().ShowMessage(MessageKind::Warning, caption, text);
+                                           Publish(Notice{NoticeId::kWarningText, {caption, text}});
                                          },
                                          &OwnDiskChanges, std::chrono::milliseconds(nRepeatTime),
                                          shutdown_.get_token()});
@@ -47,8 +47,9 @@ void Controller::StartReconciliation(const std::string& folder_id, const std::st
   Threads.Start([this, folder = sync::ReconcileFolder{folder_id, path}](std::stop_token) {
     const auto began = std::chrono::system_clock::now();
     bool done = sync::ReconcileBackupFolder(
-        *EngineContext, folder, ReconcileLock, [this](const std::string& status) {
-          shell().SetTrayHint(ProductLine() + "\nUser:" + sUserName + "\n" + status);
+        *EngineContext, folder, ReconcileLock, [this](const std::string& step) {
+          // A folder bound while the client runs is scanned without taking it back a phase.
+          if (phase_ != Phase::kRunning) EnterPhase(Phase::kReconciling, step);
         });
     if (!done) return;
     base::WriteInfoLog("Reconcile", "reconciled " + folder.path);
@@ -59,13 +60,8 @@ void Controller::StartReconciliation(const std::string& folder_id, const std::st
 
 void Controller::HandleFinishSync() {
   loop().KillTimer(kTimerStartupAnimation);
-  shell().SetTrayIcon(TrayIcon::Connected);
-  shell().SetTrayHint(ProductLine() + "\nUser:" + sUserName + "\nStatus:Your backup is complete");
   bFinishSync = true;
-  for (MenuItem item : {MenuItem::BrowseOnVanehold, MenuItem::OpenVaneholdFolder,
-                        MenuItem::ViewPreviousVersions, MenuItem::Option, MenuItem::SharedFolders,
-                        MenuItem::SharedFiles, MenuItem::ServiceState, MenuItem::RecycleBin})
-    shell().SetMenuEnabled(item, true);
+  EnterPhase(Phase::kRunning);
   if (bSettimeOnOff) {
     loop().StartTimer(kTimerProgressMonitor, std::chrono::milliseconds(100));
     loop().StartTimer(kTimerChangeIntake, std::chrono::milliseconds(10));

@@ -52,10 +52,7 @@ std::vector<std::string> Controller::WatchedFolderPaths() {
 void Controller::WatchEnded(const std::string& folder_id, const std::string& path) {
   EndedWatches.insert({folder_id, path});
   DegradedFolders.erase({folder_id, path});
-  shell().ShowMessage(MessageKind::Warning, "Vanehold",
-                      "The backup folder " + path +
-                          " was moved or deleted. It is no longer backed up; put it back and"
-                          " restart Vanehold to back it up again.");
+  Publish(Notice{NoticeId::kFolderGone, {path}});
 }
 
 namespace {

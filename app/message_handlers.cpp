@@ -36,6 +36,9 @@ void Controller::OnMessage(const platform::Message& message) {
     case WMUserWatcherChange:
       DeliverWatcherChanges();
       break;
+    case WMUserRunTask:
+      RunPostedTask();
+      break;
     default:
       break;
   }
@@ -46,7 +49,7 @@ int Controller::SignIn(bool& delivered, web::DeliveryFailure* why) {
   int result = web::CheckUser(
       Web, sUserName, sUserPwd, sComputerName, info,
       [this](const std::string& caption, const std::string& text) {
-        shell().ShowMessage(MessageKind::Warning, caption, text);
+        Publish(Notice{NoticeId::kWarningText, {caption, text}});
       },
       shutdown_.get_token());
   delivered = info.delivered;
@@ -71,11 +74,22 @@ void Controller::HandleUserConnected() {
       return;
     }
     sign_in_failure_ = web::DeliveryFailure::Kind::kNone;
-    if (result != web::kAccountSignedIn && !shell().SignInAgain(sUserName)) {
-      loop().Quit(2);
+    if (result != web::kAccountSignedIn) {
+      // Whoever signs in again goes on with the account the controller then holds.
+      Ask(QuestionKind::kSignInAgain, {sUserName}, [this](bool signed_in) {
+        if (signed_in) {
+          ConnectStorageAndIndex();
+        } else {
+          loop().Quit(2);
+        }
+      });
       return;
     }
   }
+  ConnectStorageAndIndex();
+}
+
+void Controller::ConnectStorageAndIndex() {
   sBucketName = "vadire";
   base::WriteInfoLog("SignIn", "signed in as account " + std::to_string(nUserid) +
                                     ", computer " + std::to_string(nPcid));
@@ -102,7 +116,7 @@ void Controller::CreateStorageClient() {
   env.service_reachable = [web = Web](std::stop_token stop) { return web::TestConnect(web, stop); };
   env.low_disk_warning_due = &bShowMessageLocalFreeSpace_download;
   env.warn = [this](const std::string& caption, const std::string& text) {
-    shell().ShowMessage(MessageKind::Warning, caption, text);
+    Publish(Notice{NoticeId::kWarningText, {caption, text}});
   };
   env.stop = shutdown_.get_token();
   FS3Storage = std::make_unique<objectstore::TS3Storage>(sPublicKey, sPrivateKey, std::move(env));
@@ -114,7 +128,7 @@ void Controller::StartIndexDownloadThread() {
   Threads.Start([this, web = Web, account](std::stop_token stop) {
     bool stored = index::RunIndexDownload(
         web, *SqliteDB, account, IndexLock,
-        [this](const std::string& hint) { shell().SetTrayHint(hint); }, stop);
+        [this](const std::string&) { EnterPhase(Phase::kIndexing); }, stop);
     if (!stored) return;
     loop().Post({WMUserGetXml});
     bFinish_GetXml = true;
@@ -205,7 +219,7 @@ void Controller::StartCheckConnectThread() {
     }
     // Not offline: the setting stops every request. Say so, and look again after a pause, since
     // a corrected setting applies to the next request.
-    shell().SetTrayHint(ProductLine() + "\nStatus:Check the proxy in Option: " + proxy_problem);
+    Publish(ConnectionChanged{Connection::kProxyUnusable, proxy_problem});
     loop().StartTimer(kTimerConnectRetry, pause);
   });
 }

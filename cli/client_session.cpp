@@ -64,9 +64,13 @@ std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, b
     base::EnableTraceLog(true);
   ClientSession& s = *session;
   s.controller_ = std::make_unique<app::Controller>(app::Controller::Environment{
-      app_dir, &s.shell_, &s.loop_, &s.notifier_, runtime_dir + "/busy",
+      app_dir, &s.events_, &s.loop_, &s.notifier_, runtime_dir + "/busy",
       [] { return platform::MachineKey(); }});
   app::Controller& controller = *s.controller_;
+  s.presenter_ = std::make_unique<presentation::TrayPresenter>(s.shell_, [&controller](std::uint64_t id, bool yes) {
+    controller.RunOnLoop([&controller, id, yes] { controller.AnswerQuestion(id, yes); });
+  });
+  s.events_.Subscribe([presenter = s.presenter_.get()](const app::ClientEvent& e) { presenter->OnEvent(e); });
   s.loop_.SetMessageHandler([&controller](const platform::Message& m) { controller.OnMessage(m); });
   s.loop_.SetTimerHandler([&controller](int id) { controller.OnTimer(id); });
   s.signals_ = std::make_unique<SignalWatcher>([&controller] { controller.RequestShutdown(kExitOk); });
@@ -75,12 +79,12 @@ std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, b
   try {
     decision = controller.FormCreate();
   } catch (const app::StartupError& e) {
-    s.shell_.ShowMessage(app::MessageKind::Error, "Vanehold", e.what());
+    s.shell_.ShowMessage(presentation::MessageKind::Error, "Vanehold", e.what());
     exit_code = kExitFailure;
     return nullptr;
   }
   if (decision != app::StartDecision::Connect) {
-    s.shell_.ShowMessage(app::MessageKind::Warning, "Vanehold",
+    s.shell_.ShowMessage(presentation::MessageKind::Warning, "Vanehold",
                          decision == app::StartDecision::WizardWelcome
                              ? "No account is stored in " + app_dir +
                                    ". Register with \"vanehold register\" or sign in with "

@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "app/client_events.h"
 #include "app/controller.h"
-#include "app/headless_shell.h"
 #include "platform/event_loop.h"
+#include "presentation/headless_shell.h"
+#include "presentation/tray_presenter.h"
 #include "platform/shell_notifier.h"
 #include "platform/single_instance.h"
 
@@ -26,7 +28,7 @@ class ClientSession {
   ~ClientSession();
 
   app::Controller& controller() { return *controller_; }
-  app::HeadlessShell& shell() { return shell_; }
+  presentation::HeadlessShell& shell() { return shell_; }
   platform::ShellNotifier& notifier() { return notifier_; }
 
   // Runs the start-up chain and the engine until a signal or the controller's quit; with
@@ -38,7 +40,9 @@ class ClientSession {
 
   std::optional<platform::SingleInstance> instance_;
   platform::EventLoop loop_;
-  app::HeadlessShell shell_;
+  app::ClientEvents events_;
+  presentation::HeadlessShell shell_;
+  std::unique_ptr<presentation::TrayPresenter> presenter_;
   platform::NoopShellNotifier notifier_;
   std::unique_ptr<app::Controller> controller_;
   std::unique_ptr<SignalWatcher> signals_;

@@ -10,6 +10,7 @@
 #include "cli/client_session.h"
 #include "cli/run_command.h"
 #include "index/index_download.h"
+#include "presentation/notice_texts.h"
 #include "web/account.h"
 
 namespace vh::cli {
@@ -73,6 +74,19 @@ void PrintFolders(app::FolderRegistry& registry) {
   }
 }
 
+// True when the registry did it; otherwise the user is told why.
+bool Carried(ClientSession& session, const app::FolderOutcome& outcome) {
+  if (outcome.refusal) {
+    const presentation::MessageText message = presentation::TextOf(*outcome.refusal);
+    session.shell().ShowMessage(message.kind, message.caption, message.text);
+  }
+  return outcome.done;
+}
+
+bool Confirmed(ClientSession& session, const presentation::QuestionText& question) {
+  return session.shell().AskYesNo(question.caption, question.text);
+}
+
 int Change(ClientSession& session, app::FolderRegistry& registry, const FolderOptions& o) {
   std::optional<app::BackupFolder> folder;
   if (o.action != "add") {
@@ -85,7 +99,7 @@ int Change(ClientSession& session, app::FolderRegistry& registry, const FolderOp
       return Fail("\"" + o.name + "\" is already backed up here, in " + folder->local_path + ".");
     auto path = LocalFolder(o.path, bind);
     if (!path) return Fail("\"" + o.path + "\" is not a folder.");
-    if (!(bind ? registry.Bind(*folder, *path) : registry.Add(*path))) return kExitFailure;
+    if (!Carried(session, bind ? registry.Bind(*folder, *path) : registry.Add(*path))) return kExitFailure;
     std::printf("%s \"%s\" at %s\n", bind ? "Bound" : "Added",
                 (bind ? o.name : fs::path(*path).filename().string()).c_str(), path->c_str());
     return o.no_sync ? kExitOk : session.Run(true);
@@ -93,7 +107,7 @@ int Change(ClientSession& session, app::FolderRegistry& registry, const FolderOp
   if (o.action == "accept") {
     if (folder->waiting_path.empty())
       return Fail("\"" + o.name + "\" has no binding on this computer that waits for acceptance.");
-    if (!registry.Accept(*folder)) return kExitFailure;
+    if (!Carried(session, registry.Accept(*folder))) return kExitFailure;
     std::printf("Accepted \"%s\" at %s\n", o.name.c_str(), folder->waiting_path.c_str());
     return o.no_sync ? kExitOk : session.Run(true);
   }
@@ -101,11 +115,14 @@ int Change(ClientSession& session, app::FolderRegistry& registry, const FolderOp
     if (folder->is_default) return Fail("The default backup folder stays on every computer.");
     if (folder->local_path.empty() && folder->waiting_path.empty())
       return Fail("\"" + o.name + "\" is not backed up on this computer.");
-    if (!registry.Unbind(*folder)) return kExitFailure;
+    if (!Confirmed(session, presentation::UnbindQuestion(*folder)) || !Carried(session, registry.Unbind(*folder)))
+      return kExitFailure;
     std::printf("Stopped backing up \"%s\"; no files were deleted.\n", o.name.c_str());
     return kExitOk;
   }
-  if (!registry.RemovePermanently(*folder)) return kExitFailure;
+  if (auto refusal = app::RemovalRefusal(*folder)) return Carried(session, {false, refusal}) ? kExitOk : kExitFailure;
+  if (!Confirmed(session, presentation::RemoveQuestion(*folder)) || !Carried(session, registry.RemovePermanently(*folder)))
+    return kExitFailure;
   std::printf("Removed \"%s\" and its files from the service.\n", o.name.c_str());
   return kExitOk;
 }
@@ -124,8 +141,7 @@ int RunFolderCommand(const std::string& app_dir, const FolderOptions& options) {
   if (auto failed = Connect(controller)) return *failed;
 
   app::FolderRegistry registry({*controller.SqliteDB, *controller.SqliteDBEx,
-                                controller.FolderRequester(), session->shell(),
-                                session->notifier(), IconPath(), {}, {}});
+                                controller.FolderRequester(), session->notifier(), IconPath(), {}, {}});
   if (options.action == "list") {
     PrintFolders(registry);
     return kExitOk;

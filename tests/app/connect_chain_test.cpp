@@ -54,7 +54,7 @@ TEST_F(ConnectChainTest, CheckThreadLeadsToSignInWithTheStoredAccount) {
   EXPECT_EQ(c.UserInfo.User_space, "10");
   EXPECT_EQ(c.sSurname, "Eve");
   EXPECT_EQ(c.sAppFileVersion, "1.0.2.1");
-  EXPECT_TRUE(shell.sign_in_requests.empty());
+  EXPECT_TRUE(recorded.Of<Question>().empty());
 
   // The index download follows and fills the local tables and the shell's folder list.
   ASSERT_TRUE(PumpUntil([&] { return c.bFinish_GetXml.load(); }));
@@ -72,10 +72,16 @@ TEST_F(ConnectChainTest, RefusedAccountAsksTheUserToSignInAgain) {
   Controller& c = Make();
   c.FormCreate();
   loop.Post({WMUserConnected});
-  loop.ProcessPosted();
-  EXPECT_EQ(shell.sign_in_requests, std::vector<std::string>{"eve@example.com"});
+  ASSERT_TRUE(PumpUntil([&] { return !recorded.Of<Question>().empty(); }));
+  const Question asked = recorded.Of<Question>()[0];
+  EXPECT_EQ(asked.kind, QuestionKind::kSignInAgain);
+  EXPECT_EQ(asked.args, std::vector<std::string>{"eve@example.com"});
   EXPECT_EQ(c.nUserid, 0);
   EXPECT_FALSE(loop.TimerActive(kTimerConnectRetry));  // a refusal is not tried again
+
+  // Nobody signs in: the run ends, with the code that says no account can be used.
+  c.AnswerQuestion(asked.id, false);
+  EXPECT_EQ(loop.Run(), 2);
 }
 
 TEST_F(ConnectChainTest, AFailedSignInKeepsWhatTheControllerHolds) {

@@ -1,10 +1,10 @@
-#include "app/headless_shell.h"
+#include "presentation/headless_shell.h"
 
 #include <cstdio>
 
 #include "base/error_log.h"
 
-namespace vh::app {
+namespace vh::presentation {
 namespace {
 
 // Hints hold line breaks; one log line reads better.
@@ -43,11 +43,11 @@ bool HeadlessShell::AskYesNo(const std::string& caption, const std::string& text
   return answer_yes_;
 }
 
-bool HeadlessShell::SignInAgain(const std::string& account_name) {
+void HeadlessShell::SignInAgain(const std::string& account_name, std::function<void(bool)> answer) {
   ShowMessage(MessageKind::Warning, "Vanehold - login",
               "The service refused the stored account " + account_name +
                   ". Sign in again with \"vanehold signin\".");
-  return false;
+  answer(false);
 }
 
-}  // namespace vh::app
+}  // namespace vh::presentation
