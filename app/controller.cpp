@@ -10,18 +10,28 @@
 
 namespace vh::app {
 
-Controller::Controller(Environment env) : env_(std::move(env)) { sAppPath = env_.app_path; }
+Controller::Controller(Environment env) : env_(std::move(env)) {}
+
+Identity Controller::IdentitySnapshot() const {
+  std::lock_guard lock(state_mutex_);
+  return identity;
+}
+
+std::string Controller::QuotaGib() const {
+  std::lock_guard lock(state_mutex_);
+  return account.quota_gib;
+}
 
 Controller::~Controller() { FormDestroy(); }
 
-std::string Controller::ConfigPath() const { return sAppPath + "/" + store::kConfigFileName; }
-std::string Controller::CachePath() const { return sAppPath + "/cache"; }
+std::string Controller::ConfigPath() const { return AppPath() + "/" + store::kConfigFileName; }
+std::string Controller::CachePath() const { return AppPath() + "/cache"; }
 
 void Controller::ReadConfig() {
   store::StartOptions options = store::ReadConfig(ConfigPath());
-  bAutomatically = options.automatically;
-  bInform = options.inform;
-  sLanguage = options.language;
+  flags.login_automatically = options.automatically;
+  flags.inform = options.inform;
+  identity.language = options.language;
 }
 
 void Controller::EnterPhase(Phase phase, std::string step) {
@@ -65,30 +75,30 @@ void Controller::AnswerQuestion(std::uint64_t id, bool yes) {
 
 StartDecision Controller::FormCreate() {
   created_ = true;
-  sLanguage = "english";
-  sSurname.clear();
-  bDisconnect = false;
-  bFinishSync = false;
+  identity.language = "english";
+  identity.display_name.clear();
+  flags.disconnected = false;
+  flags.first_sync_done = false;
   nUploadingCount = 0;
   nSumUploadingSize = 0;
-  UserInfo.User_space = "0";
+  account.quota_gib = "0";
 
   // Encrypted working copies of an earlier run are useless now.
   std::error_code ignored;
   if (std::filesystem::is_directory(CachePath(), ignored)) watch::DeleteFolderTree(CachePath());
 
-  bShowMessageLowSpace = true;
-  bShowMessageLocalFreeSpace_upload = true;
-  bShowMessageLocalFreeSpace_download = true;
+  flags.warn_quota = true;
+  flags.warn_disk_space_upload = true;
+  flags.warn_disk_space_download = true;
   nRepeatTime = 3000;
   WatcherPathSytle = 1;
-  bGetFileVersion = false;
+  flags.loading_file_list = false;
   ReadConfig();
   Web = web::FromConfig(ConfigPath(), env_.machine_key);
 
   try {
-    SqliteDB = store::OpenMainDatabase(sAppPath);
-    SqliteDBEx = store::OpenShellDatabase(sAppPath);
+    SqliteDB = store::OpenMainDatabase(AppPath());
+    SqliteDBEx = store::OpenShellDatabase(AppPath());
   } catch (const store::DatabaseError& e) {
     throw StartupError(e.what());
   }
@@ -104,17 +114,20 @@ StartDecision Controller::FormCreate() {
   SetDefaultLimits();
   // The both-sides check has its slots from the start, the other kinds when the engine starts.
   CheckBothFileSemaphore.Release(nCheckBothFileThreadCount);
-  bCheckUserInfo = false;
-  bSettimeOnOff = true;
+  flags.signed_in_by_wizard = false;
+  flags.work_timers_pending = true;
 
   auto credentials = store::LoadCredentials(ConfigPath(), MachineKey());
   if (!credentials) return StartDecision::WizardWelcome;
-  sUserName = credentials->user_name;
-  sUserPwd = credentials->password_digest;
-  sComputerName = credentials->computer_name;
-  base::RegisterSecret(sUserPwd);
-  Publish(AccountChanged{sUserName});
-  return bAutomatically ? StartDecision::Connect : StartDecision::WizardLogin;
+  {
+    std::lock_guard lock(state_mutex_);
+    identity.account_name = credentials->user_name;
+    identity.password_digest = credentials->password_digest;
+    identity.computer_name = credentials->computer_name;
+  }
+  base::RegisterSecret(identity.password_digest);
+  Publish(AccountChanged{identity.account_name});
+  return flags.login_automatically ? StartDecision::Connect : StartDecision::WizardLogin;
 }
 
 // Lets the shell redraw every bound folder without the client's marks.

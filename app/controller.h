@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/client_events.h"
-#include "app/user_info.h"
+#include "app/client_state.h"
 #include "platform/bounded_semaphore.h"
 #include "platform/busy_marks.h"
 #include "platform/event_loop.h"
@@ -43,8 +43,8 @@ class StartupError : public std::runtime_error {
 enum class StartDecision { Connect, WizardLogin, WizardWelcome };
 
 // The one long-lived object of the process: identity, connections, task machinery (inherited
-// from the engine), locks and flags that threads and windows share. Identity fields are written before the engine
-// starts and only read afterwards; counters and flags are atomics.
+// from the engine), locks and flags that threads share. Windows and the command line reach it
+// through ClientApi only; counters and flags are atomics.
 class Controller : public sync::TaskEngine {
  public:
   struct Environment {
@@ -100,22 +100,15 @@ class Controller : public sync::TaskEngine {
   platform::EventLoop& loop() { return *env_.loop; }
   platform::ShellNotifier& notifier() { return *env_.notifier; }
 
-  // Account and identity.
-  std::string sAppPath;
-  std::string sUserName;
-  std::string sUserPwd;  // the password digest; the password itself is never kept
-  std::string sComputerName;
-  std::string sSurname;
-  std::int64_t nUserid = 0;
-  std::int64_t nPcid = 0;
-  std::string sPublicKey, sPrivateKey;
-  std::string sBucketName;
-  TUserInfo UserInfo;
-  // Program-file targets named at sign-in, for the self-update check.
-  std::string sAppFileVersion, sAppFileMD5, sUpdateFileVersion, sUpdateFileMD5;
-  std::string slanguageFileVersion, slanguageFileMD5, sdllFileVersion, sdllFileMD5;
-  std::string sdllContexFileVersion, sdllContexMD5, sdbFileMD5, sdb2FileMD5;
-  std::string sLanguage = "english";
+  // Who the client is, what the service says of the account, and shared switches. Identity and
+  // figures change on the loop thread; other threads read them through IdentitySnapshot.
+  Identity identity;
+  AccountFigures account;
+  ProgramTargets targets;
+  Flags flags;
+  Identity IdentitySnapshot() const;
+  std::string QuotaGib() const;
+  const std::string& AppPath() const { return env_.app_path; }
 
   // Connections.
   std::unique_ptr<store::Database> SqliteDB;
@@ -162,17 +155,8 @@ class Controller : public sync::TaskEngine {
   // Process-wide locks (the fourth, TaskCountLock, belongs to the engine).
   std::mutex ReconcileLock, IntakeLock, IndexLock;
 
-  // Flags.
-  std::atomic<bool> bAutomatically{true}, bInform{true};
-  std::atomic<bool> bCheckUserInfo{false}, bSettimeOnOff{true};
-  std::atomic<bool> bDisconnect{false}, bFinishSync{false}, bGetFileVersion{false};
-  std::atomic<bool> bFinish_GetXml{false};
-  std::atomic<bool> bShowMessageLowSpace{true};
-  std::atomic<bool> bShowMessageLocalFreeSpace_upload{true};
-  std::atomic<bool> bShowMessageLocalFreeSpace_download{true};
-
   // Seconds the completion has been shown (main thread only).
-  int nBalloonHintCount = 0;
+  int completion_shown_seconds = 0;
 
  private:
   void EnterPhase(Phase phase, std::string step = {});
@@ -219,6 +203,8 @@ class Controller : public sync::TaskEngine {
   sync::TaskList<watch::FileChange> IntakeList;
 
   Environment env_;
+  // Held while the loop thread changes the identity or the account's figures.
+  mutable std::mutex state_mutex_;
   std::atomic<Phase> phase_{Phase::kStarting};
   std::mutex posted_mutex_;
   std::deque<std::function<void()>> posted_;

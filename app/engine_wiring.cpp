@@ -29,18 +29,15 @@ sync::WorkerFn<Record> Framed(sync::TaskEngine& engine, platform::BoundedSemapho
 }  // namespace
 
 void Controller::BuildWorkerContext() {
-  EngineContext.reset(new sync::WorkerContext{*this, *SqliteDB, *FS3Storage, Web, *BusyMarks,
-                                         notifier(), nUserid, nPcid, sUserName, sUserPwd,
-                                         sComputerName, CachePath(), sBucketName,
-                                         [this] { return UserInfo.User_space; },
-                                         UserInfo.nTotalUseSize, bShowMessageLowSpace,
-                                         bShowMessageLocalFreeSpace_upload,
-                                         bShowMessageLocalFreeSpace_download,
-                                         [this](const std::string& caption, const std::string& text) {
-                                           Publish(Notice{NoticeId::kWarningText, {caption, text}});
-                                         },
-                                         &OwnDiskChanges, std::chrono::milliseconds(nRepeatTime),
-                                         shutdown_.get_token()});
+  EngineContext.reset(new sync::WorkerContext{
+      *this, *SqliteDB, *FS3Storage, Web, *BusyMarks, notifier(), identity.account_number,
+      identity.computer_number, identity.account_name, identity.password_digest, identity.computer_name,
+      CachePath(), identity.bucket, [this] { return QuotaGib(); }, account.used_bytes, flags.warn_quota,
+      flags.warn_disk_space_upload, flags.warn_disk_space_download,
+      [this](const std::string& caption, const std::string& text) {
+        Publish(Notice{NoticeId::kWarningText, {caption, text}});
+      },
+      &OwnDiskChanges, std::chrono::milliseconds(nRepeatTime), shutdown_.get_token()});
 }
 
 void Controller::StartReconciliation(const std::string& folder_id, const std::string& path) {
@@ -60,12 +57,12 @@ void Controller::StartReconciliation(const std::string& folder_id, const std::st
 
 void Controller::HandleFinishSync() {
   loop().KillTimer(kTimerStartupAnimation);
-  bFinishSync = true;
+  flags.first_sync_done = true;
   EnterPhase(Phase::kRunning);
-  if (bSettimeOnOff) {
+  if (flags.work_timers_pending) {
     loop().StartTimer(kTimerProgressMonitor, std::chrono::milliseconds(100));
     loop().StartTimer(kTimerChangeIntake, std::chrono::milliseconds(10));
-    bSettimeOnOff = false;
+    flags.work_timers_pending = false;
     StartChangeIntakeThread();
     StartReportPoll(std::chrono::milliseconds(0));
   }

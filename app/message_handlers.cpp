@@ -47,7 +47,7 @@ void Controller::OnMessage(const platform::Message& message) {
 int Controller::SignIn(bool& delivered, web::DeliveryFailure* why) {
   web::AccountInfo info;
   int result = web::CheckUser(
-      Web, sUserName, sUserPwd, sComputerName, info,
+      Web, identity.account_name, identity.password_digest, identity.computer_name, info,
       [this](const std::string& caption, const std::string& text) {
         Publish(Notice{NoticeId::kWarningText, {caption, text}});
       },
@@ -63,7 +63,7 @@ int Controller::SignIn(bool& delivered, web::DeliveryFailure* why) {
 }
 
 void Controller::HandleUserConnected() {
-  if (!bCheckUserInfo) {
+  if (!flags.signed_in_by_wizard) {
     bool delivered = false;
     web::DeliveryFailure why;
     int result = SignIn(delivered, &why);
@@ -76,7 +76,7 @@ void Controller::HandleUserConnected() {
     sign_in_failure_ = web::DeliveryFailure::Kind::kNone;
     if (result != web::kAccountSignedIn) {
       // Whoever signs in again goes on with the account the controller then holds.
-      Ask(QuestionKind::kSignInAgain, {sUserName}, [this](bool signed_in) {
+      Ask(QuestionKind::kSignInAgain, {identity.account_name}, [this](bool signed_in) {
         if (signed_in) {
           ConnectStorageAndIndex();
         } else {
@@ -90,9 +90,12 @@ void Controller::HandleUserConnected() {
 }
 
 void Controller::ConnectStorageAndIndex() {
-  sBucketName = "vadire";
-  base::WriteInfoLog("SignIn", "signed in as account " + std::to_string(nUserid) +
-                                    ", computer " + std::to_string(nPcid));
+  {
+    std::lock_guard lock(state_mutex_);
+    identity.bucket = "vadire";
+  }
+  base::WriteInfoLog("SignIn", "signed in as account " + std::to_string(identity.account_number) +
+                                    ", computer " + std::to_string(identity.computer_number));
   CreateStorageClient();
   StartIndexDownloadThread();
 }
@@ -114,24 +117,26 @@ void Controller::CreateStorageClient() {
   env.config_path = ConfigPath();
   env.machine_key = env_.machine_key;
   env.service_reachable = [web = Web](std::stop_token stop) { return web::TestConnect(web, stop); };
-  env.low_disk_warning_due = &bShowMessageLocalFreeSpace_download;
+  env.low_disk_warning_due = &flags.warn_disk_space_download;
   env.warn = [this](const std::string& caption, const std::string& text) {
     Publish(Notice{NoticeId::kWarningText, {caption, text}});
   };
   env.stop = shutdown_.get_token();
-  FS3Storage = std::make_unique<objectstore::TS3Storage>(sPublicKey, sPrivateKey, std::move(env));
+  FS3Storage =
+      std::make_unique<objectstore::TS3Storage>(identity.storage_key, identity.storage_secret, std::move(env));
 }
 
 void Controller::StartIndexDownloadThread() {
-  bFinish_GetXml = false;
-  index::IndexAccount account{nUserid, nPcid, sUserName, sUserPwd};
-  Threads.Start([this, web = Web, account](std::stop_token stop) {
+  flags.index_stored = false;
+  const index::IndexAccount who{identity.account_number, identity.computer_number, identity.account_name,
+                                identity.password_digest};
+  Threads.Start([this, web = Web, who](std::stop_token stop) {
     bool stored = index::RunIndexDownload(
-        web, *SqliteDB, account, IndexLock,
+        web, *SqliteDB, who, IndexLock,
         [this](const std::string&) { EnterPhase(Phase::kIndexing); }, stop);
     if (!stored) return;
     loop().Post({WMUserGetXml});
-    bFinish_GetXml = true;
+    flags.index_stored = true;
   });
 }
 
@@ -173,35 +178,34 @@ void Controller::RequestShutdown(int exit_code) {
 }
 
 web::FolderRequester Controller::FolderRequester() const {
-  return {Web, nUserid, nPcid, sUserPwd, shutdown_.get_token()};
+  const Identity who = IdentitySnapshot();
+  return {Web, who.account_number, who.computer_number, who.password_digest, shutdown_.get_token()};
 }
 
 void Controller::ApplyAccountInfo(const web::AccountInfo& info) {
-  nUserid = info.account_number;
-  nPcid = info.computer_number;
-  sPublicKey = info.public_key;
-  sPrivateKey = info.private_key;
-  UserInfo.User_type = info.user_type;
-  UserInfo.Regtime = info.registration_time;
-  if (!info.user_space.empty()) UserInfo.User_space = info.user_space;
-  UserInfo.CreateType = info.setup_code;
-  UserInfo.nTotalUseSize = info.total_use_size;
-  sUpdateFileVersion = info.updater_version;
-  sAppFileVersion = info.app_version;
-  sUpdateFileMD5 = info.updater_md5;
-  sAppFileMD5 = info.app_md5;
-  slanguageFileVersion = info.language_version;
-  slanguageFileMD5 = info.language_md5;
-  sdllFileVersion = info.shell_extension_version;
-  sdllFileMD5 = info.shell_extension_md5;
-  sdbFileMD5 = info.main_db_md5;
-  sdb2FileMD5 = info.shell_db_md5;
-  sdllContexFileVersion = info.context_menu_version;
-  sdllContexMD5 = info.context_menu_md5;
-  sSurname = info.display_name;
-  if (!info.user_name.empty()) sUserName = info.user_name;
-  if (!info.computer_name.empty()) sComputerName = info.computer_name;
-  if (!info.password_digest.empty()) sUserPwd = info.password_digest;
+  {
+    std::lock_guard lock(state_mutex_);
+    identity.account_number = info.account_number;
+    identity.computer_number = info.computer_number;
+    identity.storage_key = info.public_key;
+    identity.storage_secret = info.private_key;
+    identity.display_name = info.display_name;
+    if (!info.user_name.empty()) identity.account_name = info.user_name;
+    if (!info.computer_name.empty()) identity.computer_name = info.computer_name;
+    if (!info.password_digest.empty()) identity.password_digest = info.password_digest;
+    account.user_type = info.user_type;
+    account.registration_time = info.registration_time;
+    if (!info.user_space.empty()) account.quota_gib = info.user_space;
+    account.setup_code = info.setup_code;
+    account.used_bytes = info.total_use_size;
+  }
+  targets = ProgramTargets{info.app_version,        info.app_md5,
+                           info.updater_version,    info.updater_md5,
+                           info.language_version,   info.language_md5,
+                           info.shell_extension_version, info.shell_extension_md5,
+                           info.context_menu_version, info.context_menu_md5,
+                           info.main_db_md5,        info.shell_db_md5};
+  Publish(AccountChanged{identity.account_name});
 }
 
 void Controller::StartCheckConnectThread() {
@@ -229,7 +233,7 @@ void Controller::StartInternetQueryThread() {
     bool reachable = web::CheckUrl(web.base_url + web::kTestConnectPath,
                                    std::chrono::milliseconds(5000), web.ca_file, stop);
     if (stop.stop_requested()) return;
-    bDisconnect = !reachable;
+    flags.disconnected = !reachable;
     // A reachable service answers at once; without a pause the chain would never rest.
     if (!platform::SleepFor(stop, pause)) return;
     loop().Post({WMUserInternetQuery});

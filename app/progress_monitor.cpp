@@ -15,7 +15,7 @@ app::CompletionSummary Controller::TakeCompletionSummary() {
   summary.files_changed = nUploadFileCount.exchange(0);
   summary.files_deleted = nDeleteFileCount.exchange(0);
   summary.files_renamed = nRenameFileCount.exchange(0);
-  summary.announce = bInform;
+  summary.announce = flags.inform;
   return summary;
 }
 
@@ -31,9 +31,9 @@ bool AnythingDone(const app::CompletionSummary& s) {
 void Controller::TaskMonitorTimer() {
   const bool busy = CountPendingTasks() > 0 || nTastCount > 0;
   idle_for_ = busy ? std::chrono::milliseconds(0) : idle_for_ + std::chrono::milliseconds(100);
-  if (QuitWhenIdleFor && bFinishSync && idle_for_ >= *QuitWhenIdleFor) loop().Quit(0);
+  if (QuitWhenIdleFor && flags.first_sync_done && idle_for_ >= *QuitWhenIdleFor) loop().Quit(0);
   if (busy) {
-    Publish(WorkProgress{true, !bDisconnect, DownloadFileList.Count() + nDownloadTastCount,
+    Publish(WorkProgress{true, !flags.disconnected, DownloadFileList.Count() + nDownloadTastCount,
                          UploadFileList.Count() + nUpdateTastCount, nUploadFileCount + nDownloadFileCount});
     if (WatcherPathSytle == 1) {
       store::ResultTable roots = SqliteDBEx->Query("select local_path from watcherpath");
@@ -46,7 +46,7 @@ void Controller::TaskMonitorTimer() {
     return;
   }
 
-  Publish(WorkProgress{false, !bDisconnect, 0, 0, 0});
+  Publish(WorkProgress{false, !flags.disconnected, 0, 0, 0});
   const app::CompletionSummary summary = TakeCompletionSummary();
   if (WatcherPathSytle == 0) {
     // Closing a mark tells the shell itself; no pause on the main thread is needed for it.
@@ -56,7 +56,7 @@ void Controller::TaskMonitorTimer() {
   if (AnythingDone(summary)) {
     Publish(summary);
     if (summary.announce) {
-      nBalloonHintCount = 0;
+      completion_shown_seconds = 0;
       loop().StartTimer(kTimerBalloonEnd, std::chrono::milliseconds(1000));
     }
   }

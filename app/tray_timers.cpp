@@ -26,7 +26,7 @@ void Controller::OnTimer(int timer_id) {
       StartCheckConnectThread();
       break;
     case kTimerBalloonEnd:
-      if (++nBalloonHintCount % 3 == 0) {
+      if (++completion_shown_seconds % 3 == 0) {
         Publish(CompletionExpired{});
         loop().KillTimer(kTimerBalloonEnd);
       }
@@ -37,7 +37,7 @@ void Controller::OnTimer(int timer_id) {
 }
 
 void Controller::ConnectionStateTick() {
-  if (bDisconnect) {
+  if (flags.disconnected) {
     loop().KillTimer(kTimerDisconnectedAnimation);
     loop().StartTimer(kTimerDisconnectedAnimation, std::chrono::milliseconds(500));
     Publish(ConnectionChanged{Connection::kOffline, {}});

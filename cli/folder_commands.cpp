@@ -51,11 +51,11 @@ std::optional<int> Connect(app::Controller& controller) {
   const int result = controller.SignIn(delivered);
   if (!delivered) return Fail("Cannot reach the service at " + controller.Web.base_url + ".");
   if (result != web::kAccountSignedIn)
-    return Fail("The service refused the stored account " + controller.sUserName +
+    return Fail("The service refused the stored account " + controller.identity.account_name +
                     ". Sign in again with \"vanehold signin\".",
                 kExitNoAccount);
-  if (!index::GetNewData(controller.Web, *controller.SqliteDB, controller.nUserid, controller.nPcid,
-                         controller.sUserPwd, index::LastUpdateText(*controller.SqliteDB), {}))
+  if (!index::GetNewData(controller.Web, *controller.SqliteDB, controller.identity.account_number, controller.identity.computer_number,
+                         controller.identity.password_digest, index::LastUpdateText(*controller.SqliteDB), {}))
     return Fail("Cannot read the account's backup folders from the service.");
   return std::nullopt;
 }

@@ -46,18 +46,18 @@ TEST_F(ConnectChainTest, CheckThreadLeadsToSignInWithTheStoredAccount) {
   Controller& c = Make();
   ASSERT_EQ(c.FormCreate(), StartDecision::Connect);
   c.StartCheckConnectThread();
-  ASSERT_TRUE(PumpUntil([&] { return c.nUserid != 0; }));
-  EXPECT_EQ(c.nPcid, 1);
-  EXPECT_EQ(c.sBucketName, "vadire");
-  EXPECT_EQ(c.sPublicKey.size(), 20u);
-  EXPECT_EQ(c.sPrivateKey.size(), 40u);
-  EXPECT_EQ(c.UserInfo.User_space, "10");
-  EXPECT_EQ(c.sSurname, "Eve");
-  EXPECT_EQ(c.sAppFileVersion, "1.0.2.1");
+  ASSERT_TRUE(PumpUntil([&] { return c.identity.account_number != 0; }));
+  EXPECT_EQ(c.identity.computer_number, 1);
+  EXPECT_EQ(c.identity.bucket, "vadire");
+  EXPECT_EQ(c.identity.storage_key.size(), 20u);
+  EXPECT_EQ(c.identity.storage_secret.size(), 40u);
+  EXPECT_EQ(c.account.quota_gib, "10");
+  EXPECT_EQ(c.identity.display_name, "Eve");
+  EXPECT_EQ(c.targets.app_version, "1.0.2.1");
   EXPECT_TRUE(recorded.Of<Question>().empty());
 
   // The index download follows and fills the local tables and the shell's folder list.
-  ASSERT_TRUE(PumpUntil([&] { return c.bFinish_GetXml.load(); }));
+  ASSERT_TRUE(PumpUntil([&] { return c.flags.index_stored.load(); }));
   loop.ProcessPosted();
   EXPECT_EQ(c.SqliteDB->QueryText("select foldername from watcherfolderlist"), "My Vanehold");
   EXPECT_EQ(c.SqliteDB->QueryText("select pcname from userpclist"), "DESK");
@@ -76,7 +76,7 @@ TEST_F(ConnectChainTest, RefusedAccountAsksTheUserToSignInAgain) {
   const Question asked = recorded.Of<Question>()[0];
   EXPECT_EQ(asked.kind, QuestionKind::kSignInAgain);
   EXPECT_EQ(asked.args, std::vector<std::string>{"eve@example.com"});
-  EXPECT_EQ(c.nUserid, 0);
+  EXPECT_EQ(c.identity.account_number, 0);
   EXPECT_FALSE(loop.TimerActive(kTimerConnectRetry));  // a refusal is not tried again
 
   // Nobody signs in: the run ends, with the code that says no account can be used.
@@ -90,13 +90,13 @@ TEST_F(ConnectChainTest, AFailedSignInKeepsWhatTheControllerHolds) {
   bool delivered = false;
   ASSERT_EQ(c.SignIn(delivered), web::kAccountSignedIn);
   auto held = [&c] {
-    return std::make_tuple(c.nUserid, c.nPcid, c.sPublicKey, c.sPrivateKey, c.UserInfo.User_space,
-                           c.UserInfo.nTotalUseSize.load(), c.sAppFileVersion, c.sSurname, c.sUserName);
+    return std::make_tuple(c.identity.account_number, c.identity.computer_number, c.identity.storage_key, c.identity.storage_secret, c.account.quota_gib,
+                           c.account.used_bytes.load(), c.targets.app_version, c.identity.display_name, c.identity.account_name);
   };
   const auto before = held();
   ASSERT_NE(std::get<0>(before), 0);
 
-  c.sUserPwd = base::MD5Text("not-it");
+  c.identity.password_digest = base::MD5Text("not-it");
   EXPECT_EQ(c.SignIn(delivered), web::kAccountRefused);
   EXPECT_EQ(held(), before);
 
@@ -114,15 +114,15 @@ TEST_F(ConnectChainTest, ProbeFollowsTheServiceAndChainsItself) {
   loop.SetMessageHandler([&](const platform::Message& m) {
     if (m.id == WMUserInternetQuery) ++probes;
   });
-  c.bDisconnect = true;
+  c.flags.disconnected = true;
   c.StartInternetQueryThread();
   ASSERT_TRUE(PumpUntil([&] { return probes == 1; }));
-  EXPECT_FALSE(c.bDisconnect);
+  EXPECT_FALSE(c.flags.disconnected);
 
   service.Stop();
   c.StartInternetQueryThread();
   ASSERT_TRUE(PumpUntil([&] { return probes == 2; }));
-  EXPECT_TRUE(c.bDisconnect);
+  EXPECT_TRUE(c.flags.disconnected);
 }
 
 }  // namespace

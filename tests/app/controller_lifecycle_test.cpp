@@ -43,7 +43,7 @@ TEST_F(ControllerTest, FormCreatePreparesTheSharedState) {
   EXPECT_EQ(c.nCreateFolderThreadCount, 1);
   EXPECT_EQ(c.nDeleteFileThreadCount, 3);
   EXPECT_EQ(c.nRepeatTime, 3000);
-  EXPECT_EQ(c.UserInfo.User_space, "0");
+  EXPECT_EQ(c.account.quota_gib, "0");
 }
 
 TEST_F(ControllerTest, StoredAccountAndLoginSwitchDecideHowToStart) {
@@ -74,9 +74,9 @@ TEST_F(ControllerTest, StoredAccountAndLoginSwitchDecideHowToStart) {
     Controller& c = Make();
     EXPECT_EQ(c.FormCreate(), k.expected) << k.credentials << " " << (k.login_automatically ? k.login_automatically : "-");
     if (k.credentials) {
-      EXPECT_EQ(c.sUserName, "anna@example.com");
-      EXPECT_EQ(c.sComputerName, "DESK");
-      EXPECT_EQ(c.sUserPwd, "5ebe2294ecd0e0f08eab7690d2a6ee69");  // MD5 of "secret"
+      EXPECT_EQ(c.identity.account_name, "anna@example.com");
+      EXPECT_EQ(c.identity.computer_name, "DESK");
+      EXPECT_EQ(c.identity.password_digest, "5ebe2294ecd0e0f08eab7690d2a6ee69");  // MD5 of "secret"
       ASSERT_EQ(recorded.Of<AccountChanged>().size(), 1u);
       EXPECT_EQ(recorded.Of<AccountChanged>()[0].account_name, "anna@example.com");
     } else {

@@ -40,7 +40,7 @@ TEST_F(ProgressMonitorTest, IdleTickAnnouncesAndResetsTheCompletions) {
   };
   for (Case k : {Case{true, true}, Case{false, false}}) {
     app::Controller& c = Started();
-    c.bInform = k.inform;
+    c.flags.inform = k.inform;
     c.nUploadFileCount = 3;
     c.nDownloadFileCount = 2;
     c.TaskMonitorTimer();
@@ -79,7 +79,7 @@ TEST_F(ProgressMonitorTest, EveryKindOfCompletionHasItsLine) {
 
 TEST_F(ProgressMonitorTest, DisconnectedLeavesIconAndHintAlone) {
   app::Controller& c = Started();
-  c.bDisconnect = true;
+  c.flags.disconnected = true;
   c.UploadFileList.Append({});
   c.TaskMonitorTimer();
   c.UploadFileList.Clear();

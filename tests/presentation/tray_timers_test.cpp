@@ -36,9 +36,9 @@ TEST_F(TrayTimersTest, StartupAnimationAlternatesEveryHalfSecond) {
 TEST_F(TrayTimersTest, ConnectionStateFollowsTheProbe) {
   app::Controller& c = Make();
   c.FormCreate();
-  c.bFinishSync = true;
+  c.flags.first_sync_done = true;
   events.Publish(app::PhaseChanged{app::Phase::kRunning, {}});
-  c.bDisconnect = true;
+  c.flags.disconnected = true;
   shell.hints.clear();
   loop.Advance(std::chrono::milliseconds(1000));
   EXPECT_TRUE(loop.TimerActive(kTimerDisconnectedAnimation));
@@ -46,7 +46,7 @@ TEST_F(TrayTimersTest, ConnectionStateFollowsTheProbe) {
   EXPECT_FALSE(shell.menu[MenuItem::OpenVaneholdFolder]);
   EXPECT_FALSE(shell.menu[MenuItem::Option]);
 
-  c.bDisconnect = false;
+  c.flags.disconnected = false;
   loop.Advance(std::chrono::milliseconds(1000));
   EXPECT_FALSE(loop.TimerActive(kTimerDisconnectedAnimation));
   EXPECT_TRUE(shell.menu[MenuItem::OpenVaneholdFolder]);
@@ -63,7 +63,7 @@ TEST_F(TrayTimersTest, MenuStaysDisabledUntilTheFirstSynchronisation) {
 TEST_F(TrayTimersTest, BalloonIsHiddenOnTheThirdTick) {
   app::Controller& c = Make();
   c.FormCreate();
-  c.nBalloonHintCount = 0;
+  c.completion_shown_seconds = 0;
   loop.StartTimer(kTimerBalloonEnd, std::chrono::milliseconds(1000));
   loop.Advance(std::chrono::milliseconds(2000));
   EXPECT_EQ(shell.balloons_hidden, 0);
