@@ -15,6 +15,7 @@
 
 #include "app/client_events.h"
 #include "app/client_state.h"
+#include "app/client_status.h"
 #include "platform/bounded_semaphore.h"
 #include "platform/busy_marks.h"
 #include "platform/event_loop.h"
@@ -42,6 +43,9 @@ class StartupError : public std::runtime_error {
 // What FormCreate decided: connect with the stored account, or ask the user first.
 enum class StartDecision { Connect, WizardLogin, WizardWelcome };
 
+// The exit code of a run that ended because no account can be used (refused, or signed out).
+inline constexpr int kRunEndedWithoutAccount = 2;
+
 // The one long-lived object of the process: identity, connections, task machinery (inherited
 // from the engine), locks and flags that threads share. Windows and the command line reach it
 // through ClientApi only; counters and flags are atomics.
@@ -54,6 +58,7 @@ class Controller : public sync::TaskEngine {
     platform::ShellNotifier* notifier = nullptr;
     std::string busy_marks_dir;
     std::function<std::string()> machine_key;  // computed each time it is needed
+    std::string icon_path;  // named in the Desktop.ini of every folder bound here
   };
 
   explicit Controller(Environment env);
@@ -76,17 +81,32 @@ class Controller : public sync::TaskEngine {
   void StartCheckConnectThread();
   // One probe of the running client: sets bDisconnect, then posts WMUserInternetQuery.
   void StartInternetQueryThread();
-  // Signs in with the stored account at once; the web interface's answer (web::kAccount...).
-  // `delivered` is false when the service could not be asked (`why` tells why). Only a successful sign-in changes
-  // the account's fields; a failed one leaves what an earlier one learnt.
-  int SignIn(bool& delivered, web::DeliveryFailure* why = nullptr);
+  // One sign-in of `who`: the web interface's answer (web::kAccount...) and what it told.
+  // Waits for the service, so never on the loop thread; changes nothing of the controller.
+  struct SignInOutcome {
+    int result = web::kAccountFailed;
+    web::AccountInfo info;
+  };
+  SignInOutcome RequestSignIn(const Identity& who, std::stop_token stop) const;
+  // What a successful sign-in or registration learnt becomes the controller's; a failed one is
+  // never applied, so it leaves what an earlier one learnt. Any thread.
+  void ApplySignIn(const web::AccountInfo& info);
   // Who asks the service about backup folders: this account and computer, stopped at shut-down.
   web::FolderRequester FolderRequester() const;
-  // Copies what sign-in or registration learnt into the controller's fields.
-  void ApplyAccountInfo(const web::AccountInfo& info);
+
+  // A folder just bound here is brought up to date and watched once the engine is built (loop
+  // thread); before that the start-up chain finds it among the bound folders.
+  void ReconcileBoundFolder(const std::string& folder_id, const std::string& path);
+  // Watching of a folder no longer bound here ends (loop thread).
+  void StopWatching(const std::string& path);
+  // What the client does now; any thread.
+  ClientStatus StatusNow();
+  // One operation of the backup folder registry at a time.
+  std::mutex FolderLock;
 
   std::string ConfigPath() const;
   std::string CachePath() const;
+  const std::string& IconPath() const { return env_.icon_path; }
   std::string MachineKey() const { return env_.machine_key ? env_.machine_key() : std::string(); }
   // Tells the user, through whoever subscribed; any thread.
   void Publish(const ClientEvent& event) const { env_.events->Publish(event); }
@@ -163,6 +183,8 @@ class Controller : public sync::TaskEngine {
   void ConnectionStateTick();
   void NotifyBoundFolders();
   void HandleUserConnected();
+  // The start-up sign-in's answer, on the loop thread.
+  void SignInAnswered(const SignInOutcome& outcome);
   // After sign-in: the storage client and the index download.
   void ConnectStorageAndIndex();
   void RunPostedTask();

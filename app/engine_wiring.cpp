@@ -55,6 +55,13 @@ void Controller::StartReconciliation(const std::string& folder_id, const std::st
   });
 }
 
+void Controller::ReconcileBoundFolder(const std::string& folder_id, const std::string& path) {
+  if (!EngineContext) return;
+  // Before the first synchronisation has completed, it waits for this folder too.
+  if (!flags.first_sync_done) ++nWatcherDirCount;
+  StartReconciliation(folder_id, path);
+}
+
 void Controller::HandleFinishSync() {
   loop().KillTimer(kTimerStartupAnimation);
   flags.first_sync_done = true;

@@ -49,6 +49,12 @@ std::vector<std::string> Controller::WatchedFolderPaths() {
   return paths;
 }
 
+void Controller::StopWatching(const std::string& path) {
+  std::lock_guard lock(WatcherListLock);
+  std::erase_if(WatcherList, [&path](const WatchedFolder& watched) { return watched.path == path; });
+  std::erase_if(DegradedFolders, [&path](const auto& degraded) { return degraded.first.second == path; });
+}
+
 void Controller::WatchEnded(const std::string& folder_id, const std::string& path) {
   EndedWatches.insert({folder_id, path});
   DegradedFolders.erase({folder_id, path});

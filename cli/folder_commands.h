@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "app/client_api.h"
+#include "cli/command_output.h"
+
 namespace vh::cli {
 
 struct FolderOptions {
@@ -16,6 +19,10 @@ struct FolderOptions {
 // reads the account's folders from the service first; an added, bound or accepted folder is then
 // synchronised until idle unless `no_sync`. A binding the service lists for this computer that
 // this computer did not make waits, listed as such, until it is accepted.
-int RunFolderCommand(const std::string& app_dir, const FolderOptions& options);
+int RunFolderCommand(const std::string& app_dir, FolderOptions options);
+
+// The folder command's own work, given through a client's API: what it prints and its exit code.
+// `options.path` is already the absolute local folder.
+CommandOutput RunFolderAction(app::ClientApi& api, const FolderOptions& options);
 
 }  // namespace vh::cli

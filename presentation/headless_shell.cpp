@@ -16,6 +16,16 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
+void LogMessage(MessageKind kind, const std::string& caption, const std::string& text) {
+  const char* word = kind == MessageKind::Error ? "Error" : kind == MessageKind::Warning ? "Warning" : "Info";
+  base::WriteInfoLog(word, caption + ": " + OneLine(text));
+}
+
+std::string LogQuestion(const std::string& caption, const std::string& text, bool answer_yes) {
+  base::WriteInfoLog("Question", caption + ": " + OneLine(text) + (answer_yes ? " -> Yes" : " -> No"));
+  return answer_yes ? std::string() : text + "\nAnswered No; confirm with --yes.";
+}
+
 void HeadlessShell::SetTrayHint(const std::string& hint) {
   {
     std::lock_guard lock(mutex_);
@@ -31,15 +41,13 @@ void HeadlessShell::ShowBalloon(const std::string& title, const std::string& tex
 
 void HeadlessShell::ShowMessage(MessageKind kind, const std::string& caption,
                                 const std::string& text) {
-  const char* word = kind == MessageKind::Error ? "Error" : kind == MessageKind::Warning ? "Warning" : "Info";
-  base::WriteInfoLog(word, caption + ": " + OneLine(text));
+  LogMessage(kind, caption, text);
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 bool HeadlessShell::AskYesNo(const std::string& caption, const std::string& text) {
-  base::WriteInfoLog("Question", caption + ": " + OneLine(text) +
-                                      (answer_yes_ ? " -> Yes" : " -> No"));
-  if (!answer_yes_) std::fprintf(stderr, "%s\nAnswered No; confirm with --yes.\n", text.c_str());
+  const std::string said = LogQuestion(caption, text, answer_yes_);
+  if (!said.empty()) std::fprintf(stderr, "%s\n", said.c_str());
   return answer_yes_;
 }
 

@@ -7,6 +7,12 @@
 
 namespace vh::presentation {
 
+// The log line of a message box, as the headless client writes it.
+void LogMessage(MessageKind kind, const std::string& caption, const std::string& text);
+// The log line of a question answered beforehand (the command line's --yes); what the user is
+// told when the answer was No, empty when it was Yes.
+std::string LogQuestion(const std::string& caption, const std::string& text, bool answer_yes);
+
 // The shell without a display: hints and balloons go to the log (a hint only when it changes),
 // messages to the log and to standard error; questions take the answer given at construction
 // (the command line's --yes), and a refused account is answered No: there is no one to sign in.

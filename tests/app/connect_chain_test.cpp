@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "app/client_api.h"
 #include "app/messages.h"
 #include "base/digest.h"
 #include "store/config.h"
@@ -46,7 +47,7 @@ TEST_F(ConnectChainTest, CheckThreadLeadsToSignInWithTheStoredAccount) {
   Controller& c = Make();
   ASSERT_EQ(c.FormCreate(), StartDecision::Connect);
   c.StartCheckConnectThread();
-  ASSERT_TRUE(PumpUntil([&] { return c.identity.account_number != 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return c.IdentitySnapshot().bucket == "vadire"; }));
   EXPECT_EQ(c.identity.computer_number, 1);
   EXPECT_EQ(c.identity.bucket, "vadire");
   EXPECT_EQ(c.identity.storage_key.size(), 20u);
@@ -84,26 +85,59 @@ TEST_F(ConnectChainTest, RefusedAccountAsksTheUserToSignInAgain) {
   EXPECT_EQ(loop.Run(), 2);
 }
 
-TEST_F(ConnectChainTest, AFailedSignInKeepsWhatTheControllerHolds) {
+TEST_F(ConnectChainTest, AFailedSignInKeepsWhatTheControllerHoldsAndWhatIsStored) {
   Controller& c = Make();
   c.FormCreate();
-  bool delivered = false;
-  ASSERT_EQ(c.SignIn(delivered), web::kAccountSignedIn);
+  ClientApi api(c);
+  auto sign_in = [&api](const std::string& password) {
+    return Await<AccountOutcome>([&](auto done) { api.SignIn({"eve@example.com", "", password, "DESK"}, done); });
+  };
+  ASSERT_EQ(sign_in("pw1").result, AccountResult::kSignedIn);
   auto held = [&c] {
-    return std::make_tuple(c.identity.account_number, c.identity.computer_number, c.identity.storage_key, c.identity.storage_secret, c.account.quota_gib,
-                           c.account.used_bytes.load(), c.targets.app_version, c.identity.display_name, c.identity.account_name);
+    return std::make_tuple(c.identity.account_number, c.identity.computer_number, c.identity.storage_key,
+                           c.identity.storage_secret, c.account.quota_gib, c.account.used_bytes.load(),
+                           c.targets.app_version, c.identity.display_name, c.identity.account_name,
+                           c.identity.password_digest);
   };
   const auto before = held();
   ASSERT_NE(std::get<0>(before), 0);
+  EXPECT_EQ(std::get<9>(before), base::MD5Text("pw1"));
+  EXPECT_TRUE(c.flags.signed_in_by_wizard);
 
-  c.identity.password_digest = base::MD5Text("not-it");
-  EXPECT_EQ(c.SignIn(delivered), web::kAccountRefused);
+  EXPECT_EQ(sign_in("not-it").result, AccountResult::kRefused);
   EXPECT_EQ(held(), before);
-
   service.Stop();
-  EXPECT_EQ(c.SignIn(delivered), web::kAccountFailed);
-  EXPECT_FALSE(delivered);
+  EXPECT_EQ(sign_in("pw1").result, AccountResult::kUnreachable);
   EXPECT_EQ(held(), before);
+  EXPECT_EQ(store::LoadCredentials(ConfigPath(), kTestMachineKey)->password_digest, base::MD5Text("pw1"));
+}
+
+TEST_F(ConnectChainTest, TheStoredAccountSignsInAndTheAccountsFoldersAreRead) {
+  Controller& c = Make();
+  c.FormCreate();
+  ClientApi api(c);
+  const AccountOutcome outcome = Await<AccountOutcome>([&](auto done) { api.SignInStored(done); });
+  EXPECT_EQ(outcome.result, AccountResult::kSignedIn);
+  EXPECT_EQ(outcome.account_name, "eve@example.com");
+  EXPECT_EQ(c.identity.account_number, outcome.account_number);
+  const auto folders = Await<std::vector<BackupFolder>>([&](auto done) { api.ListFolders(done); });
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(folders[0].is_default);
+
+  // Refused: nothing of the earlier sign-in is lost, and the caller is told.
+  ASSERT_TRUE(store::SaveCredentials(ConfigPath(), "eve@example.com", "not-it", "DESK", kTestMachineKey));
+  c.identity.password_digest = base::MD5Text("not-it");
+  EXPECT_EQ(Await<AccountOutcome>([&](auto done) { api.SignInStored(done); }).result, AccountResult::kRefused);
+  EXPECT_EQ(c.identity.account_number, outcome.account_number);
+}
+
+TEST_F(ConnectChainTest, SigningOutForgetsTheStoredAccountAndEndsTheRun) {
+  Controller& c = Make();
+  c.FormCreate();
+  ClientApi api(c);
+  EXPECT_TRUE(Await<bool>([&](auto done) { api.SignOut(done); }));
+  EXPECT_FALSE(store::LoadCredentials(ConfigPath(), kTestMachineKey));
+  EXPECT_EQ(loop.Run(), kRunEndedWithoutAccount);
 }
 
 TEST_F(ConnectChainTest, ProbeFollowsTheServiceAndChainsItself) {

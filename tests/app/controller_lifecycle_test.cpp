@@ -162,7 +162,7 @@ TEST(ControllerMessages, ExitMessageEndsTheLoop) {
   platform::EventLoop loop;
   ClientEvents events;
   platform::NoopShellNotifier notifier;
-  Controller c({dir.Path(), &events, &loop, &notifier, dir.PathOf("busy"), {}});
+  Controller c({dir.Path(), &events, &loop, &notifier, dir.PathOf("busy"), {}, {}});
   loop.SetMessageHandler([&](const platform::Message& m) { c.OnMessage(m); });
   std::thread poster([&] { loop.Post({WMUserExits}); });
   EXPECT_EQ(loop.Run(), 0);

@@ -23,7 +23,7 @@ class ControllerTest : public ::testing::Test {
   Controller& Make() {
     controller = std::make_unique<Controller>(Controller::Environment{
         dir.Path(), &events, &loop, &notifier, dir.PathOf("busy"),
-        [] { return std::string(kTestMachineKey); }});
+        [] { return std::string(kTestMachineKey); }, "/opt/vanehold/VHFolder.ico"});
     loop.SetMessageHandler([this](const platform::Message& m) { controller->OnMessage(m); });
     loop.SetTimerHandler([this](int id) { controller->OnTimer(id); });
     return *controller;

@@ -112,5 +112,19 @@ TEST_F(SignInRetryTest, AnUnusableProxyIsReportedAndCheckedAgainAfterAPause) {
   EXPECT_TRUE(server.WaitForRequests(1));
 }
 
+// A sign-in waits on the service away from the loop, whose timers keep time meanwhile.
+TEST_F(SignInRetryTest, TheLoopKeepsItsTimersWhileASignInWaitsOnASlowService) {
+  Start();
+  server.Queue({CannedReply{200, "text/plain", "98", 10s}});  // a refusal, in its own time
+  loop.Post({WMUserConnected});
+  loop.ProcessPosted();
+  ASSERT_TRUE(server.WaitForRequests(1));
+
+  loop.Advance(1500ms);
+  EXPECT_EQ(recorded.Of<AnimationTick>().size(), 3u);
+  EXPECT_EQ(recorded.Of<ConnectionChanged>().size(), 1u);
+  EXPECT_TRUE(recorded.Of<Question>().empty()) << "the sign-in was answered before the timers ran";
+}
+
 }  // namespace
 }  // namespace vh::app
