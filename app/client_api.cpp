@@ -184,6 +184,22 @@ void ClientApi::Status(Done<ClientStatus> done) {
   InBackground(c_, [&c = c_, done = std::move(done)](std::stop_token) { done(c.StatusNow()); });
 }
 
+void ClientApi::Pause(Done<bool> done) {
+  InBackground(c_, [&c = c_, done = std::move(done)](std::stop_token) {
+    const bool changed = c.Pausing.Pause();
+    if (changed) base::WriteInfoLog("Engine", "paused: no new transfer or change starts until resumed");
+    done(changed);
+  });
+}
+
+void ClientApi::Resume(Done<bool> done) {
+  InBackground(c_, [&c = c_, done = std::move(done)](std::stop_token) {
+    const bool changed = c.Pausing.Resume();
+    if (changed) base::WriteInfoLog("Engine", "resumed");
+    done(changed);
+  });
+}
+
 void ClientApi::AnswerQuestion(std::uint64_t question_id, bool yes) {
   c_.RunOnLoop([&c = c_, question_id, yes] { c.AnswerQuestion(question_id, yes); });
 }

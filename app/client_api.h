@@ -51,6 +51,9 @@ class ClientApi {
   void WriteOptions(ClientOptions options, Done<bool> done);
 
   void Status(Done<ClientStatus> done);
+  // No new transfer or change starts while paused; what runs finishes. True when it changed.
+  void Pause(Done<bool> done);
+  void Resume(Done<bool> done);
 
   // The answer to a Question event.
   void AnswerQuestion(std::uint64_t question_id, bool yes);

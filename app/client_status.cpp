@@ -6,6 +6,7 @@ ClientStatus Controller::StatusNow() {
   ClientStatus status;
   status.phase = phase_;
   status.connected = !flags.disconnected;
+  status.paused = Pausing.Paused();
   status.account_name = IdentitySnapshot().account_name;
   PendingWork& p = status.pending;
   p.uploads_running = nUpdateTastCount;

@@ -142,6 +142,7 @@ void Controller::FormDestroy() {
   destroyed_ = true;
   // Threads use everything below, so they end first.
   shutdown_.request_stop();
+  Pausing.Stop();
   {
     std::lock_guard lock(WatcherListLock);
     WatcherList.clear();

@@ -16,6 +16,7 @@
 #include "app/client_events.h"
 #include "app/client_state.h"
 #include "app/client_status.h"
+#include "app/pause_gate.h"
 #include "platform/bounded_semaphore.h"
 #include "platform/busy_marks.h"
 #include "platform/event_loop.h"
@@ -103,6 +104,8 @@ class Controller : public sync::TaskEngine {
   ClientStatus StatusNow();
   // One operation of the backup folder registry at a time.
   std::mutex FolderLock;
+  // Holds the workers' slots while the user pauses the client.
+  PauseGate Pausing{*this};
 
   std::string ConfigPath() const;
   std::string CachePath() const;
