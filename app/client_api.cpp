@@ -34,7 +34,9 @@ FolderRegistry RegistryOf(Controller& c) {
                          [&c](const std::string& id, const std::string& path) {
                            c.RunOnLoop([&c, id, path] { c.ReconcileBoundFolder(id, path); });
                          },
-                         [&c](const std::string& path) { c.RunOnLoop([&c, path] { c.StopWatching(path); }); }});
+                         [&c](const std::string& id, const std::string& path) {
+                           c.RunOnLoop([&c, id, path] { c.StopWatching(id, path); });
+                         }});
 }
 
 using FolderOperation = std::function<FolderOutcome(FolderRegistry&, const BackupFolder&)>;
@@ -53,30 +55,29 @@ void OnFolder(Controller& c, std::string folder_id, NoticeTopic topic, FolderOpe
   });
 }
 
-// The account just registered or signed in becomes the client's own, as after the wizard.
-void TakeAccount(Controller& c, const web::AccountInfo& info) {
-  c.ApplySignIn(info);
-  c.flags.signed_in_by_wizard = true;
+using AccountSetUp = AccountOutcome (*)(const AccountPlace&, AccountForm, web::AccountInfo&);
+
+// Registers or signs in; the account then becomes the client's own, as after the wizard.
+void SetUpAccount(Controller& c, AccountSetUp set_up, AccountForm form, Done<AccountOutcome> done) {
+  InBackground(c, [&c, set_up, form = std::move(form), done = std::move(done)](std::stop_token stop) {
+    web::AccountInfo info;
+    const AccountOutcome outcome = set_up(PlaceOf(c, stop), form, info);
+    if (outcome.result == AccountResult::kSignedIn) {
+      c.ApplySignIn(info);
+      c.flags.signed_in_by_wizard = true;
+    }
+    done(outcome);
+  });
 }
 
 }  // namespace
 
 void ClientApi::Register(AccountForm form, Done<AccountOutcome> done) {
-  InBackground(c_, [&c = c_, form = std::move(form), done = std::move(done)](std::stop_token stop) {
-    web::AccountInfo info;
-    const AccountOutcome outcome = RegisterAccount(PlaceOf(c, stop), form, info);
-    if (outcome.result == AccountResult::kSignedIn) TakeAccount(c, info);
-    done(outcome);
-  });
+  SetUpAccount(c_, &RegisterAccount, std::move(form), std::move(done));
 }
 
 void ClientApi::SignIn(AccountForm form, Done<AccountOutcome> done) {
-  InBackground(c_, [&c = c_, form = std::move(form), done = std::move(done)](std::stop_token stop) {
-    web::AccountInfo info;
-    const AccountOutcome outcome = SignInAccount(PlaceOf(c, stop), form, info);
-    if (outcome.result == AccountResult::kSignedIn) TakeAccount(c, info);
-    done(outcome);
-  });
+  SetUpAccount(c_, &SignInAccount, std::move(form), std::move(done));
 }
 
 void ClientApi::SignInStored(Done<AccountOutcome> done) {

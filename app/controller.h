@@ -99,7 +99,7 @@ class Controller : public sync::TaskEngine {
   // thread); before that the start-up chain finds it among the bound folders.
   void ReconcileBoundFolder(const std::string& folder_id, const std::string& path);
   // Watching of a folder no longer bound here ends (loop thread).
-  void StopWatching(const std::string& path);
+  void StopWatching(const std::string& folder_id, const std::string& path);
   // What the client does now; any thread.
   ClientStatus StatusNow();
   // One operation of the backup folder registry at a time.
@@ -223,6 +223,8 @@ class Controller : public sync::TaskEngine {
   std::vector<watch::FileChange> FileInfoList;  // main thread only
   // (id, path) -> when its last scan began; main thread only.
   std::map<std::pair<std::string, std::string>, ScanTime> DegradedFolders;
+  // Folders whose reconciliation has started and that are still bound; main thread only.
+  std::set<std::string> ReconciledFolders;
   std::set<std::pair<std::string, std::string>> EndedWatches;  // (id, path), main thread only
   static constexpr std::chrono::minutes kRescanInterval{1};
   sync::TaskList<watch::FileChange> IntakeList;

@@ -11,7 +11,7 @@ EngineHost::EngineHost(Setup setup)
 }
 
 EngineHost::~EngineHost() {
-  Shutdown(exit_code_);
+  Shutdown(0);  // a run still going ends here; its code is nobody's any more
   Wait();
   controller_.FormDestroy();
 }

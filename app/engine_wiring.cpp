@@ -29,10 +29,11 @@ sync::WorkerFn<Record> Framed(sync::TaskEngine& engine, platform::BoundedSemapho
 }  // namespace
 
 void Controller::BuildWorkerContext() {
+  const Identity who = IdentitySnapshot();
   EngineContext.reset(new sync::WorkerContext{
-      *this, *SqliteDB, *FS3Storage, Web, *BusyMarks, notifier(), identity.account_number,
-      identity.computer_number, identity.account_name, identity.password_digest, identity.computer_name,
-      CachePath(), identity.bucket, [this] { return QuotaGib(); }, account.used_bytes, flags.warn_quota,
+      *this, *SqliteDB, *FS3Storage, Web, *BusyMarks, notifier(), who.account_number, who.computer_number,
+      who.account_name, who.password_digest, who.computer_name, CachePath(), who.bucket,
+      [this] { return QuotaGib(); }, account.used_bytes, flags.warn_quota,
       flags.warn_disk_space_upload, flags.warn_disk_space_download,
       [this](const std::string& caption, const std::string& text) {
         Publish(Notice{NoticeId::kWarningText, {caption, text}});
@@ -41,6 +42,7 @@ void Controller::BuildWorkerContext() {
 }
 
 void Controller::StartReconciliation(const std::string& folder_id, const std::string& path) {
+  ReconciledFolders.insert(folder_id);
   Threads.Start([this, folder = sync::ReconcileFolder{folder_id, path}](std::stop_token) {
     const auto began = std::chrono::system_clock::now();
     bool done = sync::ReconcileBackupFolder(
@@ -56,7 +58,8 @@ void Controller::StartReconciliation(const std::string& folder_id, const std::st
 }
 
 void Controller::ReconcileBoundFolder(const std::string& folder_id, const std::string& path) {
-  if (!EngineContext) return;
+  // Bound before the index was stored, it was among the folders reconciled then.
+  if (!EngineContext || ReconciledFolders.contains(folder_id)) return;
   // Before the first synchronisation has completed, it waits for this folder too.
   if (!flags.first_sync_done) ++nWatcherDirCount;
   StartReconciliation(folder_id, path);

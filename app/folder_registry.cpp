@@ -204,7 +204,7 @@ FolderOutcome FolderRegistry::Unbind(const BackupFolder& folder) {
   // A waiting path was never this client's to mark, so it is left alone.
   if (!folder.local_path.empty()) {
     ForgetLocalPath(folder.local_path);
-    if (ctx_.stop_watching) ctx_.stop_watching(folder.local_path);
+    if (ctx_.stop_watching) ctx_.stop_watching(folder.folder_id, folder.local_path);
   }
   return FolderOutcome::Done();
 }

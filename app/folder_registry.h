@@ -61,7 +61,7 @@ class FolderRegistry {
     // Brings a folder just added or bound up to date and watches it; may be empty.
     std::function<void(const std::string& folder_id, const std::string& path)> reconcile;
     // Stops watching a folder that is no longer bound here; may be empty.
-    std::function<void(const std::string& path)> stop_watching;
+    std::function<void(const std::string& folder_id, const std::string& path)> stop_watching;
   };
 
   explicit FolderRegistry(Context context) : ctx_(std::move(context)) {}

@@ -49,7 +49,8 @@ std::vector<std::string> Controller::WatchedFolderPaths() {
   return paths;
 }
 
-void Controller::StopWatching(const std::string& path) {
+void Controller::StopWatching(const std::string& folder_id, const std::string& path) {
+  ReconciledFolders.erase(folder_id);  // bound again, it is reconciled again
   std::lock_guard lock(WatcherListLock);
   std::erase_if(WatcherList, [&path](const WatchedFolder& watched) { return watched.path == path; });
   std::erase_if(DegradedFolders, [&path](const auto& degraded) { return degraded.first.second == path; });

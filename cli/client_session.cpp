@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/app_dir.h"
+#include "cli/control_server.h"
 #include "cli/run_command.h"
 #include "platform/machine_identity.h"
 #include "base/error_log.h"
@@ -98,12 +99,15 @@ std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, b
     return nullptr;
   }
   host.Start();
+  s.control_ = ServeControlSocket(runtime_dir, host.api());
   exit_code = kExitOk;
   return session;
 }
 
 ClientSession::~ClientSession() {
-  // No signal may reach the engine while it is taken down; it goes before what shows it.
+  // Requests under way finish first, then no signal may reach the engine while it is taken
+  // down; it goes before what shows it.
+  control_.reset();
   signals_.reset();
   host_.reset();
   presenter_.reset();

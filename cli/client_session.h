@@ -6,6 +6,7 @@
 
 #include "app/client_api.h"
 #include "app/engine_host.h"
+#include "platform/command_socket.h"
 #include "platform/shell_notifier.h"
 #include "platform/single_instance.h"
 #include "presentation/headless_shell.h"
@@ -16,8 +17,8 @@ namespace vh::cli {
 class SignalWatcher;
 
 // The client of one data folder without a display: the instance lock, the engine on its own
-// thread after FormCreate, and the headless shell showing its events. SIGTERM and SIGINT end
-// whatever it runs.
+// thread after FormCreate, the headless shell showing its events and the command socket giving
+// it commands. SIGTERM and SIGINT end whatever it runs.
 class ClientSession {
  public:
   // Nothing when the client cannot start, with `exit_code` telling why: another client holds
@@ -45,6 +46,7 @@ class ClientSession {
   std::unique_ptr<app::EngineHost> host_;
   std::unique_ptr<presentation::TrayPresenter> presenter_;
   std::unique_ptr<SignalWatcher> signals_;
+  std::unique_ptr<platform::CommandSocketServer> control_;
 };
 
 // The icon named in each backup folder's Desktop.ini, beside the program.

@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <optional>
 
+#include <thread>
+
 #include "cli/client_session.h"
 #include "cli/run_command.h"
+#include "cli/running_client.h"
 
 namespace vh::cli {
 namespace {
@@ -126,7 +129,31 @@ bool SyncsAfterwards(const FolderOptions& o) {
   return !o.no_sync && (o.action == "add" || o.action == "bind" || o.action == "accept");
 }
 
+// A client that holds the data folder but does not listen yet is starting: its answer, when it
+// comes within a few seconds.
+std::optional<CommandOutput> AskStartingClient(const std::string& app_dir, const FolderOptions& options) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (auto answer = AskRunningClient(app_dir, FolderRequestOf(options))) return answer;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+ControlRequest FolderRequestOf(const FolderOptions& o) {
+  return {kFolderRequest, {o.action, o.name, o.path, o.yes ? "yes" : "no"}};
+}
+
+FolderOptions FolderOptionsOf(const ControlRequest& request) {
+  FolderOptions o;
+  const std::vector<std::string>& a = request.args;
+  if (a.size() > 0) o.action = a[0];
+  if (a.size() > 1) o.name = a[1];
+  if (a.size() > 2) o.path = a[2];
+  o.yes = a.size() > 3 && a[3] == "yes";
+  return o;
+}
 
 CommandOutput RunFolderAction(app::ClientApi& api, const FolderOptions& o) {
   CommandOutput output;
@@ -153,12 +180,13 @@ int RunFolderCommand(const std::string& app_dir, FolderOptions options) {
     if (!path) return Fail("\"" + options.path + "\" is not a folder.");
     options.path = *path;
   }
+  if (auto answer = AskRunningClient(app_dir, FolderRequestOf(options))) return answer->Print();
   int exit_code = kExitOk;
   auto session = ClientSession::Open(app_dir, options.yes, exit_code);
   if (!session) {
-    if (exit_code == kExitAlreadyRunning)
-      return Fail("Vanehold is running on " + app_dir + "; stop it first.", exit_code);
-    return exit_code;
+    if (exit_code != kExitAlreadyRunning) return exit_code;
+    if (auto answer = AskStartingClient(app_dir, options)) return answer->Print();
+    return Fail("Vanehold is running on " + app_dir + " but does not answer.", exit_code);
   }
   if (auto failed = Connect(session->api())) return *failed;
   const int code = RunFolderAction(session->api(), options).Print();

@@ -49,7 +49,7 @@ struct Computer {
                            [this](const std::string& id, const std::string& path) {
                              reconciled.push_back(id + " " + path);
                            },
-                           [this](const std::string& path) { unwatched.push_back(path); }});
+                           [this](const std::string&, const std::string& path) { unwatched.push_back(path); }});
   }
 
   BackupFolder Named(const std::string& name) {
