@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "app/messages.h"
-#include "platform/version.h"
 #include "store/config.h"
 #include "base/error_log.h"
 #include "store/schema.h"
@@ -11,58 +10,95 @@
 
 namespace vh::app {
 
-std::string ProductLine() { return std::string("Vanehold ") + platform::kProgramVersion; }
+Controller::Controller(Environment env) : env_(std::move(env)) {}
 
-Controller::Controller(Environment env) : env_(std::move(env)) { sAppPath = env_.app_path; }
+Identity Controller::IdentitySnapshot() const {
+  std::lock_guard lock(state_mutex_);
+  return identity;
+}
+
+std::string Controller::QuotaGib() const {
+  std::lock_guard lock(state_mutex_);
+  return account.quota_gib;
+}
 
 Controller::~Controller() { FormDestroy(); }
 
-std::string Controller::ConfigPath() const { return sAppPath + "/" + store::kConfigFileName; }
-std::string Controller::CachePath() const { return sAppPath + "/cache"; }
-
-std::string Controller::HintHead() const { return ProductLine() + "\nUser:" + sUserName + "\n"; }
+std::string Controller::ConfigPath() const { return AppPath() + "/" + store::kConfigFileName; }
+std::string Controller::CachePath() const { return AppPath() + "/cache"; }
 
 void Controller::ReadConfig() {
   store::StartOptions options = store::ReadConfig(ConfigPath());
-  bAutomatically = options.automatically;
-  bInform = options.inform;
-  sLanguage = options.language;
+  flags.login_automatically = options.automatically;
+  flags.inform = options.inform;
+  identity.language = options.language;
 }
 
-void Controller::SetStartupMenuState() {
-  for (MenuItem item : {MenuItem::BrowseOnVanehold, MenuItem::OpenVaneholdFolder,
-                        MenuItem::ViewPreviousVersions, MenuItem::ServiceState,
-                        MenuItem::RecycleBin, MenuItem::SharedFolders, MenuItem::SharedFiles})
-    shell().SetMenuEnabled(item, false);
-  shell().SetMenuEnabled(MenuItem::Option, true);
+void Controller::EnterPhase(Phase phase, std::string step) {
+  phase_ = phase;
+  Publish(PhaseChanged{phase, std::move(step)});
+}
+
+void Controller::RunOnLoop(std::function<void()> task) {
+  {
+    std::lock_guard lock(posted_mutex_);
+    posted_.push_back(std::move(task));
+  }
+  loop().Post({WMUserRunTask});
+}
+
+void Controller::RunPostedTask() {
+  std::function<void()> task;
+  {
+    // One per message, so that tasks keep their place among the other messages.
+    std::lock_guard lock(posted_mutex_);
+    if (posted_.empty()) return;
+    task = std::move(posted_.front());
+    posted_.pop_front();
+  }
+  task();
+}
+
+void Controller::Ask(QuestionKind kind, std::vector<std::string> args, std::function<void(bool)> on_answer) {
+  const std::uint64_t id = next_question_++;
+  questions_.emplace(id, std::move(on_answer));
+  Publish(Question{id, kind, std::move(args)});
+}
+
+void Controller::AnswerQuestion(std::uint64_t id, bool yes) {
+  auto question = questions_.find(id);
+  if (question == questions_.end()) return;
+  auto on_answer = std::move(question->second);
+  questions_.erase(question);
+  on_answer(yes);
 }
 
 StartDecision Controller::FormCreate() {
   created_ = true;
-  sLanguage = "english";
-  sSurname.clear();
-  bDisconnect = false;
-  bFinishSync = false;
+  identity.language = "english";
+  identity.display_name.clear();
+  flags.disconnected = false;
+  flags.first_sync_done = false;
   nUploadingCount = 0;
   nSumUploadingSize = 0;
-  UserInfo.User_space = "0";
+  account.quota_gib = "0";
 
   // Encrypted working copies of an earlier run are useless now.
   std::error_code ignored;
   if (std::filesystem::is_directory(CachePath(), ignored)) watch::DeleteFolderTree(CachePath());
 
-  bShowMessageLowSpace = true;
-  bShowMessageLocalFreeSpace_upload = true;
-  bShowMessageLocalFreeSpace_download = true;
+  flags.warn_quota = true;
+  flags.warn_disk_space_upload = true;
+  flags.warn_disk_space_download = true;
   nRepeatTime = 3000;
   WatcherPathSytle = 1;
-  bGetFileVersion = false;
+  flags.loading_file_list = false;
   ReadConfig();
   Web = web::FromConfig(ConfigPath(), env_.machine_key);
 
   try {
-    SqliteDB = store::OpenMainDatabase(sAppPath);
-    SqliteDBEx = store::OpenShellDatabase(sAppPath);
+    SqliteDB = store::OpenMainDatabase(AppPath());
+    SqliteDBEx = store::OpenShellDatabase(AppPath());
   } catch (const store::DatabaseError& e) {
     throw StartupError(e.what());
   }
@@ -73,23 +109,25 @@ StartDecision Controller::FormCreate() {
 
   loop().StartTimer(kTimerStartupAnimation, std::chrono::milliseconds(500));
   loop().StartTimer(kTimerConnectionState, std::chrono::milliseconds(1000));
-  shell().SetTrayIcon(TrayIcon::Disconnected);
-  shell().SetTrayHint(ProductLine() + "\nStatus:Connecting...");
-  SetStartupMenuState();
+  EnterPhase(Phase::kConnecting);
 
   SetDefaultLimits();
   // The both-sides check has its slots from the start, the other kinds when the engine starts.
   CheckBothFileSemaphore.Release(nCheckBothFileThreadCount);
-  bCheckUserInfo = false;
-  bSettimeOnOff = true;
+  flags.signed_in_by_wizard = false;
+  flags.work_timers_pending = true;
 
   auto credentials = store::LoadCredentials(ConfigPath(), MachineKey());
   if (!credentials) return StartDecision::WizardWelcome;
-  sUserName = credentials->user_name;
-  sUserPwd = credentials->password_digest;
-  sComputerName = credentials->computer_name;
-  base::RegisterSecret(sUserPwd);
-  return bAutomatically ? StartDecision::Connect : StartDecision::WizardLogin;
+  {
+    std::lock_guard lock(state_mutex_);
+    identity.account_name = credentials->user_name;
+    identity.password_digest = credentials->password_digest;
+    identity.computer_name = credentials->computer_name;
+  }
+  base::RegisterSecret(identity.password_digest);
+  Publish(AccountChanged{identity.account_name});
+  return flags.login_automatically ? StartDecision::Connect : StartDecision::WizardLogin;
 }
 
 // Lets the shell redraw every bound folder without the client's marks.
@@ -104,6 +142,7 @@ void Controller::FormDestroy() {
   destroyed_ = true;
   // Threads use everything below, so they end first.
   shutdown_.request_stop();
+  Pausing.Stop();
   {
     std::lock_guard lock(WatcherListLock);
     WatcherList.clear();

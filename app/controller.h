@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,8 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
-#include "app/user_info.h"
+#include "app/client_events.h"
+#include "app/client_state.h"
+#include "app/client_status.h"
+#include "app/pause_gate.h"
 #include "platform/bounded_semaphore.h"
 #include "platform/busy_marks.h"
 #include "platform/event_loop.h"
@@ -41,18 +44,22 @@ class StartupError : public std::runtime_error {
 // What FormCreate decided: connect with the stored account, or ask the user first.
 enum class StartDecision { Connect, WizardLogin, WizardWelcome };
 
+// The exit code of a run that ended because no account can be used (refused, or signed out).
+inline constexpr int kRunEndedWithoutAccount = 2;
+
 // The one long-lived object of the process: identity, connections, task machinery (inherited
-// from the engine), locks and flags that threads and windows share. Identity fields are written before the engine
-// starts and only read afterwards; counters and flags are atomics.
+// from the engine), locks and flags that threads share. Windows and the command line reach it
+// through ClientApi only; counters and flags are atomics.
 class Controller : public sync::TaskEngine {
  public:
   struct Environment {
     std::string app_path;  // data folder: configuration, both databases, cache/
-    Shell* shell = nullptr;
+    ClientEvents* events = nullptr;
     platform::EventLoop* loop = nullptr;
     platform::ShellNotifier* notifier = nullptr;
     std::string busy_marks_dir;
     std::function<std::string()> machine_key;  // computed each time it is needed
+    std::string icon_path;  // named in the Desktop.ini of every folder bound here
   };
 
   explicit Controller(Environment env);
@@ -75,38 +82,56 @@ class Controller : public sync::TaskEngine {
   void StartCheckConnectThread();
   // One probe of the running client: sets bDisconnect, then posts WMUserInternetQuery.
   void StartInternetQueryThread();
-  // Signs in with the stored account at once; the web interface's answer (web::kAccount...).
-  // `delivered` is false when the service could not be asked (`why` tells why). Only a successful sign-in changes
-  // the account's fields; a failed one leaves what an earlier one learnt.
-  int SignIn(bool& delivered, web::DeliveryFailure* why = nullptr);
+  // One sign-in of `who`: the web interface's answer (web::kAccount...) and what it told.
+  // Waits for the service, so never on the loop thread; changes nothing of the controller.
+  struct SignInOutcome {
+    int result = web::kAccountFailed;
+    web::AccountInfo info;
+  };
+  SignInOutcome RequestSignIn(const Identity& who, std::stop_token stop) const;
+  // What a successful sign-in or registration learnt becomes the controller's; a failed one is
+  // never applied, so it leaves what an earlier one learnt. Any thread.
+  void ApplySignIn(const web::AccountInfo& info);
   // Who asks the service about backup folders: this account and computer, stopped at shut-down.
   web::FolderRequester FolderRequester() const;
-  // Copies what sign-in or registration learnt into the controller's fields.
-  void ApplyAccountInfo(const web::AccountInfo& info);
+
+  // A folder just bound here is brought up to date and watched once the engine is built (loop
+  // thread); before that the start-up chain finds it among the bound folders.
+  void ReconcileBoundFolder(const std::string& folder_id, const std::string& path);
+  // Watching of a folder no longer bound here ends (loop thread).
+  void StopWatching(const std::string& folder_id, const std::string& path);
+  // What the client does now; any thread.
+  ClientStatus StatusNow();
+  // One operation of the backup folder registry at a time.
+  std::mutex FolderLock;
+  // Holds the workers' slots while the user pauses the client.
+  PauseGate Pausing{*this};
 
   std::string ConfigPath() const;
   std::string CachePath() const;
+  const std::string& IconPath() const { return env_.icon_path; }
   std::string MachineKey() const { return env_.machine_key ? env_.machine_key() : std::string(); }
-  Shell& shell() { return *env_.shell; }
+  // Tells the user, through whoever subscribed; any thread.
+  void Publish(const ClientEvent& event) const { env_.events->Publish(event); }
+  Phase CurrentPhase() const { return phase_; }
+  // Runs `task` on the loop thread, after what is queued there now; any thread.
+  void RunOnLoop(std::function<void()> task);
+  // Asks the user; `on_answer` runs on the loop thread once the answer comes.
+  void Ask(QuestionKind kind, std::vector<std::string> args, std::function<void(bool)> on_answer);
+  // The user's answer to a question asked with Ask; loop thread. Unknown ids are ignored.
+  void AnswerQuestion(std::uint64_t id, bool yes);
   platform::EventLoop& loop() { return *env_.loop; }
   platform::ShellNotifier& notifier() { return *env_.notifier; }
 
-  // Account and identity.
-  std::string sAppPath;
-  std::string sUserName;
-  std::string sUserPwd;  // the password digest; the password itself is never kept
-  std::string sComputerName;
-  std::string sSurname;
-  std::int64_t nUserid = 0;
-  std::int64_t nPcid = 0;
-  std::string sPublicKey, sPrivateKey;
-  std::string sBucketName;
-  TUserInfo UserInfo;
-  // Program-file targets named at sign-in, for the self-update check.
-  std::string sAppFileVersion, sAppFileMD5, sUpdateFileVersion, sUpdateFileMD5;
-  std::string slanguageFileVersion, slanguageFileMD5, sdllFileVersion, sdllFileMD5;
-  std::string sdllContexFileVersion, sdllContexMD5, sdbFileMD5, sdb2FileMD5;
-  std::string sLanguage = "english";
+  // Who the client is, what the service says of the account, and shared switches. Identity and
+  // figures change on the loop thread; other threads read them through IdentitySnapshot.
+  Identity identity;
+  AccountFigures account;
+  ProgramTargets targets;
+  Flags flags;
+  Identity IdentitySnapshot() const;
+  std::string QuotaGib() const;
+  const std::string& AppPath() const { return env_.app_path; }
 
   // Connections.
   std::unique_ptr<store::Database> SqliteDB;
@@ -138,8 +163,8 @@ class Controller : public sync::TaskEngine {
 
   // The progress monitor (timer 1003): tray icon and hint, root marks, completion summary.
   void TaskMonitorTimer();
-  // The completion lines since the last idle tick; the counters are reset as they are read.
-  std::string CompletionSummary();
+  // What was done since the last idle tick; the counters are reset as they are read.
+  app::CompletionSummary TakeCompletionSummary();
 
   // One-shot runs (--until-idle): end the run once the first synchronisation has completed and
   // the engine has had nothing to do for this long.
@@ -153,26 +178,19 @@ class Controller : public sync::TaskEngine {
   // Process-wide locks (the fourth, TaskCountLock, belongs to the engine).
   std::mutex ReconcileLock, IntakeLock, IndexLock;
 
-  // Flags.
-  std::atomic<bool> bAutomatically{true}, bInform{true};
-  std::atomic<bool> bCheckUserInfo{false}, bSettimeOnOff{true};
-  std::atomic<bool> bDisconnect{false}, bFinishSync{false}, bGetFileVersion{false};
-  std::atomic<bool> bFinish_GetXml{false};
-  std::atomic<bool> bShowMessageLowSpace{true};
-  std::atomic<bool> bShowMessageLocalFreeSpace_upload{true};
-  std::atomic<bool> bShowMessageLocalFreeSpace_download{true};
-
-  // Tray animation state (main thread only).
-  int nImageCount = 0;
-  int nBalloonHintCount = 0;
+  // Seconds the completion has been shown (main thread only).
+  int completion_shown_seconds = 0;
 
  private:
-  void SetStartupMenuState();
-  std::string HintHead() const;
-  void DisconnectedAnimationTick();
+  void EnterPhase(Phase phase, std::string step = {});
   void ConnectionStateTick();
   void NotifyBoundFolders();
   void HandleUserConnected();
+  // The start-up sign-in's answer, on the loop thread.
+  void SignInAnswered(const SignInOutcome& outcome);
+  // After sign-in: the storage client and the index download.
+  void ConnectStorageAndIndex();
+  void RunPostedTask();
   // The sign-in did not reach the service: logs why (once per kind of failure in a row) and
   // checks the connection again after ProbePause.
   void RetrySignInLater(const web::DeliveryFailure& why);
@@ -205,11 +223,20 @@ class Controller : public sync::TaskEngine {
   std::vector<watch::FileChange> FileInfoList;  // main thread only
   // (id, path) -> when its last scan began; main thread only.
   std::map<std::pair<std::string, std::string>, ScanTime> DegradedFolders;
+  // Folders whose reconciliation has started and that are still bound; main thread only.
+  std::set<std::string> ReconciledFolders;
   std::set<std::pair<std::string, std::string>> EndedWatches;  // (id, path), main thread only
   static constexpr std::chrono::minutes kRescanInterval{1};
   sync::TaskList<watch::FileChange> IntakeList;
 
   Environment env_;
+  // Held while the loop thread changes the identity or the account's figures.
+  mutable std::mutex state_mutex_;
+  std::atomic<Phase> phase_{Phase::kStarting};
+  std::mutex posted_mutex_;
+  std::deque<std::function<void()>> posted_;
+  std::map<std::uint64_t, std::function<void(bool)>> questions_;  // main thread only
+  std::uint64_t next_question_ = 1;
   std::stop_source shutdown_;
   std::chrono::milliseconds idle_for_{0};  // counted by the progress monitor
   // What kept the last sign-in from the service; kNone after one that arrived. Main thread only.
@@ -217,8 +244,5 @@ class Controller : public sync::TaskEngine {
   bool created_ = false;
   bool destroyed_ = false;
 };
-
-// "Vanehold <version>" — the first line of every tray hint.
-std::string ProductLine();
 
 }  // namespace vh::app

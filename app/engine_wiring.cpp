@@ -29,26 +29,26 @@ sync::WorkerFn<Record> Framed(sync::TaskEngine& engine, platform::BoundedSemapho
 }  // namespace
 
 void Controller::BuildWorkerContext() {
-  EngineContext.reset(new sync::WorkerContext{*this, *SqliteDB, *FS3Storage, Web, *BusyMarks,
-                                         notifier(), nUserid, nPcid, sUserName, sUserPwd,
-                                         sComputerName, CachePath(), sBucketName,
-                                         [this] { return UserInfo.User_space; },
-                                         UserInfo.nTotalUseSize, bShowMessageLowSpace,
-                                         bShowMessageLocalFreeSpace_upload,
-                                         bShowMessageLocalFreeSpace_download,
-                                         [this](const std::string& caption, const std::string& text) {
-                                           shell().ShowMessage(MessageKind::Warning, caption, text);
-                                         },
-                                         &OwnDiskChanges, std::chrono::milliseconds(nRepeatTime),
-                                         shutdown_.get_token()});
+  const Identity who = IdentitySnapshot();
+  EngineContext.reset(new sync::WorkerContext{
+      *this, *SqliteDB, *FS3Storage, Web, *BusyMarks, notifier(), who.account_number, who.computer_number,
+      who.account_name, who.password_digest, who.computer_name, CachePath(), who.bucket,
+      [this] { return QuotaGib(); }, account.used_bytes, flags.warn_quota,
+      flags.warn_disk_space_upload, flags.warn_disk_space_download,
+      [this](const std::string& caption, const std::string& text) {
+        Publish(Notice{NoticeId::kWarningText, {caption, text}});
+      },
+      &OwnDiskChanges, std::chrono::milliseconds(nRepeatTime), shutdown_.get_token()});
 }
 
 void Controller::StartReconciliation(const std::string& folder_id, const std::string& path) {
+  ReconciledFolders.insert(folder_id);
   Threads.Start([this, folder = sync::ReconcileFolder{folder_id, path}](std::stop_token) {
     const auto began = std::chrono::system_clock::now();
     bool done = sync::ReconcileBackupFolder(
-        *EngineContext, folder, ReconcileLock, [this](const std::string& status) {
-          shell().SetTrayHint(ProductLine() + "\nUser:" + sUserName + "\n" + status);
+        *EngineContext, folder, ReconcileLock, [this](const std::string& step) {
+          // A folder bound while the client runs is scanned without taking it back a phase.
+          if (phase_ != Phase::kRunning) EnterPhase(Phase::kReconciling, step);
         });
     if (!done) return;
     base::WriteInfoLog("Reconcile", "reconciled " + folder.path);
@@ -57,19 +57,22 @@ void Controller::StartReconciliation(const std::string& folder_id, const std::st
   });
 }
 
+void Controller::ReconcileBoundFolder(const std::string& folder_id, const std::string& path) {
+  // Bound before the index was stored, it was among the folders reconciled then.
+  if (!EngineContext || ReconciledFolders.contains(folder_id)) return;
+  // Before the first synchronisation has completed, it waits for this folder too.
+  if (!flags.first_sync_done) ++nWatcherDirCount;
+  StartReconciliation(folder_id, path);
+}
+
 void Controller::HandleFinishSync() {
   loop().KillTimer(kTimerStartupAnimation);
-  shell().SetTrayIcon(TrayIcon::Connected);
-  shell().SetTrayHint(ProductLine() + "\nUser:" + sUserName + "\nStatus:Your backup is complete");
-  bFinishSync = true;
-  for (MenuItem item : {MenuItem::BrowseOnVanehold, MenuItem::OpenVaneholdFolder,
-                        MenuItem::ViewPreviousVersions, MenuItem::Option, MenuItem::SharedFolders,
-                        MenuItem::SharedFiles, MenuItem::ServiceState, MenuItem::RecycleBin})
-    shell().SetMenuEnabled(item, true);
-  if (bSettimeOnOff) {
+  flags.first_sync_done = true;
+  EnterPhase(Phase::kRunning);
+  if (flags.work_timers_pending) {
     loop().StartTimer(kTimerProgressMonitor, std::chrono::milliseconds(100));
     loop().StartTimer(kTimerChangeIntake, std::chrono::milliseconds(10));
-    bSettimeOnOff = false;
+    flags.work_timers_pending = false;
     StartChangeIntakeThread();
     StartReportPoll(std::chrono::milliseconds(0));
   }

@@ -13,13 +13,6 @@
 namespace vh::app {
 namespace {
 
-constexpr const char* kAddCaption = "Vanehold - Add folder";
-constexpr const char* kAddCaptionWide = "Vanehold - Add  folder";
-constexpr const char* kRemoveCaption = "Vanehold - Remove folder";
-constexpr const char* kAcceptCaption = "Vanehold - Accept folder";
-constexpr const char* kAddError = "The folder add error.Try again.";
-constexpr const char* kRemoveError = "The folder remove error.Try again.";
-
 bool IsDirectory(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_directory(path, ec);
@@ -112,44 +105,36 @@ FolderOverlap FolderRegistry::CheckFolder(const std::string& path) {
   }
 }
 
-bool FolderRegistry::MayHold(const std::string& path, const char* overlap_caption) {
-  return OnFixedDrive(path, overlap_caption) && OverlapsNone(path, overlap_caption);
+std::optional<FolderOutcome> FolderRegistry::RefusalToHold(const std::string& path, NoticeTopic topic) {
+  if (auto refusal = RefusalOfDrive(path, topic)) return refusal;
+  return RefusalOfOverlap(path, topic);
 }
 
-bool FolderRegistry::OnFixedDrive(const std::string& path, const char* caption) {
-  if (watch::IsLocalFixedPath(path)) return true;
-  Warn(caption, "The disk is not effective physical disk.");
-  return false;
+std::optional<FolderOutcome> FolderRegistry::RefusalOfDrive(const std::string& path, NoticeTopic topic) {
+  if (watch::IsLocalFixedPath(path)) return std::nullopt;
+  return FolderOutcome::Refused(NoticeId::kNotLocalDisk, topic);
 }
 
-bool FolderRegistry::OverlapsNone(const std::string& path, const char* caption) {
+std::optional<FolderOutcome> FolderRegistry::RefusalOfOverlap(const std::string& path, NoticeTopic topic) {
   switch (CheckFolder(path)) {
     case kOverlapUnderHeld:
     case kOverlapIsHeld:
-      Warn(caption, "The folder has been synchronized.");
-      return false;
+      return FolderOutcome::Refused(NoticeId::kFolderHeld, topic);
     case kOverlapHoldsHeld:
-      Warn(kAddCaptionWide,
-           "As the subfolder has been synchronized in the current directory\n"
-           "please first delete it and then add the new one.");
-      return false;
+      return FolderOutcome::Refused(NoticeId::kSubfolderHeld, topic);
     default:
-      return true;
+      return std::nullopt;
   }
 }
 
-bool FolderRegistry::Add(const std::string& path) {
-  if (!MayHold(path, kAddCaption)) return false;
+FolderOutcome FolderRegistry::Add(const std::string& path) {
+  constexpr NoticeTopic kTopic = NoticeTopic::kAddFolder;
+  if (auto refusal = RefusalToHold(path, kTopic)) return *refusal;
   const std::string id = base::NewGuidText();
   const std::string name = base::NameOf(path);
-  if (ctx_.main.Query("select foldername from watcherfolderlist where foldername = ?", {name}).Count() > 0) {
-    Warn(kAddCaptionWide, "An item with the name \"" + name + "\" already exists.");
-    return false;
-  }
-  if (!web::AddWatcherDir(ctx_.requester, id, name, path)) {
-    Warn(kAddCaption, kAddError);
-    return false;
-  }
+  if (ctx_.main.Query("select foldername from watcherfolderlist where foldername = ?", {name}).Count() > 0)
+    return FolderOutcome::Refused(NoticeId::kNameTaken, kTopic, {name});
+  if (!web::AddWatcherDir(ctx_.requester, id, name, path)) return FolderOutcome::Refused(NoticeId::kAddFailed, kTopic);
   const std::int64_t user = ctx_.requester.userid, pc = ctx_.requester.pcid;
   {
     store::Transaction transaction(ctx_.main);
@@ -164,33 +149,30 @@ bool FolderRegistry::Add(const std::string& path) {
   ctx_.shell_db.Execute("insert into watcherpath(folderid,local_path) values(?,?)", {id, path});
   MarkAndNotify(path);
   if (ctx_.reconcile) ctx_.reconcile(id, path);
-  return true;
+  return FolderOutcome::Done();
 }
 
-bool FolderRegistry::Bind(const BackupFolder& folder, const std::string& path) {
-  if (!MayHold(path, kAddCaptionWide)) return false;
-  if (!web::BindWatcherDir(ctx_.requester, folder.folder_id, path)) {
-    Warn(kAddCaptionWide, kAddError);
-    return false;
-  }
+FolderOutcome FolderRegistry::Bind(const BackupFolder& folder, const std::string& path) {
+  constexpr NoticeTopic kTopic = NoticeTopic::kBindFolder;
+  if (auto refusal = RefusalToHold(path, kTopic)) return *refusal;
+  if (!web::BindWatcherDir(ctx_.requester, folder.folder_id, path))
+    return FolderOutcome::Refused(NoticeId::kAddFailed, kTopic);
   HoldHere(folder.folder_id, path);
-  return true;
+  return FolderOutcome::Done();
 }
 
-bool FolderRegistry::Accept(const BackupFolder& folder) {
+FolderOutcome FolderRegistry::Accept(const BackupFolder& folder) {
+  constexpr NoticeTopic kTopic = NoticeTopic::kAcceptFolder;
   const std::string& path = folder.waiting_path;
-  if (folder.folder_id.empty() || path.empty()) return false;
-  if (!IsPlainPath(path)) {
-    Warn(kAcceptCaption, "The folder \"" + path + "\" is not a plain local path, so it is not accepted.");
-    return false;
-  }
+  if (folder.folder_id.empty() || path.empty()) return {};
+  if (!IsPlainPath(path)) return FolderOutcome::Refused(NoticeId::kNotPlainPath, kTopic, {path});
   // Nothing is made inside or around a folder already held before the path is known to be free.
-  if (!OverlapsNone(path, kAcceptCaption)) return false;
+  if (auto refusal = RefusalOfOverlap(path, kTopic)) return *refusal;
   std::error_code ignored;
   std::filesystem::create_directories(path, ignored);
-  if (!OnFixedDrive(path, kAcceptCaption)) return false;
+  if (auto refusal = RefusalOfDrive(path, kTopic)) return *refusal;
   HoldHere(folder.folder_id, path);
-  return true;
+  return FolderOutcome::Done();
 }
 
 void FolderRegistry::HoldHere(const std::string& folder_id, const std::string& path) {
@@ -214,52 +196,36 @@ void FolderRegistry::HoldHere(const std::string& folder_id, const std::string& p
   if (ctx_.reconcile) ctx_.reconcile(folder_id, path);
 }
 
-bool FolderRegistry::Unbind(const BackupFolder& folder) {
-  if (folder.folder_id.empty() || folder.is_default) return false;
-  const std::string& shown_path = folder.local_path.empty() ? folder.waiting_path : folder.local_path;
-  if (!ctx_.shell.AskYesNo("Vanehold-Stop backing up folder",
-                           "Are you sure you would like to stop backing up \"" +
-                               base::NameOf(shown_path) + "\"? No files will be deleted."))
-    return false;
-  if (!web::RemoveWatcherDir(ctx_.requester, folder.folder_id)) {
-    Warn(kRemoveCaption, kRemoveError);
-    return false;
-  }
+FolderOutcome FolderRegistry::Unbind(const BackupFolder& folder) {
+  if (folder.folder_id.empty() || folder.is_default) return {};
+  if (!web::RemoveWatcherDir(ctx_.requester, folder.folder_id))
+    return FolderOutcome::Refused(NoticeId::kRemoveFailed, NoticeTopic::kRemoveFolder);
   ForgetBindingHere(folder.folder_id);
   // A waiting path was never this client's to mark, so it is left alone.
   if (!folder.local_path.empty()) {
     ForgetLocalPath(folder.local_path);
-    if (ctx_.stop_watching) ctx_.stop_watching(folder.local_path);
+    if (ctx_.stop_watching) ctx_.stop_watching(folder.folder_id, folder.local_path);
   }
-  return true;
+  return FolderOutcome::Done();
 }
 
-bool FolderRegistry::RemovePermanently(const BackupFolder& folder) {
-  if (folder.folder_id.empty()) return false;
-  if (folder.is_default) {
-    Warn(kRemoveCaption, "Cannot permanently remove the default sync folder.");
-    return false;
-  }
-  if (folder.present) {
-    Warn(kRemoveCaption,
-         "Cannot permanently remove the activity sync folder.please stop backing up first.");
-    return false;
-  }
-  if (!ctx_.shell.AskYesNo("Vanehold-Pemanently Remove Folder",
-                           "Are you sure you would like to permanently remove\"" + folder.name +
-                               "\"? Server files will be permanently deleted."))
-    return false;
+std::optional<Notice> RemovalRefusal(const BackupFolder& folder) {
+  if (folder.is_default) return Notice{NoticeId::kDefaultNotRemovable, {}, NoticeTopic::kRemoveFolder};
+  if (folder.present) return Notice{NoticeId::kPresentNotRemovable, {}, NoticeTopic::kRemoveFolder};
+  return std::nullopt;
+}
+
+FolderOutcome FolderRegistry::RemovePermanently(const BackupFolder& folder) {
+  constexpr NoticeTopic kTopic = NoticeTopic::kRemoveFolder;
+  if (folder.folder_id.empty()) return {};
+  if (auto refusal = RemovalRefusal(folder)) return {false, refusal};
   switch (web::PemanentlyDelFolder(ctx_.requester, folder.folder_id, "Y")) {
     case 1:
       break;
     case 9:
-      Warn(kRemoveCaption,
-           "Other computers are using this folder for backup. Please remove the backup "
-           "relationship before deletion.");
-      return false;
+      return FolderOutcome::Refused(NoticeId::kUsedElsewhere, kTopic);
     default:
-      Warn(kRemoveCaption, kRemoveError);
-      return false;
+      return FolderOutcome::Refused(NoticeId::kRemoveFailed, kTopic);
   }
   bool removed = false;
   {
@@ -274,7 +240,7 @@ bool FolderRegistry::RemovePermanently(const BackupFolder& folder) {
     ForgetBindingHere(folder.folder_id);
   }
   if (!folder.local_path.empty()) ForgetLocalPath(folder.local_path);
-  return true;
+  return FolderOutcome::Done();
 }
 
 void FolderRegistry::ForgetBindingHere(const std::string& folder_id) {
@@ -286,10 +252,6 @@ void FolderRegistry::ForgetBindingHere(const std::string& folder_id) {
     transaction.Commit();
   }
   ctx_.shell_db.Execute("delete from watcherpath where folderid = ?", {folder_id});
-}
-
-void FolderRegistry::Warn(const std::string& caption, const std::string& text) {
-  ctx_.shell.ShowMessage(MessageKind::Warning, caption, text);
 }
 
 void FolderRegistry::MarkAndNotify(const std::string& path) {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
+#include <optional>
+
+#include "app/client_events.h"
 #include "platform/shell_notifier.h"
 #include "store/database.h"
 #include "web/folder_requests.h"
@@ -33,22 +35,33 @@ enum FolderOverlap {
   kOverlapNone = 4,
 };
 
+// What an operation of the registry came to: done, or not, with the notice that says why
+// (none when there was nothing to do, such as unbinding the default folder).
+struct FolderOutcome {
+  bool done = false;
+  std::optional<Notice> refusal;
+
+  static FolderOutcome Done() { return {true, std::nullopt}; }
+  static FolderOutcome Refused(NoticeId id, NoticeTopic topic, std::vector<std::string> args = {}) {
+    return {false, Notice{id, std::move(args), topic}};
+  }
+};
+
 // The account's set of backup folders on this computer and the four operations that change it.
-// Every change is agreed with the service first; a refusal changes nothing here. Messages and
-// questions go through the shell. Runs on the main thread.
+// Every change is agreed with the service first; a refusal changes nothing here. Questions are
+// the caller's, asked before the operation. Waits for the service: not for a loop's thread.
 class FolderRegistry {
  public:
   struct Context {
     store::Database& main;
     store::Database& shell_db;
     web::FolderRequester requester;
-    Shell& shell;
     platform::ShellNotifier& notifier;
     std::string icon_path;  // named in the Desktop.ini of every folder bound here
     // Brings a folder just added or bound up to date and watches it; may be empty.
     std::function<void(const std::string& folder_id, const std::string& path)> reconcile;
     // Stops watching a folder that is no longer bound here; may be empty.
-    std::function<void(const std::string& path)> stop_watching;
+    std::function<void(const std::string& folder_id, const std::string& path)> stop_watching;
   };
 
   explicit FolderRegistry(Context context) : ctx_(std::move(context)) {}
@@ -57,27 +70,24 @@ class FolderRegistry {
   std::vector<BackupFolder> Folders();
   FolderOverlap CheckFolder(const std::string& path);
 
-  // Each returns true when the operation was carried out; otherwise the user was told why, or
-  // declined the question.
-  bool Add(const std::string& path);
-  bool Bind(const BackupFolder& folder, const std::string& path);
+  FolderOutcome Add(const std::string& path);
+  FolderOutcome Bind(const BackupFolder& folder, const std::string& path);
   // Takes a waiting binding as this computer's own: the folder is bound at its waiting path,
   // which must be a plain local path that add and bind would take.
-  bool Accept(const BackupFolder& folder);
+  FolderOutcome Accept(const BackupFolder& folder);
   // Also declines a waiting binding, whose path is left as it is.
-  bool Unbind(const BackupFolder& folder);
-  bool RemovePermanently(const BackupFolder& folder);
+  FolderOutcome Unbind(const BackupFolder& folder);
+  FolderOutcome RemovePermanently(const BackupFolder& folder);
 
  private:
-  // The refusals add and bind share; true when the path may become a backup folder.
-  bool MayHold(const std::string& path, const char* overlap_caption);
-  bool OnFixedDrive(const std::string& path, const char* caption);
-  bool OverlapsNone(const std::string& path, const char* caption);
+  // The refusals add and bind share; nothing when the path may become a backup folder.
+  std::optional<FolderOutcome> RefusalToHold(const std::string& path, NoticeTopic topic);
+  std::optional<FolderOutcome> RefusalOfDrive(const std::string& path, NoticeTopic topic);
+  std::optional<FolderOutcome> RefusalOfOverlap(const std::string& path, NoticeTopic topic);
   // The local side of binding the folder at `path`, once it is agreed.
   void HoldHere(const std::string& folder_id, const std::string& path);
   // The folder is bound here no longer, at its path or waiting.
   void ForgetBindingHere(const std::string& folder_id);
-  void Warn(const std::string& caption, const std::string& text);
   void MarkAndNotify(const std::string& path);
   void ForgetLocalPath(const std::string& path);
 
@@ -86,6 +96,10 @@ class FolderRegistry {
 
 // The account's backup folders in the order the account lists them, as `main` has them.
 std::vector<BackupFolder> AccountFolders(store::Database& main);
+
+// Why the folder cannot be removed from the service, as far as this computer can tell without
+// asking it; nothing when it may be. Callers check it before they ask the user to confirm.
+std::optional<Notice> RemovalRefusal(const BackupFolder& folder);
 
 // The command line that accepts the waiting binding of the folder named `name`.
 std::string AcceptCommand(const std::string& name);

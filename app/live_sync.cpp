@@ -49,13 +49,17 @@ std::vector<std::string> Controller::WatchedFolderPaths() {
   return paths;
 }
 
+void Controller::StopWatching(const std::string& folder_id, const std::string& path) {
+  ReconciledFolders.erase(folder_id);  // bound again, it is reconciled again
+  std::lock_guard lock(WatcherListLock);
+  std::erase_if(WatcherList, [&path](const WatchedFolder& watched) { return watched.path == path; });
+  std::erase_if(DegradedFolders, [&path](const auto& degraded) { return degraded.first.second == path; });
+}
+
 void Controller::WatchEnded(const std::string& folder_id, const std::string& path) {
   EndedWatches.insert({folder_id, path});
   DegradedFolders.erase({folder_id, path});
-  shell().ShowMessage(MessageKind::Warning, "Vanehold",
-                      "The backup folder " + path +
-                          " was moved or deleted. It is no longer backed up; put it back and"
-                          " restart Vanehold to back it up again.");
+  Publish(Notice{NoticeId::kFolderGone, {path}});
 }
 
 namespace {

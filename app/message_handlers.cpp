@@ -36,49 +36,98 @@ void Controller::OnMessage(const platform::Message& message) {
     case WMUserWatcherChange:
       DeliverWatcherChanges();
       break;
+    case WMUserRunTask:
+      RunPostedTask();
+      break;
     default:
       break;
   }
 }
 
-int Controller::SignIn(bool& delivered, web::DeliveryFailure* why) {
-  web::AccountInfo info;
-  int result = web::CheckUser(
-      Web, sUserName, sUserPwd, sComputerName, info,
+Controller::SignInOutcome Controller::RequestSignIn(const Identity& who, std::stop_token stop) const {
+  SignInOutcome outcome;
+  outcome.result = web::CheckUser(
+      Web, who.account_name, who.password_digest, who.computer_name, outcome.info,
       [this](const std::string& caption, const std::string& text) {
-        shell().ShowMessage(MessageKind::Warning, caption, text);
+        Publish(Notice{NoticeId::kWarningText, {caption, text}});
       },
-      shutdown_.get_token());
-  delivered = info.delivered;
-  if (why != nullptr) *why = info.undelivered;
-  if (result == web::kAccountSignedIn) {
-    ApplyAccountInfo(info);
-    // Sign-in asked for the default folder at the desktop path, so a binding there is our own.
-    if (SqliteDB) store::RecordDefaultFolderBinding(*SqliteDB, web::DefaultFolderPath());
+      std::move(stop));
+  return outcome;
+}
+
+void Controller::ApplySignIn(const web::AccountInfo& info) {
+  {
+    std::lock_guard lock(state_mutex_);
+    identity.account_number = info.account_number;
+    identity.computer_number = info.computer_number;
+    identity.storage_key = info.public_key;
+    identity.storage_secret = info.private_key;
+    identity.display_name = info.display_name;
+    if (!info.user_name.empty()) identity.account_name = info.user_name;
+    if (!info.computer_name.empty()) identity.computer_name = info.computer_name;
+    if (!info.password_digest.empty()) identity.password_digest = info.password_digest;
+    targets = ProgramTargets{info.app_version,        info.app_md5,
+                             info.updater_version,    info.updater_md5,
+                             info.language_version,   info.language_md5,
+                             info.shell_extension_version, info.shell_extension_md5,
+                             info.context_menu_version, info.context_menu_md5,
+                             info.main_db_md5,        info.shell_db_md5};
+    account.user_type = info.user_type;
+    account.registration_time = info.registration_time;
+    if (!info.user_space.empty()) account.quota_gib = info.user_space;
+    account.setup_code = info.setup_code;
+    account.used_bytes = info.total_use_size;
   }
-  return result;
+  if (!info.password_digest.empty()) base::RegisterSecret(info.password_digest);
+  // Sign-in asked for the default folder at the desktop path, so a binding there is our own.
+  if (SqliteDB) store::RecordDefaultFolderBinding(*SqliteDB, web::DefaultFolderPath());
+  Publish(AccountChanged{IdentitySnapshot().account_name});
 }
 
 void Controller::HandleUserConnected() {
-  if (!bCheckUserInfo) {
-    bool delivered = false;
-    web::DeliveryFailure why;
-    int result = SignIn(delivered, &why);
-    if (shutdown_.stop_requested()) return;
-    // The service could not be asked: check the connection again rather than the password.
-    if (!delivered) {
-      RetrySignInLater(why);
-      return;
-    }
-    sign_in_failure_ = web::DeliveryFailure::Kind::kNone;
-    if (result != web::kAccountSignedIn && !shell().SignInAgain(sUserName)) {
-      loop().Quit(2);
-      return;
-    }
+  if (flags.signed_in_by_wizard) {
+    ConnectStorageAndIndex();
+    return;
   }
-  sBucketName = "vadire";
-  base::WriteInfoLog("SignIn", "signed in as account " + std::to_string(nUserid) +
-                                    ", computer " + std::to_string(nPcid));
+  // The service may take its time; the loop keeps its timers and messages meanwhile.
+  Threads.Start([this, who = IdentitySnapshot()](std::stop_token stop) {
+    SignInOutcome outcome = RequestSignIn(who, stop);
+    if (stop.stop_requested()) return;
+    if (outcome.result == web::kAccountSignedIn) ApplySignIn(outcome.info);
+    RunOnLoop([this, outcome = std::move(outcome)] { SignInAnswered(outcome); });
+  });
+}
+
+void Controller::SignInAnswered(const SignInOutcome& outcome) {
+  if (shutdown_.stop_requested()) return;
+  // The service could not be asked: check the connection again rather than the password.
+  if (!outcome.info.delivered) {
+    RetrySignInLater(outcome.info.undelivered);
+    return;
+  }
+  sign_in_failure_ = web::DeliveryFailure::Kind::kNone;
+  if (outcome.result != web::kAccountSignedIn) {
+    // Whoever signs in again goes on with the account the controller then holds.
+    Ask(QuestionKind::kSignInAgain, {IdentitySnapshot().account_name}, [this](bool signed_in) {
+      if (signed_in) {
+        ConnectStorageAndIndex();
+      } else {
+        loop().Quit(kRunEndedWithoutAccount);
+      }
+    });
+    return;
+  }
+  ConnectStorageAndIndex();
+}
+
+void Controller::ConnectStorageAndIndex() {
+  {
+    std::lock_guard lock(state_mutex_);
+    identity.bucket = "vadire";
+  }
+  const Identity who = IdentitySnapshot();
+  base::WriteInfoLog("SignIn", "signed in as account " + std::to_string(who.account_number) +
+                                    ", computer " + std::to_string(who.computer_number));
   CreateStorageClient();
   StartIndexDownloadThread();
 }
@@ -100,24 +149,26 @@ void Controller::CreateStorageClient() {
   env.config_path = ConfigPath();
   env.machine_key = env_.machine_key;
   env.service_reachable = [web = Web](std::stop_token stop) { return web::TestConnect(web, stop); };
-  env.low_disk_warning_due = &bShowMessageLocalFreeSpace_download;
+  env.low_disk_warning_due = &flags.warn_disk_space_download;
   env.warn = [this](const std::string& caption, const std::string& text) {
-    shell().ShowMessage(MessageKind::Warning, caption, text);
+    Publish(Notice{NoticeId::kWarningText, {caption, text}});
   };
   env.stop = shutdown_.get_token();
-  FS3Storage = std::make_unique<objectstore::TS3Storage>(sPublicKey, sPrivateKey, std::move(env));
+  const Identity who = IdentitySnapshot();
+  FS3Storage = std::make_unique<objectstore::TS3Storage>(who.storage_key, who.storage_secret, std::move(env));
 }
 
 void Controller::StartIndexDownloadThread() {
-  bFinish_GetXml = false;
-  index::IndexAccount account{nUserid, nPcid, sUserName, sUserPwd};
-  Threads.Start([this, web = Web, account](std::stop_token stop) {
+  flags.index_stored = false;
+  const Identity me = IdentitySnapshot();
+  const index::IndexAccount who{me.account_number, me.computer_number, me.account_name, me.password_digest};
+  Threads.Start([this, web = Web, who](std::stop_token stop) {
     bool stored = index::RunIndexDownload(
-        web, *SqliteDB, account, IndexLock,
-        [this](const std::string& hint) { shell().SetTrayHint(hint); }, stop);
+        web, *SqliteDB, who, IndexLock,
+        [this](const std::string&) { EnterPhase(Phase::kIndexing); }, stop);
     if (!stored) return;
     loop().Post({WMUserGetXml});
-    bFinish_GetXml = true;
+    flags.index_stored = true;
   });
 }
 
@@ -159,35 +210,8 @@ void Controller::RequestShutdown(int exit_code) {
 }
 
 web::FolderRequester Controller::FolderRequester() const {
-  return {Web, nUserid, nPcid, sUserPwd, shutdown_.get_token()};
-}
-
-void Controller::ApplyAccountInfo(const web::AccountInfo& info) {
-  nUserid = info.account_number;
-  nPcid = info.computer_number;
-  sPublicKey = info.public_key;
-  sPrivateKey = info.private_key;
-  UserInfo.User_type = info.user_type;
-  UserInfo.Regtime = info.registration_time;
-  if (!info.user_space.empty()) UserInfo.User_space = info.user_space;
-  UserInfo.CreateType = info.setup_code;
-  UserInfo.nTotalUseSize = info.total_use_size;
-  sUpdateFileVersion = info.updater_version;
-  sAppFileVersion = info.app_version;
-  sUpdateFileMD5 = info.updater_md5;
-  sAppFileMD5 = info.app_md5;
-  slanguageFileVersion = info.language_version;
-  slanguageFileMD5 = info.language_md5;
-  sdllFileVersion = info.shell_extension_version;
-  sdllFileMD5 = info.shell_extension_md5;
-  sdbFileMD5 = info.main_db_md5;
-  sdb2FileMD5 = info.shell_db_md5;
-  sdllContexFileVersion = info.context_menu_version;
-  sdllContexMD5 = info.context_menu_md5;
-  sSurname = info.display_name;
-  if (!info.user_name.empty()) sUserName = info.user_name;
-  if (!info.computer_name.empty()) sComputerName = info.computer_name;
-  if (!info.password_digest.empty()) sUserPwd = info.password_digest;
+  const Identity who = IdentitySnapshot();
+  return {Web, who.account_number, who.computer_number, who.password_digest, shutdown_.get_token()};
 }
 
 void Controller::StartCheckConnectThread() {
@@ -205,7 +229,7 @@ void Controller::StartCheckConnectThread() {
     }
     // Not offline: the setting stops every request. Say so, and look again after a pause, since
     // a corrected setting applies to the next request.
-    shell().SetTrayHint(ProductLine() + "\nStatus:Check the proxy in Option: " + proxy_problem);
+    Publish(ConnectionChanged{Connection::kProxyUnusable, proxy_problem});
     loop().StartTimer(kTimerConnectRetry, pause);
   });
 }
@@ -215,7 +239,7 @@ void Controller::StartInternetQueryThread() {
     bool reachable = web::CheckUrl(web.base_url + web::kTestConnectPath,
                                    std::chrono::milliseconds(5000), web.ca_file, stop);
     if (stop.stop_requested()) return;
-    bDisconnect = !reachable;
+    flags.disconnected = !reachable;
     // A reachable service answers at once; without a pause the chain would never rest.
     if (!platform::SleepFor(stop, pause)) return;
     loop().Post({WMUserInternetQuery});

@@ -12,6 +12,7 @@ enum ControllerMessage : int {
   WMUserGetReportDate = 0x507,
   WMUserInternetQuery = 0x508,
   WMUserWatcherChange = 0x509,  // a directory watcher has changes to deliver
+  WMUserRunTask = 0x50A,        // a task handed to the loop thread (Controller::RunOnLoop)
 };
 
 // The controller's timers.

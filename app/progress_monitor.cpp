@@ -4,51 +4,37 @@
 #include "app/messages.h"
 
 namespace vh::app {
+
+app::CompletionSummary Controller::TakeCompletionSummary() {
+  // Each count is read and reset in one step, so a completion that lands meanwhile counts next time.
+  app::CompletionSummary summary;
+  summary.folders_created = nCreateFolderCount.exchange(0);
+  summary.folders_renamed = nRenameFolderCount.exchange(0);
+  summary.folders_deleted = nDeleteFolderCount.exchange(0);
+  summary.files_downloaded = nDownloadFileCount.exchange(0);
+  summary.files_changed = nUploadFileCount.exchange(0);
+  summary.files_deleted = nDeleteFileCount.exchange(0);
+  summary.files_renamed = nRenameFileCount.exchange(0);
+  summary.announce = flags.inform;
+  return summary;
+}
+
 namespace {
 
-constexpr TrayIcon kBusyFrames[] = {TrayIcon::Frame0, TrayIcon::Frame1, TrayIcon::Frame2,
-                                    TrayIcon::Frame3, TrayIcon::Frame4};
-
-void AddCountLine(std::string& text, const char* label, int count) {
-  if (count > 0) text += std::string("\n") + label + std::to_string(count);
+bool AnythingDone(const app::CompletionSummary& s) {
+  return s.folders_created > 0 || s.folders_renamed > 0 || s.folders_deleted > 0 ||
+         s.files_downloaded > 0 || s.files_changed > 0 || s.files_deleted > 0 || s.files_renamed > 0;
 }
 
 }  // namespace
 
-std::string Controller::CompletionSummary() {
-  struct Line {
-    std::atomic<int>& counter;
-    const char* words;
-  };
-  const Line lines[] = {{nCreateFolderCount, " folders created."}, {nRenameFolderCount, " folders renamed."},
-                        {nDeleteFolderCount, " folders deleted."}, {nDownloadFileCount, " files downloaded."},
-                        {nUploadFileCount, " files changed."},     {nDeleteFileCount, " files deleted."},
-                        {nRenameFileCount, " files renamed."}};
-  std::string summary;
-  for (const Line& line : lines) {
-    // Read and reset in one step, so a completion that lands meanwhile counts next time.
-    int count = line.counter.exchange(0);
-    if (count <= 0) continue;
-    if (!summary.empty()) summary += "\n";
-    summary += std::to_string(count) + line.words;
-  }
-  return summary;
-}
-
 void Controller::TaskMonitorTimer() {
   const bool busy = CountPendingTasks() > 0 || nTastCount > 0;
   idle_for_ = busy ? std::chrono::milliseconds(0) : idle_for_ + std::chrono::milliseconds(100);
-  if (QuitWhenIdleFor && bFinishSync && idle_for_ >= *QuitWhenIdleFor) loop().Quit(0);
+  if (QuitWhenIdleFor && flags.first_sync_done && idle_for_ >= *QuitWhenIdleFor) loop().Quit(0);
   if (busy) {
-    if (!bDisconnect) {
-      ++nImageCount;
-      shell().SetTrayIcon(kBusyFrames[nImageCount % 5]);
-      std::string hint = ProductLine() + "\nUser:" + sUserName;
-      AddCountLine(hint, "Remain download tasks: ", DownloadFileList.Count() + nDownloadTastCount);
-      AddCountLine(hint, "Remain upload tasks: ", UploadFileList.Count() + nUpdateTastCount);
-      AddCountLine(hint, "Finished tasks: ", nUploadFileCount + nDownloadFileCount);
-      shell().SetTrayHint(hint);
-    }
+    Publish(WorkProgress{true, !flags.disconnected, DownloadFileList.Count() + nDownloadTastCount,
+                         UploadFileList.Count() + nUpdateTastCount, nUploadFileCount + nDownloadFileCount});
     if (WatcherPathSytle == 1) {
       store::ResultTable roots = SqliteDBEx->Query("select local_path from watcherpath");
       for (; !roots.Eof(); roots.Next()) {
@@ -60,20 +46,19 @@ void Controller::TaskMonitorTimer() {
     return;
   }
 
-  if (!bDisconnect) {
-    shell().SetTrayIcon(TrayIcon::Connected);
-    shell().SetTrayHint(ProductLine() + "\nUser:" + sUserName + "\nStatus:Your backup is complete");
-  }
-  std::string summary = CompletionSummary();
+  Publish(WorkProgress{false, !flags.disconnected, 0, 0, 0});
+  const app::CompletionSummary summary = TakeCompletionSummary();
   if (WatcherPathSytle == 0) {
     // Closing a mark tells the shell itself; no pause on the main thread is needed for it.
     while (!WatcherPathMutexList.empty()) WatcherPathMutexList.pop_back();
     WatcherPathSytle = 1;
   }
-  if (!summary.empty() && bInform) {
-    shell().ShowBalloon("Vanehold message", summary);
-    nBalloonHintCount = 0;
-    loop().StartTimer(kTimerBalloonEnd, std::chrono::milliseconds(1000));
+  if (AnythingDone(summary)) {
+    Publish(summary);
+    if (summary.announce) {
+      completion_shown_seconds = 0;
+      loop().StartTimer(kTimerBalloonEnd, std::chrono::milliseconds(1000));
+    }
   }
 }
 

@@ -3,18 +3,11 @@
 
 namespace vh::app {
 
-namespace {
-constexpr MenuItem kSessionItems[] = {
-    MenuItem::BrowseOnVanehold, MenuItem::OpenVaneholdFolder, MenuItem::ViewPreviousVersions,
-    MenuItem::Option,           MenuItem::SharedFolders,      MenuItem::SharedFiles,
-    MenuItem::ServiceState,     MenuItem::RecycleBin};
-}  // namespace
-
 void Controller::OnTimer(int timer_id) {
   switch (timer_id) {
     case kTimerStartupAnimation:
     case kTimerDisconnectedAnimation:
-      DisconnectedAnimationTick();
+      Publish(AnimationTick{});
       break;
     case kTimerConnectionState:
       ConnectionStateTick();
@@ -33,8 +26,8 @@ void Controller::OnTimer(int timer_id) {
       StartCheckConnectThread();
       break;
     case kTimerBalloonEnd:
-      if (++nBalloonHintCount % 3 == 0) {
-        shell().HideBalloon();
+      if (++completion_shown_seconds % 3 == 0) {
+        Publish(CompletionExpired{});
         loop().KillTimer(kTimerBalloonEnd);
       }
       break;
@@ -43,22 +36,15 @@ void Controller::OnTimer(int timer_id) {
   }
 }
 
-void Controller::DisconnectedAnimationTick() {
-  ++nImageCount;
-  shell().SetTrayIcon(nImageCount % 2 == 0 ? TrayIcon::Frame0 : TrayIcon::Disconnected);
-}
-
 void Controller::ConnectionStateTick() {
-  if (bDisconnect) {
+  if (flags.disconnected) {
     loop().KillTimer(kTimerDisconnectedAnimation);
     loop().StartTimer(kTimerDisconnectedAnimation, std::chrono::milliseconds(500));
-    shell().SetTrayHint(ProductLine() + "\nStatus:Connecting...");
-    for (MenuItem item : kSessionItems) shell().SetMenuEnabled(item, false);
+    Publish(ConnectionChanged{Connection::kOffline, {}});
     return;
   }
   loop().KillTimer(kTimerDisconnectedAnimation);
-  if (bFinishSync)
-    for (MenuItem item : kSessionItems) shell().SetMenuEnabled(item, true);
+  Publish(ConnectionChanged{Connection::kOnline, {}});
 }
 
 }  // namespace vh::app

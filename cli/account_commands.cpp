@@ -5,23 +5,17 @@
 #include <iostream>
 #include <optional>
 
+#include "app/account_setup.h"
+#include "base/error_log.h"
 #include "cli/run_command.h"
 #include "platform/machine_identity.h"
-#include "base/digest.h"
+#include "presentation/account_texts.h"
 #include "store/config.h"
-#include "base/error_log.h"
 #include "store/ini_file.h"
-#include "base/text_helpers.h"
 #include "web/account.h"
 
 namespace vh::cli {
 namespace {
-
-std::string Trimmed(const std::string& s) {
-  auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -47,92 +41,65 @@ bool ReadPassword(AccountOptions& options) {
   return true;
 }
 
-// The same checks, in the same order, as the sign-up page.
-std::string SignUpProblem(const AccountOptions& o) {
-  if (Trimmed(o.name).empty()) return "Enter your Name.";
-  if (!base::MatchesPattern(o.email, R"(^\w+([\-+.]\w+)*@\w+([\-.]\w+)*\.\w+([\-.]\w+)*$)"))
-    return "The Email you entered is incorrect.";
-  if (!base::MatchesPattern(o.password, R"(^\w+$)")) return "The Password you entered is incorrect.";
-  if (Trimmed(o.pc_name).empty()) return "Enter your PC Name.";
-  return {};
-}
-
-struct Session {
-  std::string config_path;
-  web::WebContext web;
-};
-
-std::optional<Session> Prepare(const std::string& app_dir, AccountOptions& options) {
+std::optional<app::AccountPlace> Prepare(const std::string& app_dir, AccountOptions& options) {
   base::ConfigureLog(app_dir + "/vanehold.log", false);
-  Session s{app_dir + "/" + store::kConfigFileName, {}};
-  if (!StoreServiceSettings(s.config_path, options)) {
-    Fail("Cannot write " + s.config_path);
+  const std::string config_path = app_dir + "/" + store::kConfigFileName;
+  if (!StoreServiceSettings(config_path, options)) {
+    Fail("Cannot write " + config_path);
     return std::nullopt;
   }
   if (!ReadPassword(options)) {
     Fail("No password on standard input.");
     return std::nullopt;
   }
-  s.web = web::FromConfig(s.config_path, [] { return platform::MachineKey(); });
-  return s;
+  return app::AccountPlace{web::FromConfig(config_path, [] { return platform::MachineKey(); }), config_path,
+                           platform::MachineKey(),
+                           [](const std::string&, const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); },
+                           {}};
 }
 
-web::WarnFn PrintWarning() {
-  return [](const std::string&, const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
-}
+app::AccountForm FormOf(const AccountOptions& o) { return {o.email, o.name, o.password, o.pc_name}; }
 
-int Unreached(const Session& s, const web::AccountInfo& info) {
-  if (info.undelivered.kind == web::DeliveryFailure::Kind::kNotHttps)
-    return Fail("Refused: " + info.undelivered.detail + ". Give an https:// --service-url.");
-  return Fail("Cannot reach the service at " + s.web.base_url + ".");
-}
-
-int Finish(const Session& s, const AccountOptions& o, const web::AccountInfo& info,
-           const char* verb) {
-  // Whoever has just signed in from the command line wants the client to sign in at start.
-  if (!store::SaveCredentials(s.config_path, o.email, o.password, o.pc_name, platform::MachineKey()) ||
-      !store::SaveLoginAutomatically(s.config_path, true))
-    return Fail("Cannot write " + s.config_path);
-  // The default backup folder is there to be filled from the first moment.
-  std::error_code ignored;
-  std::filesystem::create_directories(web::DefaultFolderPath(), ignored);
-  std::printf("%s %s: account %lld, computer %lld\n", verb, o.email.c_str(),
-              static_cast<long long>(info.account_number),
-              static_cast<long long>(info.computer_number));
-  return kExitOk;
+// Says what came of it; `fallback` words an answer that is neither a success nor a refusal.
+int Report(const app::AccountPlace& place, const app::AccountOutcome& outcome, const char* verb,
+           const char* fallback) {
+  switch (outcome.result) {
+    case app::AccountResult::kSignedIn:
+      std::printf("%s %s: account %lld, computer %lld\n", verb, outcome.account_name.c_str(),
+                  static_cast<long long>(outcome.account_number), static_cast<long long>(outcome.computer_number));
+      return kExitOk;
+    case app::AccountResult::kInvalid:
+      return Fail(presentation::SignUpProblemText(outcome.problem));
+    case app::AccountResult::kRefused:
+    case app::AccountResult::kExists:
+      return Fail(presentation::AccountRefusalText(outcome.result));
+    case app::AccountResult::kNotHttps:
+      return Fail("Refused: " + outcome.detail + ". Give an https:// --service-url.");
+    case app::AccountResult::kUnreachable:
+      return Fail("Cannot reach the service at " + outcome.service_url + ".");
+    case app::AccountResult::kNotStored:
+      return Fail("Cannot write " + place.config_path);
+    default:
+      return Fail(fallback);
+  }
 }
 
 }  // namespace
 
 int RegisterAccount(const std::string& app_dir, AccountOptions options) {
-  auto session = Prepare(app_dir, options);
-  if (!session) return kExitFailure;
-  if (std::string problem = SignUpProblem(options); !problem.empty()) return Fail(problem);
-
+  auto place = Prepare(app_dir, options);
+  if (!place) return kExitFailure;
   web::AccountInfo info;
-  int result = web::CreateUser(session->web, options.email, Trimmed(options.name),
-                               options.password, Trimmed(options.pc_name), info, PrintWarning());
-  options.pc_name = Trimmed(options.pc_name);
-  if (result == web::kAccountSignedIn) return Finish(*session, options, info, "Registered");
-  if (!info.delivered) return Unreached(*session, info);
-  if (result == web::kAccountExists) return Fail("This account is exist.");
-  return Fail("The service did not register the account.");
+  return Report(*place, app::RegisterAccount(*place, FormOf(options), info), "Registered",
+                "The service did not register the account.");
 }
 
 int SignInAccount(const std::string& app_dir, AccountOptions options) {
-  auto session = Prepare(app_dir, options);
-  if (!session) return kExitFailure;
-  if (Trimmed(options.pc_name).empty()) return Fail("Enter your PC Name.");
-  options.pc_name = Trimmed(options.pc_name);
-
+  auto place = Prepare(app_dir, options);
+  if (!place) return kExitFailure;
   web::AccountInfo info;
-  int result = web::CheckUser(session->web, options.email, base::MD5Text(options.password),
-                              options.pc_name, info, PrintWarning());
-  if (result == web::kAccountSignedIn) return Finish(*session, options, info, "Signed in");
-  if (!info.delivered) return Unreached(*session, info);
-  if (result == web::kAccountRefused)
-    return Fail("The username or password you entered is incorrect.");
-  return Fail("The service did not sign in the account.");
+  return Report(*place, app::SignInAccount(*place, FormOf(options), info), "Signed in",
+                "The service did not sign in the account.");
 }
 
 }  // namespace vh::cli

@@ -4,11 +4,12 @@
 #include <signal.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
-#include "app/messages.h"
 #include "cli/app_dir.h"
+#include "cli/control_server.h"
 #include "cli/run_command.h"
 #include "platform/machine_identity.h"
 #include "base/error_log.h"
@@ -44,6 +45,12 @@ class SignalWatcher {
 
 ClientSession::ClientSession(bool answer_yes) : shell_(answer_yes) {}
 
+std::string IconPath() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("VHFolder.ico") : (program.parent_path() / "VHFolder.ico").string();
+}
+
 std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, bool answer_yes,
                                                    int& exit_code) {
   std::string runtime_dir = InstanceRuntimeDir(app_dir);
@@ -57,30 +64,31 @@ std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, b
     exit_code = kExitAlreadyRunning;  // another client owns this data folder
     return nullptr;
   }
+  session->runtime_dir_ = runtime_dir;
 
   base::ConfigureLog(app_dir + "/vanehold.log", false);
   // Following a sync run step by step, for support and for the convergence runs.
   if (const char* trace = std::getenv("VANEHOLD_TRACE"); trace != nullptr && *trace == '1')
     base::EnableTraceLog(true);
   ClientSession& s = *session;
-  s.controller_ = std::make_unique<app::Controller>(app::Controller::Environment{
-      app_dir, &s.shell_, &s.loop_, &s.notifier_, runtime_dir + "/busy",
-      [] { return platform::MachineKey(); }});
-  app::Controller& controller = *s.controller_;
-  s.loop_.SetMessageHandler([&controller](const platform::Message& m) { controller.OnMessage(m); });
-  s.loop_.SetTimerHandler([&controller](int id) { controller.OnTimer(id); });
-  s.signals_ = std::make_unique<SignalWatcher>([&controller] { controller.RequestShutdown(kExitOk); });
+  s.host_ = std::make_unique<app::EngineHost>(app::EngineHost::Setup{
+      app_dir, runtime_dir + "/busy", IconPath(), &s.notifier_, [] { return platform::MachineKey(); }});
+  app::EngineHost& host = *s.host_;
+  s.presenter_ = std::make_unique<presentation::TrayPresenter>(
+      s.shell_, [&host](std::uint64_t id, bool yes) { host.api().AnswerQuestion(id, yes); });
+  host.events().Subscribe([presenter = s.presenter_.get()](const app::ClientEvent& e) { presenter->OnEvent(e); });
+  s.signals_ = std::make_unique<SignalWatcher>([&host] { host.Shutdown(kExitOk); });
 
   app::StartDecision decision;
   try {
-    decision = controller.FormCreate();
+    decision = host.Create();
   } catch (const app::StartupError& e) {
-    s.shell_.ShowMessage(app::MessageKind::Error, "Vanehold", e.what());
+    s.shell_.ShowMessage(presentation::MessageKind::Error, "Vanehold", e.what());
     exit_code = kExitFailure;
     return nullptr;
   }
   if (decision != app::StartDecision::Connect) {
-    s.shell_.ShowMessage(app::MessageKind::Warning, "Vanehold",
+    s.shell_.ShowMessage(presentation::MessageKind::Warning, "Vanehold",
                          decision == app::StartDecision::WizardWelcome
                              ? "No account is stored in " + app_dir +
                                    ". Register with \"vanehold register\" or sign in with "
@@ -90,20 +98,24 @@ std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, b
     exit_code = kExitNoAccount;
     return nullptr;
   }
+  host.Start();
+  s.control_ = ServeControlSocket(runtime_dir, host.api());
   exit_code = kExitOk;
   return session;
 }
 
 ClientSession::~ClientSession() {
-  if (controller_) controller_->FormDestroy();
-  controller_.reset();
+  // Requests under way finish first, then no signal may reach the engine while it is taken
+  // down; it goes before what shows it.
+  control_.reset();
   signals_.reset();
+  host_.reset();
+  presenter_.reset();
 }
 
 int ClientSession::Run(bool until_idle) {
-  if (until_idle) controller_->QuitWhenIdleFor = std::chrono::seconds(3);
-  controller_->StartCheckConnectThread();
-  return loop_.Run();
+  host_->Connect(until_idle ? std::optional<std::chrono::milliseconds>(std::chrono::seconds(3)) : std::nullopt);
+  return host_->Wait();
 }
 
 }  // namespace vh::cli

@@ -4,18 +4,21 @@
 #include <optional>
 #include <string>
 
-#include "app/controller.h"
-#include "app/headless_shell.h"
-#include "platform/event_loop.h"
+#include "app/client_api.h"
+#include "app/engine_host.h"
+#include "platform/command_socket.h"
 #include "platform/shell_notifier.h"
 #include "platform/single_instance.h"
+#include "presentation/headless_shell.h"
+#include "presentation/tray_presenter.h"
 
 namespace vh::cli {
 
 class SignalWatcher;
 
-// The client of one data folder without a display: the instance lock, the shell, the event
-// loop and the controller after FormCreate. SIGTERM and SIGINT end whatever it runs.
+// The client of one data folder without a display: the instance lock, the engine on its own
+// thread after FormCreate, the headless shell showing its events and the command socket giving
+// it commands. SIGTERM and SIGINT end whatever it runs.
 class ClientSession {
  public:
   // Nothing when the client cannot start, with `exit_code` telling why: another client holds
@@ -25,9 +28,9 @@ class ClientSession {
                                              int& exit_code);
   ~ClientSession();
 
-  app::Controller& controller() { return *controller_; }
-  app::HeadlessShell& shell() { return shell_; }
-  platform::ShellNotifier& notifier() { return notifier_; }
+  app::ClientApi& api() { return host_->api(); }
+  // The folder of this data folder's run-time files.
+  const std::string& RuntimeDir() const { return runtime_dir_; }
 
   // Runs the start-up chain and the engine until a signal or the controller's quit; with
   // `until_idle`, until the first synchronisation has completed and the engine is idle.
@@ -37,11 +40,16 @@ class ClientSession {
   explicit ClientSession(bool answer_yes);
 
   std::optional<platform::SingleInstance> instance_;
-  platform::EventLoop loop_;
-  app::HeadlessShell shell_;
+  std::string runtime_dir_;
+  presentation::HeadlessShell shell_;
   platform::NoopShellNotifier notifier_;
-  std::unique_ptr<app::Controller> controller_;
+  std::unique_ptr<app::EngineHost> host_;
+  std::unique_ptr<presentation::TrayPresenter> presenter_;
   std::unique_ptr<SignalWatcher> signals_;
+  std::unique_ptr<platform::CommandSocketServer> control_;
 };
+
+// The icon named in each backup folder's Desktop.ini, beside the program.
+std::string IconPath();
 
 }  // namespace vh::cli

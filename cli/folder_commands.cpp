@@ -1,16 +1,14 @@
 #include "cli/folder_commands.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 
-#include "app/folder_registry.h"
+#include <thread>
+
 #include "cli/client_session.h"
 #include "cli/run_command.h"
-#include "index/index_download.h"
-#include "web/account.h"
+#include "cli/running_client.h"
 
 namespace vh::cli {
 namespace {
@@ -22,13 +20,6 @@ int Fail(const std::string& text, int code = kExitFailure) {
   return code;
 }
 
-// The icon named in each backup folder's Desktop.ini lies beside the program.
-std::string IconPath() {
-  std::error_code ec;
-  fs::path program = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string("VHFolder.ico") : (program.parent_path() / "VHFolder.ico").string();
-}
-
 // The folder as an absolute path without links or a trailing "/"; made when `create`.
 std::optional<std::string> LocalFolder(const std::string& text, bool create) {
   std::error_code ec;
@@ -38,99 +29,168 @@ std::optional<std::string> LocalFolder(const std::string& text, bool create) {
   return path.string();
 }
 
-std::optional<app::BackupFolder> FindByName(app::FolderRegistry& registry, const std::string& name) {
-  for (app::BackupFolder& folder : registry.Folders())
+std::optional<app::BackupFolder> FindByName(const std::vector<app::BackupFolder>& folders, const std::string& name) {
+  for (const app::BackupFolder& folder : folders)
     if (folder.name == name) return folder;
   return std::nullopt;
 }
 
-// Signs in and brings the account's folder list up to date; an exit code when that failed.
-std::optional<int> Connect(app::Controller& controller) {
-  bool delivered = false;
-  const int result = controller.SignIn(delivered);
-  if (!delivered) return Fail("Cannot reach the service at " + controller.Web.base_url + ".");
-  if (result != web::kAccountSignedIn)
-    return Fail("The service refused the stored account " + controller.sUserName +
-                    ". Sign in again with \"vanehold signin\".",
-                kExitNoAccount);
-  if (!index::GetNewData(controller.Web, *controller.SqliteDB, controller.nUserid, controller.nPcid,
-                         controller.sUserPwd, index::LastUpdateText(*controller.SqliteDB), {}))
-    return Fail("Cannot read the account's backup folders from the service.");
-  return std::nullopt;
-}
-
-void PrintFolders(app::FolderRegistry& registry) {
-  for (const app::BackupFolder& folder : registry.Folders()) {
+void ListFolders(const std::vector<app::BackupFolder>& folders, CommandOutput& output) {
+  for (const app::BackupFolder& folder : folders) {
+    const std::string default_mark = folder.is_default ? "\t(default)" : "";
     if (!folder.waiting_path.empty()) {
-      std::printf("%s\twaiting\t%s%s\t(bound here by the service, not by this computer; to sync it: %s)\n",
-                  folder.name.c_str(), folder.waiting_path.c_str(), folder.is_default ? "\t(default)" : "",
-                  app::AcceptCommand(folder.name).c_str());
+      output.Say(folder.name + "\twaiting\t" + folder.waiting_path + default_mark +
+                 "\t(bound here by the service, not by this computer; to sync it: " + app::AcceptCommand(folder.name) +
+                 ")");
       continue;
     }
     const char* state = folder.present ? "here" : folder.local_path.empty() ? "elsewhere" : "missing";
-    std::printf("%s\t%s\t%s%s\n", folder.name.c_str(), state, folder.local_path.c_str(),
-                folder.is_default ? "\t(default)" : "");
+    output.Say(folder.name + "\t" + state + "\t" + folder.local_path + default_mark);
   }
 }
 
-int Change(ClientSession& session, app::FolderRegistry& registry, const FolderOptions& o) {
-  std::optional<app::BackupFolder> folder;
-  if (o.action != "add") {
-    folder = FindByName(registry, o.name);
-    if (!folder) return Fail("The account has no backup folder named \"" + o.name + "\".");
+// True when the client did it; otherwise the output says why.
+bool Carried(const app::FolderOutcome& outcome, CommandOutput& output) {
+  if (outcome.done) return true;
+  if (outcome.refusal) {
+    output.Refused(*outcome.refusal);
+  } else {
+    output.exit_code = kExitFailure;
   }
-  if (o.action == "add" || o.action == "bind") {
-    const bool bind = o.action == "bind";
-    if (bind && folder->present)
-      return Fail("\"" + o.name + "\" is already backed up here, in " + folder->local_path + ".");
-    auto path = LocalFolder(o.path, bind);
-    if (!path) return Fail("\"" + o.path + "\" is not a folder.");
-    if (!(bind ? registry.Bind(*folder, *path) : registry.Add(*path))) return kExitFailure;
-    std::printf("%s \"%s\" at %s\n", bind ? "Bound" : "Added",
-                (bind ? o.name : fs::path(*path).filename().string()).c_str(), path->c_str());
-    return o.no_sync ? kExitOk : session.Run(true);
+  return false;
+}
+
+void Change(app::ClientApi& api, const app::BackupFolder* folder, const FolderOptions& o, CommandOutput& output) {
+  using app::FolderOutcome;
+  if (o.action == "add") {
+    if (Carried(app::Await<FolderOutcome>([&](auto done) { api.AddFolder(o.path, done); }), output))
+      output.Say("Added \"" + fs::path(o.path).filename().string() + "\" at " + o.path);
+    return;
+  }
+  if (o.action == "bind") {
+    if (folder->present) {
+      output.Fail("\"" + o.name + "\" is already backed up here, in " + folder->local_path + ".");
+      return;
+    }
+    if (Carried(app::Await<FolderOutcome>([&](auto done) { api.BindFolder(folder->folder_id, o.path, done); }), output))
+      output.Say("Bound \"" + o.name + "\" at " + o.path);
+    return;
   }
   if (o.action == "accept") {
-    if (folder->waiting_path.empty())
-      return Fail("\"" + o.name + "\" has no binding on this computer that waits for acceptance.");
-    if (!registry.Accept(*folder)) return kExitFailure;
-    std::printf("Accepted \"%s\" at %s\n", o.name.c_str(), folder->waiting_path.c_str());
-    return o.no_sync ? kExitOk : session.Run(true);
+    if (folder->waiting_path.empty()) {
+      output.Fail("\"" + o.name + "\" has no binding on this computer that waits for acceptance.");
+      return;
+    }
+    if (Carried(app::Await<FolderOutcome>([&](auto done) { api.AcceptFolder(folder->folder_id, done); }), output))
+      output.Say("Accepted \"" + o.name + "\" at " + folder->waiting_path);
+    return;
   }
   if (o.action == "unbind") {
-    if (folder->is_default) return Fail("The default backup folder stays on every computer.");
-    if (folder->local_path.empty() && folder->waiting_path.empty())
-      return Fail("\"" + o.name + "\" is not backed up on this computer.");
-    if (!registry.Unbind(*folder)) return kExitFailure;
-    std::printf("Stopped backing up \"%s\"; no files were deleted.\n", o.name.c_str());
-    return kExitOk;
+    if (folder->is_default) {
+      output.Fail("The default backup folder stays on every computer.");
+      return;
+    }
+    if (folder->local_path.empty() && folder->waiting_path.empty()) {
+      output.Fail("\"" + o.name + "\" is not backed up on this computer.");
+      return;
+    }
+    if (!output.Confirmed(presentation::UnbindQuestion(*folder), o.yes)) return;
+    if (Carried(app::Await<FolderOutcome>([&](auto done) { api.UnbindFolder(folder->folder_id, done); }), output))
+      output.Say("Stopped backing up \"" + o.name + "\"; no files were deleted.");
+    return;
   }
-  if (!registry.RemovePermanently(*folder)) return kExitFailure;
-  std::printf("Removed \"%s\" and its files from the service.\n", o.name.c_str());
-  return kExitOk;
+  if (auto refusal = app::RemovalRefusal(*folder)) {
+    output.Refused(*refusal);
+    return;
+  }
+  if (!output.Confirmed(presentation::RemoveQuestion(*folder), o.yes)) return;
+  if (Carried(app::Await<FolderOutcome>([&](auto done) { api.RemoveFolder(folder->folder_id, done); }), output))
+    output.Say("Removed \"" + o.name + "\" and its files from the service.");
+}
+
+// Signs in with the stored account and reads the account's folders; an exit code when that failed.
+std::optional<int> Connect(app::ClientApi& api) {
+  const app::AccountOutcome outcome = app::Await<app::AccountOutcome>([&](auto done) { api.SignInStored(done); });
+  switch (outcome.result) {
+    case app::AccountResult::kSignedIn:
+      return std::nullopt;
+    case app::AccountResult::kUnreachable:
+      return Fail("Cannot reach the service at " + outcome.service_url + ".");
+    case app::AccountResult::kNoIndex:
+      return Fail("Cannot read the account's backup folders from the service.");
+    default:
+      return Fail("The service refused the stored account " + outcome.account_name +
+                      ". Sign in again with \"vanehold signin\".",
+                  kExitNoAccount);
+  }
+}
+
+bool SyncsAfterwards(const FolderOptions& o) {
+  return !o.no_sync && (o.action == "add" || o.action == "bind" || o.action == "accept");
+}
+
+// A client that holds the data folder but does not listen yet is starting: its answer, when it
+// comes within a few seconds.
+std::optional<CommandOutput> AskStartingClient(const std::string& app_dir, const FolderOptions& options) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (auto answer = AskRunningClient(app_dir, FolderRequestOf(options))) return answer;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-int RunFolderCommand(const std::string& app_dir, const FolderOptions& options) {
+ControlRequest FolderRequestOf(const FolderOptions& o) {
+  return {kFolderRequest, {o.action, o.name, o.path, o.yes ? "yes" : "no"}};
+}
+
+FolderOptions FolderOptionsOf(const ControlRequest& request) {
+  FolderOptions o;
+  const std::vector<std::string>& a = request.args;
+  if (a.size() > 0) o.action = a[0];
+  if (a.size() > 1) o.name = a[1];
+  if (a.size() > 2) o.path = a[2];
+  o.yes = a.size() > 3 && a[3] == "yes";
+  return o;
+}
+
+CommandOutput RunFolderAction(app::ClientApi& api, const FolderOptions& o) {
+  CommandOutput output;
+  const auto folders = app::Await<std::vector<app::BackupFolder>>([&](auto done) { api.ListFolders(done); });
+  if (o.action == "list") {
+    ListFolders(folders, output);
+    return output;
+  }
+  std::optional<app::BackupFolder> folder;
+  if (o.action != "add") {
+    folder = FindByName(folders, o.name);
+    if (!folder) {
+      output.Fail("The account has no backup folder named \"" + o.name + "\".");
+      return output;
+    }
+  }
+  Change(api, folder ? &*folder : nullptr, o, output);
+  return output;
+}
+
+int RunFolderCommand(const std::string& app_dir, FolderOptions options) {
+  if (options.action == "add" || options.action == "bind") {
+    auto path = LocalFolder(options.path, options.action == "bind");
+    if (!path) return Fail("\"" + options.path + "\" is not a folder.");
+    options.path = *path;
+  }
+  if (auto answer = AskRunningClient(app_dir, FolderRequestOf(options))) return answer->Print();
   int exit_code = kExitOk;
   auto session = ClientSession::Open(app_dir, options.yes, exit_code);
   if (!session) {
-    if (exit_code == kExitAlreadyRunning)
-      return Fail("Vanehold is running on " + app_dir + "; stop it first.", exit_code);
-    return exit_code;
+    if (exit_code != kExitAlreadyRunning) return exit_code;
+    if (auto answer = AskStartingClient(app_dir, options)) return answer->Print();
+    return Fail("Vanehold is running on " + app_dir + " but does not answer.", exit_code);
   }
-  app::Controller& controller = session->controller();
-  if (auto failed = Connect(controller)) return *failed;
-
-  app::FolderRegistry registry({*controller.SqliteDB, *controller.SqliteDBEx,
-                                controller.FolderRequester(), session->shell(),
-                                session->notifier(), IconPath(), {}, {}});
-  if (options.action == "list") {
-    PrintFolders(registry);
-    return kExitOk;
-  }
-  return Change(*session, registry, options);
+  if (auto failed = Connect(session->api())) return *failed;
+  const int code = RunFolderAction(session->api(), options).Print();
+  return code == kExitOk && SyncsAfterwards(options) ? session->Run(true) : code;
 }
 
 }  // namespace vh::cli

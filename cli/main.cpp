@@ -4,11 +4,14 @@
 
 #include "cli/account_commands.h"
 #include "cli/app_dir.h"
+#include "cli/client_commands.h"
 #include "cli/folder_commands.h"
 #include "cli/run_command.h"
+#include "platform/version.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Vanehold: online backup and sync of your folders"};
+  app.set_version_flag("--version", std::string("vanehold ") + vh::platform::kProgramVersion);
   app.require_subcommand(1);
   std::string app_dir_option;
   app.add_option("--app-dir", app_dir_option,
@@ -65,6 +68,14 @@ int main(int argc, char** argv) {
     command->add_flag("--yes", folder_options.yes, "Answer the confirmation question with Yes");
   }
 
+  CLI::App* status = app.add_subcommand("status", "Say what the running client does: phase, connection, work pending, folders");
+  CLI::App* pause = app.add_subcommand("pause", "Let the running client start no new transfer or change");
+  CLI::App* resume = app.add_subcommand("resume", "Let the paused client go on");
+  std::string shell_command, shell_path;
+  CLI::App* send = app.add_subcommand("send", "Send the running client a command of the file manager's extension");
+  send->add_option("command", shell_command, "The command, such as idFolderBrowse or idFileShare")->required();
+  send->add_option("path", shell_path, "The file or folder it applies to");
+
   CLI11_PARSE(app, argc, argv);
 
   std::string app_dir = vh::cli::ResolveAppDir(app_dir_option);
@@ -77,6 +88,9 @@ int main(int argc, char** argv) {
     return vh::cli::RunFolderCommand(app_dir, folder_options);
   }
   if (run->parsed()) return vh::cli::RunHeadless(app_dir, until_idle);
+  if (status->parsed()) return vh::cli::RunStatusCommand(app_dir);
+  if (pause->parsed() || resume->parsed()) return vh::cli::RunPauseCommand(app_dir, pause->parsed());
+  if (send->parsed()) return vh::cli::RunSendCommand(app_dir, shell_command, shell_path);
   if (reg->parsed()) return vh::cli::RegisterAccount(app_dir, account);
   if (signin->parsed()) return vh::cli::SignInAccount(app_dir, account);
   return vh::cli::kExitFailure;

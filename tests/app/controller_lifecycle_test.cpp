@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "app/messages.h"
 #include "platform/stoppable_thread.h"
@@ -30,10 +31,9 @@ TEST_F(ControllerTest, FormCreatePreparesTheSharedState) {
 
   EXPECT_TRUE(loop.TimerActive(kTimerStartupAnimation));
   EXPECT_TRUE(loop.TimerActive(kTimerConnectionState));
-  EXPECT_EQ(shell.LastHint(), "Vanehold 1.0.2.1\nStatus:Connecting...");
-  EXPECT_FALSE(shell.menu[MenuItem::OpenVaneholdFolder]);
-  EXPECT_FALSE(shell.menu[MenuItem::RecycleBin]);
-  EXPECT_TRUE(shell.menu[MenuItem::Option]);
+  ASSERT_EQ(recorded.Of<PhaseChanged>().size(), 1u);
+  EXPECT_EQ(recorded.Of<PhaseChanged>()[0].phase, Phase::kConnecting);
+  EXPECT_EQ(c.CurrentPhase(), Phase::kConnecting);
 
   // Only the both-sides check may run before the first synchronisation completes.
   EXPECT_EQ(c.CheckBothFileSemaphore.Count(), 2);
@@ -43,7 +43,7 @@ TEST_F(ControllerTest, FormCreatePreparesTheSharedState) {
   EXPECT_EQ(c.nCreateFolderThreadCount, 1);
   EXPECT_EQ(c.nDeleteFileThreadCount, 3);
   EXPECT_EQ(c.nRepeatTime, 3000);
-  EXPECT_EQ(c.UserInfo.User_space, "0");
+  EXPECT_EQ(c.account.quota_gib, "0");
 }
 
 TEST_F(ControllerTest, StoredAccountAndLoginSwitchDecideHowToStart) {
@@ -70,12 +70,17 @@ TEST_F(ControllerTest, StoredAccountAndLoginSwitchDecideHowToStart) {
       store::WriteProfileString(ConfigPath(), "Option", "Login Automatically",
                                 k.login_automatically);
     controller.reset();
+    recorded.Clear();
     Controller& c = Make();
     EXPECT_EQ(c.FormCreate(), k.expected) << k.credentials << " " << (k.login_automatically ? k.login_automatically : "-");
     if (k.credentials) {
-      EXPECT_EQ(c.sUserName, "anna@example.com");
-      EXPECT_EQ(c.sComputerName, "DESK");
-      EXPECT_EQ(c.sUserPwd, "5ebe2294ecd0e0f08eab7690d2a6ee69");  // MD5 of "secret"
+      EXPECT_EQ(c.identity.account_name, "anna@example.com");
+      EXPECT_EQ(c.identity.computer_name, "DESK");
+      EXPECT_EQ(c.identity.password_digest, "5ebe2294ecd0e0f08eab7690d2a6ee69");  // MD5 of "secret"
+      ASSERT_EQ(recorded.Of<AccountChanged>().size(), 1u);
+      EXPECT_EQ(recorded.Of<AccountChanged>()[0].account_name, "anna@example.com");
+    } else {
+      EXPECT_TRUE(recorded.Of<AccountChanged>().empty());
     }
   }
 }
@@ -150,6 +155,31 @@ TEST_F(ControllerTest, PendingTasksCountTheSevenListsOfLocalAndDownloadedWork) {
   c.ReportFolderList.Append({});
   c.SimpleFileSynchronizeList.Append({});
   EXPECT_EQ(c.CountPendingTasks(), 7);
+}
+
+TEST(ControllerMessages, ExitMessageEndsTheLoop) {
+  test::TempDir dir;
+  platform::EventLoop loop;
+  ClientEvents events;
+  platform::NoopShellNotifier notifier;
+  Controller c({dir.Path(), &events, &loop, &notifier, dir.PathOf("busy"), {}, {}});
+  loop.SetMessageHandler([&](const platform::Message& m) { c.OnMessage(m); });
+  std::thread poster([&] { loop.Post({WMUserExits}); });
+  EXPECT_EQ(loop.Run(), 0);
+  poster.join();
+}
+
+TEST_F(ControllerTest, TasksHandedToTheLoopRunThereInOrderAmongItsMessages) {
+  Controller& c = Make();
+  std::vector<int> ran;
+  std::thread other([&] {
+    c.RunOnLoop([&] { ran.push_back(1); });
+    c.RunOnLoop([&] { ran.push_back(2); });
+  });
+  other.join();
+  EXPECT_TRUE(ran.empty());
+  loop.ProcessPosted();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
 }
 
 }  // namespace

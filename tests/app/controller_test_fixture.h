@@ -4,25 +4,26 @@
 
 #include <memory>
 
+#include "app/client_events.h"
 #include "app/controller.h"
 #include "platform/event_loop.h"
 #include "platform/shell_notifier.h"
-#include "tests/support/recording_shell.h"
+#include "tests/support/recorded_events.h"
 #include "tests/support/temp_dir.h"
 
 namespace vh::app {
 
 inline constexpr const char* kTestMachineKey = "0A1B2C3D";
 
-// A controller on a temporary data folder, a manual-clock loop and recording shells.
+// A controller on a temporary data folder, a manual-clock loop and a record of its events.
 class ControllerTest : public ::testing::Test {
  protected:
   ControllerTest() : loop(platform::ManualClock{}) {}
 
   Controller& Make() {
     controller = std::make_unique<Controller>(Controller::Environment{
-        dir.Path(), &shell, &loop, &notifier, dir.PathOf("busy"),
-        [] { return std::string(kTestMachineKey); }});
+        dir.Path(), &events, &loop, &notifier, dir.PathOf("busy"),
+        [] { return std::string(kTestMachineKey); }, "/opt/vanehold/VHFolder.ico"});
     loop.SetMessageHandler([this](const platform::Message& m) { controller->OnMessage(m); });
     loop.SetTimerHandler([this](int id) { controller->OnTimer(id); });
     return *controller;
@@ -32,7 +33,8 @@ class ControllerTest : public ::testing::Test {
 
   test::TempDir dir;
   platform::EventLoop loop;
-  test::RecordingShell shell;
+  ClientEvents events;
+  test::RecordedEvents recorded{events};
   platform::RecordingShellNotifier notifier;
   std::unique_ptr<Controller> controller;
 };

@@ -10,7 +10,6 @@
 #include "platform/shell_notifier.h"
 #include "base/digest.h"
 #include "store/schema.h"
-#include "tests/support/recording_shell.h"
 #include "tests/support/service_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "web/account.h"
@@ -20,7 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One computer of the account: its own databases and shell, signed in to the real stand-in.
+Notice Refusal(NoticeId id, NoticeTopic topic, std::vector<std::string> args = {}) {
+  return Notice{id, std::move(args), topic};
+}
+
+// One computer of the account: its own databases, signed in to the real stand-in.
 struct Computer {
   Computer(const test::ServiceProcess& service, const std::string& name, bool register_account) {
     web::WebContext web{service.Url(), service.CertPath(), data.PathOf("VHConfig.ini"), {}};
@@ -42,11 +45,11 @@ struct Computer {
   }
 
   FolderRegistry Registry() {
-    return FolderRegistry({*main, *shell_db, requester, shell, notifier, "/opt/vanehold/VHFolder.ico",
+    return FolderRegistry({*main, *shell_db, requester, notifier, "/opt/vanehold/VHFolder.ico",
                            [this](const std::string& id, const std::string& path) {
                              reconciled.push_back(id + " " + path);
                            },
-                           [this](const std::string& path) { unwatched.push_back(path); }});
+                           [this](const std::string&, const std::string& path) { unwatched.push_back(path); }});
   }
 
   BackupFolder Named(const std::string& name) {
@@ -63,7 +66,6 @@ struct Computer {
   test::TempDir data, disk;
   std::unique_ptr<store::Database> main, shell_db;
   web::FolderRequester requester;
-  test::RecordingShell shell;
   platform::RecordingShellNotifier notifier;
   std::vector<std::string> reconciled, unwatched;
 };
@@ -108,7 +110,7 @@ TEST_F(FolderRegistryTest, InsertDelObjectRemovesTheWholeSubtreeOnly) {
 
 TEST_F(FolderRegistryTest, AddAgreesWithTheServiceThenRecordsMarksAndReconciles) {
   const std::string path = a.disk.MakeDir("Projects");
-  ASSERT_TRUE(a.Registry().Add(path)) << ::testing::PrintToString(a.shell.messages);
+  ASSERT_TRUE(a.Registry().Add(path).done);
 
   const BackupFolder added = a.Named("Projects");
   EXPECT_EQ(added.folder_id.size(), 32u);
@@ -127,34 +129,34 @@ TEST_F(FolderRegistryTest, AddAgreesWithTheServiceThenRecordsMarksAndReconciles)
 
 TEST_F(FolderRegistryTest, AddRefusesWithTheMessagesAndChangesNothing) {
   const std::string held = a.disk.MakeDir("Held");
-  ASSERT_TRUE(a.Registry().Add(held));
+  ASSERT_TRUE(a.Registry().Add(held).done);
   const std::string inside = a.disk.MakeDir("Held/inner");
   const std::string outer = a.disk.Path();
   const std::string taken = a.disk.MakeDir("elsewhere/Held");
   const std::string fresh = a.disk.MakeDir("Fresh");
   std::ofstream(fresh + "/Desktop.ini") << "[.ShellClassInfo]\nmine=1\n";
 
+  constexpr NoticeTopic kAdd = NoticeTopic::kAddFolder;
   struct Case {
     std::string path;
-    std::string message;
+    Notice refusal;
     bool unreachable = false;
   } cases[] = {
-      {a.disk.PathOf("missing"), "Vanehold - Add folder|The disk is not effective physical disk."},
-      {held, "Vanehold - Add folder|The folder has been synchronized."},
-      {inside, "Vanehold - Add folder|The folder has been synchronized."},
-      {outer, "Vanehold - Add  folder|As the subfolder has been synchronized in the current directory\n"
-              "please first delete it and then add the new one."},
-      {taken, "Vanehold - Add  folder|An item with the name \"Held\" already exists."},
-      {fresh, "Vanehold - Add folder|The folder add error.Try again.", true},
+      {a.disk.PathOf("missing"), Refusal(NoticeId::kNotLocalDisk, kAdd)},
+      {held, Refusal(NoticeId::kFolderHeld, kAdd)},
+      {inside, Refusal(NoticeId::kFolderHeld, kAdd)},
+      {outer, Refusal(NoticeId::kSubfolderHeld, kAdd)},
+      {taken, Refusal(NoticeId::kNameTaken, kAdd, {"Held"})},
+      {fresh, Refusal(NoticeId::kAddFailed, kAdd), true},
   };
   for (const Case& c : cases) {
-    a.shell.messages.clear();
     const int folders = a.Rows("select * from watcherfolderlist");
     const std::string service_url = a.requester.web.base_url;
     if (c.unreachable) a.requester.web.base_url = "https://127.0.0.1:1";
-    EXPECT_FALSE(a.Registry().Add(c.path)) << c.path;
+    const FolderOutcome outcome = a.Registry().Add(c.path);
     a.requester.web.base_url = service_url;
-    EXPECT_EQ(a.shell.messages, std::vector<std::string>{c.message}) << c.path;
+    EXPECT_FALSE(outcome.done) << c.path;
+    EXPECT_EQ(outcome.refusal, c.refusal) << c.path;
     EXPECT_EQ(a.Rows("select * from watcherfolderlist"), folders) << c.path;
   }
   EXPECT_EQ(a.Rows("select * from localwatcherfolderlist where folderpath = ?", {fresh}), 0);
@@ -162,7 +164,7 @@ TEST_F(FolderRegistryTest, AddRefusesWithTheMessagesAndChangesNothing) {
 }
 
 TEST_F(FolderRegistryTest, BindOnASecondComputerPlacesTheFolderAtTheChosenPath) {
-  ASSERT_TRUE(a.Registry().Add(a.disk.MakeDir("Photos")));
+  ASSERT_TRUE(a.Registry().Add(a.disk.MakeDir("Photos")).done);
   Computer b{service, "LAPTOP", false};
   BackupFolder photos = b.Named("Photos");
   EXPECT_FALSE(photos.present);
@@ -172,7 +174,7 @@ TEST_F(FolderRegistryTest, BindOnASecondComputerPlacesTheFolderAtTheChosenPath) 
                   {photos.folder_id});
 
   const std::string target = b.disk.MakeDir("restore");
-  ASSERT_TRUE(b.Registry().Bind(photos, target)) << ::testing::PrintToString(b.shell.messages);
+  ASSERT_TRUE(b.Registry().Bind(photos, target).done);
   EXPECT_TRUE(b.Named("Photos").present);
   EXPECT_EQ(b.main->QueryText("select local_path from folderlist where folderid = 'SUB'"), target + "/2026");
   EXPECT_EQ(b.reconciled, std::vector<std::string>{photos.folder_id + " " + target});
@@ -183,21 +185,13 @@ TEST_F(FolderRegistryTest, BindOnASecondComputerPlacesTheFolderAtTheChosenPath) 
   EXPECT_EQ(a.Named("Photos").local_path, a.disk.PathOf("Photos"));
 }
 
-TEST_F(FolderRegistryTest, UnbindAsksFirstKeepsFilesAndForgetsTheBinding) {
+TEST_F(FolderRegistryTest, UnbindKeepsFilesAndForgetsTheBinding) {
   const std::string path = a.disk.MakeDir("Music");
   a.disk.WriteFile("Music/song.txt", "la");
-  ASSERT_TRUE(a.Registry().Add(path));
+  ASSERT_TRUE(a.Registry().Add(path).done);
   const BackupFolder music = a.Named("Music");
 
-  a.shell.answer_yes = false;
-  EXPECT_FALSE(a.Registry().Unbind(music));
-  EXPECT_EQ(a.shell.questions, std::vector<std::string>{
-      "Vanehold-Stop backing up folder|Are you sure you would like to stop backing up \"Music\"? "
-      "No files will be deleted."});
-  EXPECT_TRUE(a.Named("Music").present);
-
-  a.shell.answer_yes = true;
-  ASSERT_TRUE(a.Registry().Unbind(music));
+  ASSERT_TRUE(a.Registry().Unbind(music).done);
   EXPECT_TRUE(a.Named("Music").local_path.empty());
   EXPECT_EQ(a.shell_db->Query("select * from watcherpath where folderid = ?", {music.folder_id}).Count(), 0);
   EXPECT_FALSE(fs::exists(path + "/Desktop.ini"));
@@ -206,14 +200,14 @@ TEST_F(FolderRegistryTest, UnbindAsksFirstKeepsFilesAndForgetsTheBinding) {
   a.Refresh();
   EXPECT_TRUE(a.Named("Music").local_path.empty());
 
-  // The default folder never leaves, and nobody is asked.
-  a.shell.questions.clear();
+  // The default folder never leaves, and there is nothing to tell.
   BackupFolder default_folder;
   for (BackupFolder& folder : a.Registry().Folders())
     if (folder.is_default) default_folder = folder;
   ASSERT_FALSE(default_folder.folder_id.empty());
-  EXPECT_FALSE(a.Registry().Unbind(default_folder));
-  EXPECT_TRUE(a.shell.questions.empty());
+  const FolderOutcome kept = a.Registry().Unbind(default_folder);
+  EXPECT_FALSE(kept.done);
+  EXPECT_FALSE(kept.refusal);
 }
 
 // Another installation signed in as this computer (as after a reinstall) binds a folder: this
@@ -221,7 +215,7 @@ TEST_F(FolderRegistryTest, UnbindAsksFirstKeepsFilesAndForgetsTheBinding) {
 TEST_F(FolderRegistryTest, AWaitingBindingIsHeldUntilAcceptedThenBoundHere) {
   Computer other{service, "DESK", false};
   const std::string path = other.disk.MakeDir("Shared");
-  ASSERT_TRUE(other.Registry().Add(path));
+  ASSERT_TRUE(other.Registry().Add(path).done);
   a.Refresh();
   const BackupFolder waiting = a.Named("Shared");
   EXPECT_EQ(waiting.waiting_path, path);
@@ -229,7 +223,7 @@ TEST_F(FolderRegistryTest, AWaitingBindingIsHeldUntilAcceptedThenBoundHere) {
   EXPECT_FALSE(waiting.present);
   EXPECT_EQ(a.Rows("select * from localwatcherfolderlist where folderid = ?", {waiting.folder_id}), 0);
 
-  ASSERT_TRUE(a.Registry().Accept(waiting)) << ::testing::PrintToString(a.shell.messages);
+  ASSERT_TRUE(a.Registry().Accept(waiting).done);
   EXPECT_EQ(a.Named("Shared").local_path, path);
   EXPECT_TRUE(a.Named("Shared").waiting_path.empty());
   EXPECT_EQ(a.shell_db->QueryText("select local_path from watcherpath where folderid = ?", {waiting.folder_id}), path);
@@ -237,35 +231,35 @@ TEST_F(FolderRegistryTest, AWaitingBindingIsHeldUntilAcceptedThenBoundHere) {
   // Now this computer's own binding: the next download keeps it bound, and nothing waits.
   a.Refresh();
   EXPECT_EQ(a.Named("Shared").local_path, path);
-  EXPECT_FALSE(a.Registry().Accept(a.Named("Shared")));
+  EXPECT_FALSE(a.Registry().Accept(a.Named("Shared")).done);
 }
 
 TEST_F(FolderRegistryTest, AcceptRefusesAWaitingPathOtherThanWhatItShowsAndMakesNothing) {
   const std::string held = a.disk.MakeDir("Held");
-  ASSERT_TRUE(a.Registry().Add(held));
+  ASSERT_TRUE(a.Registry().Add(held).done);
   const std::string target = a.disk.MakeDir("target");
   fs::create_directory_symlink(target, a.disk.PathOf("link"));
   a.main->Execute("insert into watcherfolderlist(userid,foldername,folderid,pcid) values(?,'Waiting','W1',?)",
                   {a.requester.userid, a.requester.pcid});
-  const std::string not_plain = "\" is not a plain local path, so it is not accepted.";
+  constexpr NoticeTopic kAccept = NoticeTopic::kAcceptFolder;
   struct Case {
     std::string path;
-    std::string message;
+    Notice refusal;
   } cases[] = {
-      {"relative/path", "Vanehold - Accept folder|The folder \"relative/path" + not_plain},
-      {a.disk.PathOf("b/../c"), "Vanehold - Accept folder|The folder \"" + a.disk.PathOf("b/../c") + not_plain},
-      {a.disk.PathOf("c/"), "Vanehold - Accept folder|The folder \"" + a.disk.PathOf("c/") + not_plain},
-      {a.disk.PathOf("c//d"), "Vanehold - Accept folder|The folder \"" + a.disk.PathOf("c//d") + not_plain},
-      {a.disk.PathOf("link/sub"), "Vanehold - Accept folder|The folder \"" + a.disk.PathOf("link/sub") + not_plain},
-      {held + "/inner", "Vanehold - Accept folder|The folder has been synchronized."},
+      {"relative/path", Refusal(NoticeId::kNotPlainPath, kAccept, {"relative/path"})},
+      {a.disk.PathOf("b/../c"), Refusal(NoticeId::kNotPlainPath, kAccept, {a.disk.PathOf("b/../c")})},
+      {a.disk.PathOf("c/"), Refusal(NoticeId::kNotPlainPath, kAccept, {a.disk.PathOf("c/")})},
+      {a.disk.PathOf("c//d"), Refusal(NoticeId::kNotPlainPath, kAccept, {a.disk.PathOf("c//d")})},
+      {a.disk.PathOf("link/sub"), Refusal(NoticeId::kNotPlainPath, kAccept, {a.disk.PathOf("link/sub")})},
+      {held + "/inner", Refusal(NoticeId::kFolderHeld, kAccept)},
   };
   for (const Case& c : cases) {
-    a.shell.messages.clear();
     a.main->Execute("delete from heldbindings");
     a.main->Execute("insert into heldbindings(userid,folderpath,folderid,pcid) values(?,?,'W1',?)",
                     {a.requester.userid, c.path, a.requester.pcid});
-    EXPECT_FALSE(a.Registry().Accept(a.Named("Waiting"))) << c.path;
-    EXPECT_EQ(a.shell.messages, std::vector<std::string>{c.message}) << c.path;
+    const FolderOutcome outcome = a.Registry().Accept(a.Named("Waiting"));
+    EXPECT_FALSE(outcome.done) << c.path;
+    EXPECT_EQ(outcome.refusal, c.refusal) << c.path;
     EXPECT_EQ(a.Rows("select * from localwatcherfolderlist where folderid = 'W1'"), 0) << c.path;
   }
   EXPECT_FALSE(fs::exists(a.disk.PathOf("c")));
@@ -276,14 +270,10 @@ TEST_F(FolderRegistryTest, AcceptRefusesAWaitingPathOtherThanWhatItShowsAndMakes
 TEST_F(FolderRegistryTest, UnbindDeclinesAWaitingBindingAndLeavesItsPathAlone) {
   Computer other{service, "DESK", false};
   const std::string path = other.disk.MakeDir("Shared");
-  ASSERT_TRUE(other.Registry().Add(path));
+  ASSERT_TRUE(other.Registry().Add(path).done);
   const std::string mark = test::TempDir::ReadFile(path + "/Desktop.ini");
   a.Refresh();
-  a.shell.answer_yes = true;
-  ASSERT_TRUE(a.Registry().Unbind(a.Named("Shared")));
-  EXPECT_EQ(a.shell.questions, std::vector<std::string>{
-      "Vanehold-Stop backing up folder|Are you sure you would like to stop backing up \"Shared\"? "
-      "No files will be deleted."});
+  ASSERT_TRUE(a.Registry().Unbind(a.Named("Shared")).done);
   EXPECT_EQ(test::TempDir::ReadFile(path + "/Desktop.ini"), mark);
   EXPECT_TRUE(a.notifier.Paths().empty());
   EXPECT_TRUE(a.unwatched.empty());
@@ -292,37 +282,32 @@ TEST_F(FolderRegistryTest, UnbindDeclinesAWaitingBindingAndLeavesItsPathAlone) {
 }
 
 TEST_F(FolderRegistryTest, PermanentRemovalOnlyOfAFolderNoComputerHolds) {
-  ASSERT_TRUE(a.Registry().Add(a.disk.MakeDir("Old")));
+  ASSERT_TRUE(a.Registry().Add(a.disk.MakeDir("Old")).done);
   Computer b{service, "LAPTOP", false};
-  a.shell.answer_yes = true;
   BackupFolder old = a.Named("Old");
   BackupFolder default_folder;
   for (BackupFolder& folder : a.Registry().Folders())
     if (folder.is_default) default_folder = folder;
 
-  EXPECT_FALSE(a.Registry().RemovePermanently(default_folder));
-  EXPECT_FALSE(a.Registry().RemovePermanently(old));  // present here
-  EXPECT_EQ(a.shell.messages, (std::vector<std::string>{
-      "Vanehold - Remove folder|Cannot permanently remove the default sync folder.",
-      "Vanehold - Remove folder|Cannot permanently remove the activity sync folder.please stop backing up first."}));
-  EXPECT_TRUE(a.shell.questions.empty());
+  constexpr NoticeTopic kRemove = NoticeTopic::kRemoveFolder;
+  // What the caller checks before it asks the user, and what the removal says itself.
+  EXPECT_EQ(RemovalRefusal(default_folder), Refusal(NoticeId::kDefaultNotRemovable, kRemove));
+  EXPECT_EQ(RemovalRefusal(old), Refusal(NoticeId::kPresentNotRemovable, kRemove));  // present here
+  EXPECT_EQ(a.Registry().RemovePermanently(default_folder).refusal, Refusal(NoticeId::kDefaultNotRemovable, kRemove));
+  EXPECT_EQ(a.Registry().RemovePermanently(old).refusal, Refusal(NoticeId::kPresentNotRemovable, kRemove));
 
   // B sees it as not present; A still holds it, so the service refuses.
-  b.shell.answer_yes = true;
   BackupFolder seen_by_b = b.Named("Old");
-  EXPECT_FALSE(b.Registry().RemovePermanently(seen_by_b));
-  EXPECT_EQ(b.shell.questions, std::vector<std::string>{
-      "Vanehold-Pemanently Remove Folder|Are you sure you would like to permanently remove\"Old\"? "
-      "Server files will be permanently deleted."});
-  EXPECT_EQ(b.shell.messages, std::vector<std::string>{
-      "Vanehold - Remove folder|Other computers are using this folder for backup. Please remove the "
-      "backup relationship before deletion."});
+  EXPECT_FALSE(RemovalRefusal(seen_by_b));
+  const FolderOutcome refused = b.Registry().RemovePermanently(seen_by_b);
+  EXPECT_FALSE(refused.done);
+  EXPECT_EQ(refused.refusal, Refusal(NoticeId::kUsedElsewhere, kRemove));
   EXPECT_EQ(b.Rows("select * from watcherfolderlist where folderid = ?", {old.folder_id}), 1);
 
-  ASSERT_TRUE(a.Registry().Unbind(old));
+  ASSERT_TRUE(a.Registry().Unbind(old).done);
   b.main->Execute("insert into folderlist(folderid,prefolderid,foldername) values(?,'','Old'),('CHILD',?,'c')",
                   {old.folder_id, old.folder_id});
-  ASSERT_TRUE(b.Registry().RemovePermanently(seen_by_b)) << ::testing::PrintToString(b.shell.messages);
+  ASSERT_TRUE(b.Registry().RemovePermanently(seen_by_b).done);
   EXPECT_EQ(b.Rows("select * from watcherfolderlist where folderid = ?", {old.folder_id}), 0);
   EXPECT_EQ(b.Rows("select * from folderlist where folderid in (?, 'CHILD')", {old.folder_id}), 0);
   a.Refresh();

@@ -31,12 +31,11 @@ TEST_P(WatchedRootGoneTest, UserIsToldAndTheWatchEnds) {
 
   GetParam().act(root, other);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (shell.messages.empty() && std::chrono::steady_clock::now() < deadline) {
+  while (recorded.Of<Notice>().empty() && std::chrono::steady_clock::now() < deadline) {
     loop.ProcessPosted();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_EQ(shell.messages.size(), 1u);
-  EXPECT_NE(shell.messages[0].find(root), std::string::npos) << shell.messages[0];
+  EXPECT_EQ(recorded.Of<Notice>(), (std::vector<Notice>{Notice{NoticeId::kFolderGone, {root}}}));
   EXPECT_TRUE(c.WatchedFolderPaths().empty());
 }
 

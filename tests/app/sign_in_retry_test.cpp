@@ -91,7 +91,7 @@ TEST_F(SignInRetryTest, AnUndeliveredSignInWaitsAndIsLoggedOncePerKindOfFailure)
   }
   EXPECT_EQ(Occurrences(log.Text(), "[SignIn]"), 2u) << log.Text();
   // Not delivered is no refusal: nobody is asked for the password.
-  EXPECT_TRUE(shell.sign_in_requests.empty());
+  EXPECT_TRUE(recorded.Of<Question>().empty());
 }
 
 TEST_F(SignInRetryTest, AnUnusableProxyIsReportedAndCheckedAgainAfterAPause) {
@@ -100,9 +100,9 @@ TEST_F(SignInRetryTest, AnUnusableProxyIsReportedAndCheckedAgainAfterAPause) {
   c.StartCheckConnectThread();
   ASSERT_TRUE(PumpUntil([&] { return RetryPending(); }));
   EXPECT_EQ(server.Count(), 0u);
-  EXPECT_NE(shell.LastHint().find("Status:Check the proxy in Option: the proxy entered by hand names no server"),
-            std::string::npos)
-      << shell.LastHint();
+  ASSERT_EQ(recorded.Of<ConnectionChanged>().size(), 1u);
+  EXPECT_EQ(recorded.Of<ConnectionChanged>()[0].connection, Connection::kProxyUnusable);
+  EXPECT_EQ(recorded.Of<ConnectionChanged>()[0].detail, "the proxy entered by hand names no server");
   EXPECT_EQ(Occurrences(log.Text(), "[Proxy] the proxy entered by hand names no server"), 1u) << log.Text();
 
   // Corrected in the options: the next check goes out.
@@ -110,6 +110,20 @@ TEST_F(SignInRetryTest, AnUnusableProxyIsReportedAndCheckedAgainAfterAPause) {
   server.Queue({CannedReply{200, "text/plain", "1"}});
   loop.Advance(c.ProbePause);
   EXPECT_TRUE(server.WaitForRequests(1));
+}
+
+// A sign-in waits on the service away from the loop, whose timers keep time meanwhile.
+TEST_F(SignInRetryTest, TheLoopKeepsItsTimersWhileASignInWaitsOnASlowService) {
+  Start();
+  server.Queue({CannedReply{200, "text/plain", "98", 10s}});  // a refusal, in its own time
+  loop.Post({WMUserConnected});
+  loop.ProcessPosted();
+  ASSERT_TRUE(server.WaitForRequests(1));
+
+  loop.Advance(1500ms);
+  EXPECT_EQ(recorded.Of<AnimationTick>().size(), 3u);
+  EXPECT_EQ(recorded.Of<ConnectionChanged>().size(), 1u);
+  EXPECT_TRUE(recorded.Of<Question>().empty()) << "the sign-in was answered before the timers ran";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 
 #include "tests/cli/cli_fixture.h"
@@ -62,14 +64,18 @@ TEST_F(FolderCommandsTest, AddListUnbindAndRemoveWithTheQuestionsAnswered) {
   EXPECT_EQ(out.find("Notes"), std::string::npos) << out;
 }
 
-TEST_F(FolderCommandsTest, RefusedWhileAClientRunsOnTheSameDataFolder) {
+TEST_F(FolderCommandsTest, AClientRunningOnTheSameDataFolderAnswersThemItself) {
   auto running = Vanehold(AppDir(), {"run", "--headless"});
   ASSERT_TRUE(test::WaitUntil([&] {
-    return test::TempDir::ReadFile(AppDir() + "/vanehold.log").find("Status:Connecting...") != std::string::npos;
+    return test::TempDir::ReadFile(AppDir() + "/vanehold.log").find("engine started") != std::string::npos;
   }));
   std::string out;
-  EXPECT_EQ(Folder({"list"}, out), 3);
-  EXPECT_EQ(out, "Vanehold is running on " + AppDir() + "; stop it first.\n");
+  EXPECT_EQ(Folder({"list"}, out), 0) << out;
+  EXPECT_NE(out.find("My Vanehold	here	"), std::string::npos) << out;
+  EXPECT_EQ(Folder({"remove", "Nothing", "--yes"}, out), 1);
+  EXPECT_EQ(out, "The account has no backup folder named \"Nothing\".\n");
+  running->Signal(SIGTERM);
+  EXPECT_EQ(running->Wait(), 0);
 }
 
 }  // namespace

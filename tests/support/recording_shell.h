@@ -1,18 +1,19 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
+#include "presentation/shell.h"
 
 namespace vh::test {
 
-// Remembers what the controller showed, for tests to assert on.
-class RecordingShell : public app::Shell {
+// Remembers what the tray was told to show, for tests to assert on.
+class RecordingShell : public presentation::Shell {
  public:
-  void SetTrayIcon(app::TrayIcon icon) override {
+  void SetTrayIcon(presentation::TrayIcon icon) override {
     std::lock_guard lock(mutex_);
     icons.push_back(icon);
   }
@@ -28,11 +29,11 @@ class RecordingShell : public app::Shell {
     std::lock_guard lock(mutex_);
     ++balloons_hidden;
   }
-  void SetMenuEnabled(app::MenuItem item, bool enabled) override {
+  void SetMenuEnabled(presentation::MenuItem item, bool enabled) override {
     std::lock_guard lock(mutex_);
     menu[item] = enabled;
   }
-  void ShowMessage(app::MessageKind, const std::string& caption,
+  void ShowMessage(presentation::MessageKind, const std::string& caption,
                    const std::string& text) override {
     std::lock_guard lock(mutex_);
     messages.push_back(caption + "|" + text);
@@ -43,10 +44,11 @@ class RecordingShell : public app::Shell {
     return answer_yes;
   }
 
-  bool SignInAgain(const std::string& account_name) override {
+  // Answered later, by the test.
+  void SignInAgain(const std::string& account_name, std::function<void(bool)> answer) override {
     std::lock_guard lock(mutex_);
     sign_in_requests.push_back(account_name);
-    return false;
+    sign_in_answers.push_back(std::move(answer));
   }
 
   std::string LastHint() {
@@ -54,9 +56,10 @@ class RecordingShell : public app::Shell {
     return hints.empty() ? std::string() : hints.back();
   }
 
-  std::vector<app::TrayIcon> icons;
+  std::vector<presentation::TrayIcon> icons;
   std::vector<std::string> hints, balloons, messages, questions, sign_in_requests;
-  std::map<app::MenuItem, bool> menu;
+  std::vector<std::function<void(bool)>> sign_in_answers;
+  std::map<presentation::MenuItem, bool> menu;
   int balloons_hidden = 0;
   bool answer_yes = false;
 

@@ -1,16 +1,31 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "app/messages.h"
-#include "tests/app/controller_test_fixture.h"
+#include "tests/presentation/presented_controller_fixture.h"
 
-namespace vh::app {
+namespace vh::presentation {
 namespace {
 
-TEST_F(ControllerTest, StartupAnimationAlternatesEveryHalfSecond) {
-  Controller& c = Make();
-  c.FormCreate();
+using app::kTimerBalloonEnd;
+using app::kTimerConnectionState;
+using app::kTimerDisconnectedAnimation;
+using app::kTimerStartupAnimation;
+
+using TrayTimersTest = PresentedControllerTest;
+
+TEST_F(TrayTimersTest, StartShowsTheConnectingStateWithOnlyTheOptionsEnabled) {
+  Make().FormCreate();
+  EXPECT_TRUE(loop.TimerActive(kTimerStartupAnimation));
+  EXPECT_TRUE(loop.TimerActive(kTimerConnectionState));
+  EXPECT_EQ(shell.icons, std::vector<TrayIcon>{TrayIcon::Disconnected});
+  EXPECT_EQ(shell.LastHint(), "Vanehold 1.0.2.1\nStatus:Connecting...");
+  EXPECT_FALSE(shell.menu[MenuItem::OpenVaneholdFolder]);
+  EXPECT_FALSE(shell.menu[MenuItem::RecycleBin]);
+  EXPECT_TRUE(shell.menu[MenuItem::Option]);
+}
+
+TEST_F(TrayTimersTest, StartupAnimationAlternatesEveryHalfSecond) {
+  Make().FormCreate();
   shell.icons.clear();
   loop.Advance(std::chrono::milliseconds(1500));
   // The connection-state tick at 1000 ms changes no icon.
@@ -18,11 +33,12 @@ TEST_F(ControllerTest, StartupAnimationAlternatesEveryHalfSecond) {
                                                 TrayIcon::Disconnected}));
 }
 
-TEST_F(ControllerTest, ConnectionStateFollowsTheProbe) {
-  Controller& c = Make();
+TEST_F(TrayTimersTest, ConnectionStateFollowsTheProbe) {
+  app::Controller& c = Make();
   c.FormCreate();
-  c.bFinishSync = true;
-  c.bDisconnect = true;
+  c.flags.first_sync_done = true;
+  events.Publish(app::PhaseChanged{app::Phase::kRunning, {}});
+  c.flags.disconnected = true;
   shell.hints.clear();
   loop.Advance(std::chrono::milliseconds(1000));
   EXPECT_TRUE(loop.TimerActive(kTimerDisconnectedAnimation));
@@ -30,25 +46,24 @@ TEST_F(ControllerTest, ConnectionStateFollowsTheProbe) {
   EXPECT_FALSE(shell.menu[MenuItem::OpenVaneholdFolder]);
   EXPECT_FALSE(shell.menu[MenuItem::Option]);
 
-  c.bDisconnect = false;
+  c.flags.disconnected = false;
   loop.Advance(std::chrono::milliseconds(1000));
   EXPECT_FALSE(loop.TimerActive(kTimerDisconnectedAnimation));
   EXPECT_TRUE(shell.menu[MenuItem::OpenVaneholdFolder]);
   EXPECT_TRUE(shell.menu[MenuItem::Option]);
 }
 
-TEST_F(ControllerTest, MenuStaysDisabledUntilTheFirstSynchronisation) {
-  Controller& c = Make();
-  c.FormCreate();
+TEST_F(TrayTimersTest, MenuStaysDisabledUntilTheFirstSynchronisation) {
+  Make().FormCreate();
   loop.Advance(std::chrono::milliseconds(3000));
   EXPECT_FALSE(shell.menu[MenuItem::OpenVaneholdFolder]);
   EXPECT_TRUE(shell.menu[MenuItem::Option]);
 }
 
-TEST_F(ControllerTest, BalloonIsHiddenOnTheThirdTick) {
-  Controller& c = Make();
+TEST_F(TrayTimersTest, BalloonIsHiddenOnTheThirdTick) {
+  app::Controller& c = Make();
   c.FormCreate();
-  c.nBalloonHintCount = 0;
+  c.completion_shown_seconds = 0;
   loop.StartTimer(kTimerBalloonEnd, std::chrono::milliseconds(1000));
   loop.Advance(std::chrono::milliseconds(2000));
   EXPECT_EQ(shell.balloons_hidden, 0);
@@ -57,17 +72,5 @@ TEST_F(ControllerTest, BalloonIsHiddenOnTheThirdTick) {
   EXPECT_FALSE(loop.TimerActive(kTimerBalloonEnd));
 }
 
-TEST(ControllerMessages, ExitMessageEndsTheLoop) {
-  test::TempDir dir;
-  platform::EventLoop loop;
-  test::RecordingShell shell;
-  platform::NoopShellNotifier notifier;
-  Controller c({dir.Path(), &shell, &loop, &notifier, dir.PathOf("busy"), {}});
-  loop.SetMessageHandler([&](const platform::Message& m) { c.OnMessage(m); });
-  std::thread poster([&] { loop.Post({WMUserExits}); });
-  EXPECT_EQ(loop.Run(), 0);
-  poster.join();
-}
-
 }  // namespace
-}  // namespace vh::app
+}  // namespace vh::presentation

@@ -1,10 +1,10 @@
-#include "app/headless_shell.h"
+#include "presentation/headless_shell.h"
 
 #include <cstdio>
 
 #include "base/error_log.h"
 
-namespace vh::app {
+namespace vh::presentation {
 namespace {
 
 // Hints hold line breaks; one log line reads better.
@@ -15,6 +15,16 @@ std::string OneLine(std::string text) {
 }
 
 }  // namespace
+
+void LogMessage(MessageKind kind, const std::string& caption, const std::string& text) {
+  const char* word = kind == MessageKind::Error ? "Error" : kind == MessageKind::Warning ? "Warning" : "Info";
+  base::WriteInfoLog(word, caption + ": " + OneLine(text));
+}
+
+std::string LogQuestion(const std::string& caption, const std::string& text, bool answer_yes) {
+  base::WriteInfoLog("Question", caption + ": " + OneLine(text) + (answer_yes ? " -> Yes" : " -> No"));
+  return answer_yes ? std::string() : text + "\nAnswered No; confirm with --yes.";
+}
 
 void HeadlessShell::SetTrayHint(const std::string& hint) {
   {
@@ -31,23 +41,21 @@ void HeadlessShell::ShowBalloon(const std::string& title, const std::string& tex
 
 void HeadlessShell::ShowMessage(MessageKind kind, const std::string& caption,
                                 const std::string& text) {
-  const char* word = kind == MessageKind::Error ? "Error" : kind == MessageKind::Warning ? "Warning" : "Info";
-  base::WriteInfoLog(word, caption + ": " + OneLine(text));
+  LogMessage(kind, caption, text);
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 bool HeadlessShell::AskYesNo(const std::string& caption, const std::string& text) {
-  base::WriteInfoLog("Question", caption + ": " + OneLine(text) +
-                                      (answer_yes_ ? " -> Yes" : " -> No"));
-  if (!answer_yes_) std::fprintf(stderr, "%s\nAnswered No; confirm with --yes.\n", text.c_str());
+  const std::string said = LogQuestion(caption, text, answer_yes_);
+  if (!said.empty()) std::fprintf(stderr, "%s\n", said.c_str());
   return answer_yes_;
 }
 
-bool HeadlessShell::SignInAgain(const std::string& account_name) {
+void HeadlessShell::SignInAgain(const std::string& account_name, std::function<void(bool)> answer) {
   ShowMessage(MessageKind::Warning, "Vanehold - login",
               "The service refused the stored account " + account_name +
                   ". Sign in again with \"vanehold signin\".");
-  return false;
+  answer(false);
 }
 
-}  // namespace vh::app
+}  // namespace vh::presentation

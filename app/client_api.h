@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "app/account_setup.h"
+#include "app/client_status.h"
+#include "app/folder_registry.h"
+
+namespace vh::app {
+
+class Controller;
+
+// How a command hands back its result: called once, on one of the engine's threads, never on
+// the caller's; a window passes it on to its own thread.
+template <typename Result>
+using Done = std::function<void(Result)>;
+
+// The commands a window or the command line may give the client. Each returns at once and
+// delivers its result through `done`; none waits on the caller's thread, and none asks the
+// user anything: a question is the caller's, asked before the command.
+class ClientApi {
+ public:
+  explicit ClientApi(Controller& controller) : c_(controller) {}
+
+  // Account. Registering and signing in store the account in the configuration and make it
+  // the client's own; the form is checked as the sign-up page checks it.
+  void Register(AccountForm form, Done<AccountOutcome> done);
+  void SignIn(AccountForm form, Done<AccountOutcome> done);
+  // Signs in with the stored account and reads the account's backup folders from the service;
+  // for a client whose start-up chain is not running (the command line on a stopped client).
+  void SignInStored(Done<AccountOutcome> done);
+  // Unlinks this computer: forgets the stored password and ends the run.
+  void SignOut(Done<bool> done);
+
+  // The backup folders: the registry's operations, by folder id. Each waits for the service
+  // away from the loop; a folder added, bound or accepted while the engine runs is synchronised
+  // and watched at once.
+  void ListFolders(Done<std::vector<BackupFolder>> done);
+  void AddFolder(std::string path, Done<FolderOutcome> done);
+  void BindFolder(std::string folder_id, std::string path, Done<FolderOutcome> done);
+  void AcceptFolder(std::string folder_id, Done<FolderOutcome> done);
+  void UnbindFolder(std::string folder_id, Done<FolderOutcome> done);
+  void RemoveFolder(std::string folder_id, Done<FolderOutcome> done);
+
+  // Options.
+  void ReadOptions(Done<ClientOptions> done);
+  void WriteOptions(ClientOptions options, Done<bool> done);
+
+  void Status(Done<ClientStatus> done);
+  // No new transfer or change starts while paused; what runs finishes. True when it changed.
+  void Pause(Done<bool> done);
+  void Resume(Done<bool> done);
+
+  // The answer to a Question event.
+  void AnswerQuestion(std::uint64_t question_id, bool yes);
+  // The web site's sign-in link for this account, made now.
+  void SiteLink(Done<std::string> done);
+
+  // Not here yet, each added by its own work: previous versions and restore, the recycle bin,
+  // the events viewer, shared folders and file links, contacts.
+
+ private:
+  Controller& c_;
+};
+
+// Waits for a command's result: for callers without a loop of their own (the command line).
+template <typename Result, typename Command>
+Result Await(Command command) {
+  std::promise<Result> promise;
+  std::future<Result> result = promise.get_future();
+  command([&promise](Result value) { promise.set_value(std::move(value)); });
+  return result.get();
+}
+
+}  // namespace vh::app

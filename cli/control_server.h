@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/client_api.h"
+#include "platform/command_socket.h"
+
+namespace vh::cli {
+
+// The running client's answer to one request on its command socket: a command of the file
+// manager's extension is carried out and nothing is said back; a request of the command line is
+// carried out as the command line would and its output sent back. Anything else is logged and
+// ignored.
+std::string AnswerControlRequest(const std::string& payload, app::ClientApi& api);
+
+// Listens on the command socket in the client's run-time folder; nothing (logged) when it
+// cannot.
+std::unique_ptr<platform::CommandSocketServer> ServeControlSocket(const std::string& runtime_dir,
+                                                                  app::ClientApi& api);
+
+}  // namespace vh::cli

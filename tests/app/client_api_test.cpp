@@ -1,0 +1,84 @@
+#include "app/client_api.h"
+
+#include <gtest/gtest.h>
+
+#include "store/config.h"
+#include "tests/app/controller_test_fixture.h"
+
+namespace vh::app {
+namespace {
+
+class ClientApiTest : public ControllerTest {
+ protected:
+  Controller& Started() {
+    Controller& c = Make();
+    c.FormCreate();
+    return c;
+  }
+};
+
+TEST_F(ClientApiTest, OptionsAreStoredAndTakeEffectAtOnce) {
+  Controller& c = Started();
+  ClientApi api(c);
+  const ClientOptions defaults = Await<ClientOptions>([&](auto done) { api.ReadOptions(done); });
+  EXPECT_TRUE(defaults.login_automatically);
+  EXPECT_TRUE(defaults.inform);
+
+  ASSERT_TRUE(Await<bool>([&](auto done) { api.WriteOptions({false, false, "english"}, done); }));
+  EXPECT_FALSE(c.flags.inform);
+  EXPECT_FALSE(c.flags.login_automatically);
+  const store::StartOptions stored = store::ReadConfig(ConfigPath());
+  EXPECT_FALSE(stored.inform);
+  EXPECT_FALSE(stored.automatically);
+  const ClientOptions read = Await<ClientOptions>([&](auto done) { api.ReadOptions(done); });
+  EXPECT_FALSE(read.inform);
+  EXPECT_FALSE(read.login_automatically);
+}
+
+TEST_F(ClientApiTest, StatusCountsThePendingWorkByKind) {
+  Controller& c = Started();
+  ClientApi api(c);
+  for (int i = 0; i < 3; ++i) c.UploadFileList.Append({});
+  c.nUpdateTastCount = 2;
+  c.DownloadFileList.Append({});
+  c.CreateFolderList.Append({});
+  c.DeleteFileList.Append({});
+  c.ReportFileList.Append({});
+  c.ReportFolderList.Append({});
+  c.flags.disconnected = true;
+  const ClientStatus status = Await<ClientStatus>([&](auto done) { api.Status(done); });
+  EXPECT_EQ(status.phase, Phase::kConnecting);
+  EXPECT_FALSE(status.connected);
+  EXPECT_EQ(status.pending.uploads, 5);
+  EXPECT_EQ(status.pending.uploads_running, 2);
+  EXPECT_EQ(status.pending.downloads, 1);
+  EXPECT_EQ(status.pending.folder_creations, 1);
+  EXPECT_EQ(status.pending.file_deletions, 1);
+  EXPECT_EQ(status.pending.changes_from_elsewhere, 2);
+  EXPECT_TRUE(status.folders.empty());
+}
+
+TEST_F(ClientApiTest, FolderCommandsWaitForASignIn) {
+  Controller& c = Started();
+  ClientApi api(c);
+  const FolderOutcome outcome = Await<FolderOutcome>([&](auto done) { api.AddFolder(dir.MakeDir("Docs"), done); });
+  EXPECT_FALSE(outcome.done);
+  EXPECT_EQ(outcome.refusal, (Notice{NoticeId::kNotSignedIn, {}, NoticeTopic::kAddFolder}));
+}
+
+TEST_F(ClientApiTest, AnAnswerReachesItsQuestionOnTheLoop) {
+  Controller& c = Started();
+  ClientApi api(c);
+  std::vector<bool> answers;
+  c.Ask(QuestionKind::kSignInAgain, {"ann"}, [&](bool yes) { answers.push_back(yes); });
+  ASSERT_EQ(recorded.Of<Question>().size(), 1u);
+  api.AnswerQuestion(recorded.Of<Question>()[0].id + 1, true);  // no such question
+  api.AnswerQuestion(recorded.Of<Question>()[0].id, true);
+  api.AnswerQuestion(recorded.Of<Question>()[0].id, false);  // answered already
+  EXPECT_TRUE(answers.empty());
+  loop.ProcessPosted();
+  EXPECT_EQ(answers, std::vector<bool>{true});
+}
+
+}  // namespace
+}  // namespace vh::app
