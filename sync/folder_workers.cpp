@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "platform/stoppable_thread.h"
 #include "base/base64.h"
 #include "base/error_log.h"
 #include "sync/folder_id_wait.h"
+#include "sync/own_disk_changes.h"
 #include "sync/seen_up_to.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
@@ -145,10 +145,8 @@ void MakeKeptFoldersAgain(WorkerContext& ctx, const std::vector<std::string>& ke
   watch::RebuildFolderPaths(ctx.db);
   for (const std::string& id : ids) {
     const std::string path = ctx.db.QueryText("select ifnull(local_path,'') from folderlist where folderid = ?", {id});
-    if (path.empty() || !watch::IsInsideBackupFolder(ctx.db, path)) continue;
-    auto own = ctx.own_changes ? ctx.own_changes->Mark({path}) : watch::OwnChanges::Guard(nullptr, {});
-    std::error_code ignored;
-    std::filesystem::create_directories(path, ignored);
+    if (!path.empty() && watch::IsInsideBackupFolder(ctx.db, path))
+      MakeFolderAsOwn(ctx, path, "DeleteFolderWorker");
   }
 }
 

@@ -10,6 +10,7 @@
 #include "sync/change_queueing.h"
 #include "sync/folder_workers.h"
 #include "sync/local_scan.h"
+#include "sync/own_disk_changes.h"
 #include "watch/entry_kinds.h"
 #include "watch/file_ops.h"
 #include "base/paths.h"
@@ -72,8 +73,7 @@ void ApplyRemoteFolderDeletion(WorkerContext& ctx, const std::string& folder_id,
   const bool keeps_files = !contents.unsent.empty();
   // Only what this removes is marked: a folder that keeps files stays the user's, and a change
   // made in it meanwhile (a rename, a new file) must still reach the service.
-  auto own = ctx.own_changes ? ctx.own_changes->Mark(keeps_files ? contents.sent : std::vector{path})
-                             : watch::OwnChanges::Guard(nullptr, {});
+  auto own = MarkOwn(ctx, keeps_files ? contents.sent : std::vector{path});
   if (keeps_files) {
     base::WriteErrorLog(kTag, "Kept " + std::to_string(contents.unsent.size()) + " file(s) of " + path +
                                    ", deleted elsewhere: they were made or changed here and go up again");

@@ -1,6 +1,5 @@
 #include "sync/report_workers.h"
 
-#include <filesystem>
 #include <optional>
 
 #include "base/error_log.h"
@@ -8,6 +7,7 @@
 #include "sync/deleted_elsewhere.h"
 #include "sync/index_record.h"
 #include "sync/local_scan.h"
+#include "sync/own_disk_changes.h"
 #include "sync/remote_folder_deletion.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
@@ -18,11 +18,6 @@ namespace {
 
 constexpr const char* kFileTag = "ReportFileWorker";
 constexpr const char* kFolderTag = "ReportFolderWorker";
-
-// Marks the paths as the client's own change while the guard lives (and a moment after).
-watch::OwnChanges::Guard MarkOwn(WorkerContext& ctx, std::vector<std::string> paths) {
-  return ctx.own_changes ? ctx.own_changes->Mark(std::move(paths)) : watch::OwnChanges::Guard(nullptr, {});
-}
 
 // The local path of an indexed folder; nothing when the index does not know it here, or when
 // the path it knew lies in no folder bound here now (unbound since, or its binding waits for
@@ -41,13 +36,6 @@ std::optional<std::string> EntryOf(const std::string& folder, const std::string&
   if (base::IsSafeEntryName(name) && base::ParentOf(path) == folder) return path;
   base::WriteErrorLog(tag, "Refused a reported name that is not an entry of " + folder);
   return std::nullopt;
-}
-
-void MakeFolder(WorkerContext& ctx, const std::string& path) {
-  auto mark = MarkOwn(ctx, {path});
-  std::error_code error;
-  std::filesystem::create_directories(path, error);
-  if (!watch::IsDirectory(path)) base::WriteErrorLog(kFolderTag, "Cannot create the folder " + path);
 }
 
 struct IndexedRow {
@@ -132,7 +120,7 @@ void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const K
     }
   } else {  // deleted here, revived elsewhere
     ++ctx.engine.nCreateFolderCount;
-    MakeFolder(ctx, path);
+    MakeFolderAsOwn(ctx, path, kFolderTag);
   }
   // The parent too: a folder moved elsewhere must have its paths computed from its new parent.
   ctx.db.Execute("update folderlist set foldername = ?, act = ?, pcid = ?, prefolderid = ? where folderid = ?",
@@ -170,7 +158,7 @@ void ReportFolderWorker(WorkerContext& ctx, TReportFolderInfo task) {
     return;
   }
   ++ctx.engine.nCreateFolderCount;
-  MakeFolder(ctx, *path);
+  MakeFolderAsOwn(ctx, *path, kFolderTag);
   ctx.db.Execute(
       "insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,lastmodifiedtime,pcid)"
       " values(?,?,?,?,?,?,?,?)",

@@ -4,13 +4,17 @@
 
 namespace vh::watch {
 
-OwnChanges::Guard OwnChanges::Mark(std::vector<std::string> paths) {
+OwnChanges::Guard OwnChanges::Mark(std::vector<std::string> paths, Reach reach) {
   std::lock_guard lock(mutex_);
   const Clock::time_point now = Clock::now();
   std::erase_if(entries_, [&](const auto& item) {
     return item.second.active == 0 && item.second.until <= now;
   });
-  for (const std::string& path : paths) ++entries_[path].active;
+  for (const std::string& path : paths) {
+    Entry& entry = entries_[path];
+    ++entry.active;
+    entry.covers_below = entry.covers_below || reach == Reach::kBelowToo;
+  }
   return Guard(this, std::move(paths));
 }
 
@@ -30,7 +34,9 @@ std::map<std::string, OwnChanges::Entry, std::less<>>::const_iterator OwnChanges
   std::string_view candidate = path;
   for (;;) {
     auto found = entries_.find(candidate);
-    if (found != entries_.end() && Alive(found->second, now)) return found;
+    if (found != entries_.end() && Alive(found->second, now) &&
+        (found->second.covers_below || candidate.size() == path.size()))
+      return found;
     const auto slash = candidate.rfind('/');
     if (slash == std::string_view::npos || slash == 0) return entries_.end();
     candidate = candidate.substr(0, slash);

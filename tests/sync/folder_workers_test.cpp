@@ -153,6 +153,9 @@ TEST_F(FolderWorkersTest, AFolderDeletedHereLeavesOnTheServiceWhatChangedElsewhe
   world->db->Execute("insert into userlastupdate(userid, reporttime) values(?, '2020-01-01 00:00:00')",
                      {world->userid});
 
+  watch::OwnChanges own(std::chrono::minutes(5));
+  ctx->own_changes = &own;
+
   std::filesystem::remove_all(Path("docs"));
   Report(TFileOperation::foRemoved, "docs");
   ASSERT_TRUE(Ends([this, task = Take(world->engine.DeleteFolderList)] { DeleteFolderWorker(*ctx, task); }));
@@ -160,8 +163,10 @@ TEST_F(FolderWorkersTest, AFolderDeletedHereLeavesOnTheServiceWhatChangedElsewhe
   EXPECT_EQ(ServiceFileAct(docs, "seen.txt"), "D");
   EXPECT_EQ(ServiceFileAct(docs, "unseen.txt"), "A");
   EXPECT_EQ(ServiceFolders(world->folder_id, "docs"), std::vector<std::string>{docs});
-  // Made again here, where unseen.txt then arrives.
+  // Made again here, where unseen.txt then arrives; what the user moves in at once is theirs.
   EXPECT_TRUE(std::filesystem::is_directory(Path("docs")));
+  EXPECT_TRUE(own.IsOwn(Path("docs")));
+  EXPECT_FALSE(own.IsOwn(Path("docs/moved in.txt")));
   EXPECT_EQ(world->Rows("select 1 from folderlist where folderid = ? and act = 'A'", {docs}), 1);
 }
 

@@ -86,6 +86,7 @@ TEST_F(ReportWorkersTest, ANewFolderIsCreatedThenItsFileQueuedForDownloadInside)
   const std::string folder = root + "/Fotos été";
   EXPECT_TRUE(IsDir(folder));
   EXPECT_TRUE(own.IsOwn(folder));
+  EXPECT_FALSE(own.IsOwn(folder + "/moved in by the user.txt"));
   EXPECT_EQ(Text("select local_path from folderlist where folderid = 'F2'", {}), folder);
   EXPECT_EQ(Text("select prefolderid || act || pcid from folderlist where folderid = 'F2'", {}),
             world->folder_id + "A9");

@@ -22,6 +22,17 @@ TEST(OwnChangesTest, CoversMarkedPathsAndWhatIsBelowThemOnly) {
   for (const Case& c : cases) EXPECT_EQ(own.IsOwn(c.path), c.own) << c.path;
 }
 
+TEST(OwnChangesTest, AFolderMarkedItselfOnlyLeavesWhatIsBelowIt) {
+  OwnChanges own(std::chrono::hours(1));
+  auto made = own.Mark({"/b/made", "/b/made/sub"}, OwnChanges::Reach::kItselfOnly);
+  auto filled = own.Mark({"/b/filled"});
+  EXPECT_TRUE(own.IsOwn("/b/made"));
+  EXPECT_TRUE(own.IsOwn("/b/made/sub"));
+  EXPECT_FALSE(own.IsOwn("/b/made/moved in.txt"));
+  EXPECT_FALSE(own.IsOwn("/b/made/sub/moved in.txt"));
+  EXPECT_TRUE(own.IsOwn("/b/filled/downloaded.txt"));
+}
+
 TEST(OwnChangesTest, AMarkOutlivesItsGuardByTheGraceOnly) {
   OwnChanges own(std::chrono::milliseconds(200));
   {
