@@ -9,12 +9,14 @@
 #include <string>
 
 #include "service/attempt_throttle.h"
+#include "service/change_clock.h"
 #include "service/index_writer.h"
 #include "service/manifest.h"
 #include "service/recent_requests.h"
 #include "service/reply.h"
 #include "service/request_form.h"
 #include "service/request_verification.h"
+#include "service/time_text.h"
 #include "store/database.h"
 
 namespace vh::service {
@@ -29,6 +31,7 @@ struct ServiceContext {
   ObjectStore* objects = nullptr;  // the object store, whose contents some endpoints remove
   AttemptThrottle attempts{ThrottleSettings{}};  // slows sign-in and registration after failures
   RecentRequests recent_requests{kAllowedClockSkewSeconds};  // signed requests, against replays
+  ChangeClock changes{&ServiceTimeNow};  // stamps of reported changes, and the reports' time
 };
 
 // A request body larger than this is refused (413) before it is read.

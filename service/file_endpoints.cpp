@@ -66,7 +66,8 @@ EndpointReply ReportUpload(ServiceContext& context, const httplib::Request& req,
   report.folder_deleted = folder->deleted;
   const std::string computer_name = db.QueryText(
       "SELECT computer_name FROM computers WHERE computer_id = ?", {report.computer_id});
-  auto outcome = RecordUpload(db, report, computer_name, ServiceTimeNow());
+  const ChangeClock::Stamp stamp = context.changes.Begin();
+  auto outcome = RecordUpload(db, report, computer_name, stamp.Time());
   if (!outcome) return Refuse("file not written", report.account_id);
   transaction.Commit();
   return {UploadReply(*outcome), report.account_id, ""};

@@ -41,7 +41,8 @@ EndpointReply DropFileName(ServiceContext& context, const httplib::Request& req,
   const std::optional<FileRow> current = FindFile(db, folder->id, *name);
   if (seen_version && current && current->act != "D" && current->version > *seen_version)
     return {StatusReply("1"), account, ""};
-  if (!MarkFileDeleted(db, folder->id, *name, *computer, ServiceTimeNow()))
+  const ChangeClock::Stamp stamp = context.changes.Begin();
+  if (!MarkFileDeleted(db, folder->id, *name, *computer, stamp.Time()))
     return Refuse("file not written", account);
   transaction.Commit();
   return {StatusReply("1"), account, ""};

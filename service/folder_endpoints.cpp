@@ -39,7 +39,8 @@ EndpointReply CreateFolderEndpoint(ServiceContext& context, const httplib::Reque
     // that names the folder to use instead.
     return {ReplyLines{"9", *same}, account, "folder name taken"};
   }
-  if (!CreateSubFolder(db, account, folder, *computer, ServiceTimeNow()))
+  const ChangeClock::Stamp stamp = context.changes.Begin();
+  if (!CreateSubFolder(db, account, folder, *computer, stamp.Time()))
     return Refuse("folder not written", account);
   transaction.Commit();
   return Accept(account);
@@ -62,7 +63,8 @@ EndpointReply UpdateFolderEndpoint(ServiceContext& context, const httplib::Reque
   if (!computer) return Refuse("computer of another account", account);
   auto folder = FindAccountFolder(db, account, (*f)["folderid"]);
   if (!folder) return Refuse("folder of another account", account);
-  if (!RenameFolder(db, *folder, *name, *computer, ServiceTimeNow()))
+  const ChangeClock::Stamp stamp = context.changes.Begin();
+  if (!RenameFolder(db, *folder, *name, *computer, stamp.Time()))
     return Refuse("folder not written", account);
   transaction.Commit();
   return Accept(account);
@@ -88,7 +90,8 @@ EndpointReply DeleteFolderEndpoint(ServiceContext& context, const httplib::Reque
     if (!IsServiceTime(*seen)) return Refuse("bad seen", account);
   }
   std::vector<std::string> kept;
-  if (!MarkFolderTreeDeleted(db, *folder, *computer, ServiceTimeNow(), seen, &kept))
+  const ChangeClock::Stamp stamp = context.changes.Begin();
+  if (!MarkFolderTreeDeleted(db, *folder, *computer, stamp.Time(), seen, &kept))
     return Refuse("folder not written", account);
   transaction.Commit();
   ReplyLines reply{"1"};

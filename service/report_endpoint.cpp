@@ -19,9 +19,9 @@ EndpointReply ReportEndpoint(ServiceContext& context, const httplib::Request& re
   const auto computer = ComputerOfAccount(db, account, (*f)["pcid"]);
   if (!computer) return Refuse("computer of another account", account);
 
-  // Taken before the rows are read: a change made while they are read is reported again next
-  // time rather than never.
-  const std::string now = ServiceTimeNow();
+  // Taken before the rows are read, and never past a change still being written: a change made
+  // while they are read is reported again next time rather than never.
+  const std::string now = context.changes.CommittedUpTo();
   // Inclusive: times have one-second resolution, so a change in the second of the previous
   // reply would otherwise be lost; a row reported twice is harmless. Without a readable time
   // nothing is chosen (the client has not loaded an index yet).
