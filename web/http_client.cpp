@@ -1,6 +1,7 @@
 #include "web/http_client.h"
 
 #include <curl/curl.h>
+#include <signal.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -25,7 +26,15 @@ constexpr std::chrono::milliseconds kLongestPoll{1000};
 
 void GlobalInitOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    // With CURLOPT_NOSIGNAL libcurl leaves SIGPIPE to us, and a TLS write to a connection the
+    // peer has closed raises it: by default that ends the whole process without a word. The
+    // failed write is reported as an error instead. A handler the program set stays.
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+      signal(SIGPIPE, SIG_IGN);
+  });
 }
 
 // Gives a new TLS connection the shared trust store instead of the one libcurl would parse

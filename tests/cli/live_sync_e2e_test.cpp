@@ -71,6 +71,9 @@ class LiveSyncTest : public ::testing::Test {
       text += c == &a ? "\nA:\n" : "\nB:\n";
       for (const auto& [name, bytes] : Tree(c->Folder())) text += "  " + name + " = " + bytes.substr(0, 40) + "\n";
       text += c->Log();
+      // A client that ended on its own says why on its error output.
+      if (c->client && c->client->ExitCodeIfEnded())
+        text += "ended with " + std::to_string(*c->client->ExitCodeIfEnded()) + ":\n" + c->client->Stderr();
     }
     return text;
   }

@@ -89,6 +89,21 @@ TEST(HttpClient, NothingListeningIsNotDelivered) {
   EXPECT_FALSE(response.error.empty());
 }
 
+// A connection the peer closed while a request writes to it must fail that request, not end
+// the program: the write's SIGPIPE is ignored once the client is in use.
+TEST(HttpClientDeathTest, AWriteToAClosedConnectionDoesNotEndTheProgram) {
+  EXPECT_EXIT(
+      {
+        PerformRequest(Post("http://127.0.0.1:1/"));
+        int ends[2];
+        if (pipe(ends) != 0) _exit(2);
+        close(ends[0]);
+        const bool refused = write(ends[1], "x", 1) < 0 && errno == EPIPE;
+        _exit(refused ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(HttpClient, ReadTimeOutEndsASilentReply) {
   CannedServer server;
   server.SetDefault({200, "text/plain", "late", 30s});
