@@ -30,7 +30,7 @@ std::optional<BackupFolder> FindFolder(Controller& c, const std::string& folder_
 }
 
 FolderRegistry RegistryOf(Controller& c) {
-  return FolderRegistry({*c.SqliteDB, *c.SqliteDBEx, c.FolderRequester(), c.notifier(), c.IconPath(),
+  return FolderRegistry({*c.SqliteDB, *c.SqliteDBEx, c.ServiceCaller(), c.notifier(), c.IconPath(),
                          [&c](const std::string& id, const std::string& path) {
                            c.RunOnLoop([&c, id, path] { c.ReconcileBoundFolder(id, path); });
                          },

@@ -93,7 +93,7 @@ class Controller : public sync::TaskEngine {
   // never applied, so it leaves what an earlier one learnt. Any thread.
   void ApplySignIn(const web::AccountInfo& info);
   // Who asks the service about backup folders: this account and computer, stopped at shut-down.
-  web::FolderRequester FolderRequester() const;
+  web::Caller ServiceCaller() const;
 
   // A folder just bound here is brought up to date and watched once the engine is built (loop
   // thread); before that the start-up chain finds it among the bound folders.

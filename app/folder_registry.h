@@ -55,7 +55,7 @@ class FolderRegistry {
   struct Context {
     store::Database& main;
     store::Database& shell_db;
-    web::FolderRequester requester;
+    web::Caller requester;
     platform::ShellNotifier& notifier;
     std::string icon_path;  // named in the Desktop.ini of every folder bound here
     // Brings a folder just added or bound up to date and watches it; may be empty.

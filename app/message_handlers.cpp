@@ -4,6 +4,7 @@
 #include "sync/report_poll.h"
 #include "base/error_log.h"
 #include "index/index_download.h"
+#include "protocol/endpoints.h"
 #include "store/config.h"
 #include "store/local_bindings.h"
 #include "web/connectivity.h"
@@ -209,7 +210,7 @@ void Controller::RequestShutdown(int exit_code) {
   loop().Quit(exit_code);
 }
 
-web::FolderRequester Controller::FolderRequester() const {
+web::Caller Controller::ServiceCaller() const {
   const Identity who = IdentitySnapshot();
   return {Web, who.account_number, who.computer_number, who.password_digest, shutdown_.get_token()};
 }
@@ -236,7 +237,7 @@ void Controller::StartCheckConnectThread() {
 
 void Controller::StartInternetQueryThread() {
   Threads.Start([this, web = Web, pause = ProbePause](std::stop_token stop) {
-    bool reachable = web::CheckUrl(web.base_url + web::kTestConnectPath,
+    bool reachable = web::CheckUrl(web.base_url + protocol::kTestConnectPath,
                                    std::chrono::milliseconds(5000), web.ca_file, stop);
     if (stop.stop_requested()) return;
     flags.disconnected = !reachable;

@@ -10,25 +10,17 @@
 #include "platform/stoppable_thread.h"
 #include "base/error_log.h"
 #include "base/text_helpers.h"
-#include "web/signature.h"
-#include "web/web_request.h"
+#include "web/document_calls.h"
 
 namespace vh::index {
 
 bool GetNewData(const web::WebContext& ctx, store::Database& db, std::int64_t userid, std::int64_t pcid,
                 std::string_view password_digest, const std::string& last_update, std::stop_token stop) {
-  const std::string user = std::to_string(userid);
-  const std::string computer = std::to_string(pcid);
-  const std::string date = web::DateTextNow();
-  const std::string signature = web::RequestSignature(user + computer, date, password_digest);
-  const web::FormFields fields{"userid=" + user, "pcid=" + computer, "lastlogindate=" + last_update};
-  std::string bytes;
-  if (!web::PostForDocument(ctx, kGetNewDataPath, date, signature, fields, kGetNewDataTimeout, bytes,
-                            std::move(stop))) {
-    return false;
-  }
+  const web::Caller caller{ctx, userid, pcid, std::string(password_digest), std::move(stop)};
+  const web::DocumentReply reply = web::FetchIndex(caller, {last_update}, kGetNewDataTimeout);
+  if (!reply.delivered) return false;
   std::string error;
-  const auto index = ParseIndexDocument(bytes, error);
+  const auto index = ParseIndexDocument(reply.bytes, error);
   if (!index) {
     base::WriteErrorLog("GetNewData", "index refused: " + error);
     return false;

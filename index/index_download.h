@@ -13,7 +13,6 @@
 
 namespace vh::index {
 
-inline constexpr std::string_view kGetNewDataPath = "/interface/win/getnewdata_d.php";
 inline constexpr std::chrono::milliseconds kGetNewDataTimeout{60000};
 // What an unreadable stored download time is sent as: the zero of the date arithmetic the
 // service's clients have always used. The service answers it with the whole index.

@@ -8,11 +8,17 @@
 #include "service/folder_tree.h"
 #include "service/s3_access.h"
 #include "service/s3_objects.h"
-#include "service/signed_form.h"
+#include "service/signed_endpoint.h"
 #include "base/error_log.h"
+#include "protocol/endpoints.h"
+#include "protocol/fields.h"
+#include "protocol/replies.h"
 
 namespace vh::service {
 namespace {
+
+namespace field = protocol::field;
+using Folder = SignedEndpointRules::Folder;
 
 // A local path as the client sent it: Base64 of UTF-8, not empty. Only kept, never used here.
 std::optional<std::string> DecodeLocalPath(std::string_view base64) {
@@ -21,25 +27,15 @@ std::optional<std::string> DecodeLocalPath(std::string_view base64) {
   return path;
 }
 
-EndpointReply AddBackupFolderEndpoint(ServiceContext& context, const httplib::Request& req,
-                                      const RequestForm& form) {
-  std::string note;
-  auto f = ReadSignedForm(context, req, form,
-                          {"userid", "folderid", "foldername", "folderpath", "pcid"},
-                          {"userid", "folderid", "pcid"}, note);
-  if (!f) return Refuse(note);
-  store::Database& db = context.db;
-  const std::int64_t account = f->signer.id;
-  const std::string& id = (*f)["folderid"];
+EndpointReply AddBackupFolderEndpoint(SignedCall& call) {
+  const std::int64_t account = call.account;
+  const std::string& id = call[field::kFolderId];
   if (!IsFolderIdText(id)) return Refuse("bad folderid", account);
-  auto name = DecodeEntryName((*f)["foldername"]);
+  auto name = DecodeEntryName(call[field::kFolderName]);
   if (!name) return Refuse("bad foldername", account);
-  auto path = DecodeLocalPath((*f)["folderpath"]);
+  auto path = DecodeLocalPath(call[field::kFolderPath]);
   if (!path) return Refuse("bad folderpath", account);
-
-  store::Transaction transaction(db);
-  auto computer = ComputerOfAccount(db, account, (*f)["pcid"]);
-  if (!computer) return Refuse("computer of another account", account);
+  store::Database& db = call.db();
   if (auto existing = FindBackupFolder(db, account, id)) {
     // A retry of an addition the client did not hear answered.
     if (existing->name != *name) return Refuse("folderid taken", account);
@@ -48,49 +44,27 @@ EndpointReply AddBackupFolderEndpoint(ServiceContext& context, const httplib::Re
     if (BackupFolderNameTaken(db, account, *name)) return Refuse("folder name taken", account);
     if (!CreateFolder(db, id, account, *name, false)) return Refuse("folder not written", account);
   }
-  if (!BindFolder(db, id, *computer, *path)) return Refuse("binding not written", account);
-  transaction.Commit();
+  if (!BindFolder(db, id, call.computer, *path)) return Refuse("binding not written", account);
+  call.Commit();
   return Accept(account);
 }
 
-EndpointReply BindBackupFolderEndpoint(ServiceContext& context, const httplib::Request& req,
-                                       const RequestForm& form) {
-  std::string note;
-  auto f = ReadSignedForm(context, req, form, {"userid", "folderid", "folderpath", "pcid"},
-                          {"userid", "folderid", "pcid"}, note);
-  if (!f) return Refuse(note);
-  store::Database& db = context.db;
-  const std::int64_t account = f->signer.id;
-  auto path = DecodeLocalPath((*f)["folderpath"]);
+EndpointReply BindBackupFolderEndpoint(SignedCall& call) {
+  const std::int64_t account = call.account;
+  auto path = DecodeLocalPath(call[field::kFolderPath]);
   if (!path) return Refuse("bad folderpath", account);
-
-  store::Transaction transaction(db);
-  auto computer = ComputerOfAccount(db, account, (*f)["pcid"]);
-  if (!computer) return Refuse("computer of another account", account);
-  auto folder = FindBackupFolder(db, account, (*f)["folderid"]);
-  if (!folder) return Refuse("not a backup folder of the account", account);
-  if (!RebindFolder(db, folder->id, *computer, *path)) return Refuse("binding not written", account);
-  transaction.Commit();
+  if (!RebindFolder(call.db(), call.backup_folder->id, call.computer, *path))
+    return Refuse("binding not written", account);
+  call.Commit();
   return Accept(account);
 }
 
-EndpointReply UnbindBackupFolderEndpoint(ServiceContext& context, const httplib::Request& req,
-                                         const RequestForm& form) {
-  std::string note;
-  auto f = ReadSignedForm(context, req, form, {"userid", "folderid", "pcid"},
-                          {"userid", "folderid", "pcid"}, note);
-  if (!f) return Refuse(note);
-  store::Database& db = context.db;
-  const std::int64_t account = f->signer.id;
-
-  store::Transaction transaction(db);
-  auto computer = ComputerOfAccount(db, account, (*f)["pcid"]);
-  if (!computer) return Refuse("computer of another account", account);
-  auto folder = FindBackupFolder(db, account, (*f)["folderid"]);
-  if (!folder) return Refuse("not a backup folder of the account", account);
-  if (folder->is_default) return Refuse("default folder", account);
-  if (!UnbindFolder(db, folder->id, *computer)) return Refuse("binding not removed", account);
-  transaction.Commit();
+EndpointReply UnbindBackupFolderEndpoint(SignedCall& call) {
+  const std::int64_t account = call.account;
+  if (call.backup_folder->is_default) return Refuse("default folder", account);
+  if (!UnbindFolder(call.db(), call.backup_folder->id, call.computer))
+    return Refuse("binding not removed", account);
+  call.Commit();
   return Accept(account);
 }
 
@@ -107,45 +81,54 @@ void DeleteUnusedObjects(ServiceContext& context, std::int64_t account,
   }
 }
 
-EndpointReply RemoveBackupFolderEndpoint(ServiceContext& context, const httplib::Request& req,
-                                         const RequestForm& form) {
-  std::string note;
-  auto f = ReadSignedForm(context, req, form, {"userid", "folderid", "iswatcherdir"},
-                          {"userid", "folderid", "iswatcherdir"}, note);
-  if (!f) return Refuse(note);
-  store::Database& db = context.db;
-  const std::int64_t account = f->signer.id;
-  if ((*f)["iswatcherdir"] != "Y") return Refuse("bad iswatcherdir", account);
-
-  std::vector<std::string> unused;
-  {
-    store::Transaction transaction(db);
-    auto folder = FindBackupFolder(db, account, (*f)["folderid"]);
-    if (!folder) return Refuse("not a backup folder of the account", account);
-    if (folder->is_default) return Refuse("default folder", account);
-    // The client asks only for folders it does not hold: a binding is another computer's.
-    if (FolderIsBound(db, folder->id)) return {StatusReply("9"), account, "folder still bound"};
-    auto removed = RemoveBackupFolder(db, account, folder->id);
-    if (!removed) return Refuse("folder not removed", account);
-    transaction.Commit();
-    unused = std::move(*removed);
-  }
-  DeleteUnusedObjects(context, account, unused);
+EndpointReply RemoveBackupFolderEndpoint(SignedCall& call) {
+  const std::int64_t account = call.account;
+  if (call[field::kIsBackupFolder] != "Y") return Refuse("bad iswatcherdir", account);
+  const BackupFolder& folder = *call.backup_folder;
+  if (folder.is_default) return Refuse("default folder", account);
+  // The client asks only for folders it does not hold: a binding is another computer's.
+  if (FolderIsBound(call.db(), folder.id))
+    return {StatusReply(protocol::status::kFinalRefusal), account, "folder still bound"};
+  auto removed = RemoveBackupFolder(call.db(), account, folder.id);
+  if (!removed) return Refuse("folder not removed", account);
+  call.Commit();
+  // Outside the transaction: the objects go only once the removal is for good.
+  DeleteUnusedObjects(call.context, account, *removed);
   return Accept(account);
 }
 
 }  // namespace
 
 void AddBackupFolderEndpoints(httplib::Server& server, ServiceContext& context) {
-  const auto endpoint = [&](const char* path, auto handler) {
-    AddFormEndpoint(server, path, [&context, handler](const httplib::Request& req, const RequestForm& form) {
-      return handler(context, req, form);
-    });
-  };
-  endpoint("/interface/win/addwatchdir_d.php", AddBackupFolderEndpoint);
-  endpoint("/interface/win/bindwatchdir_d.php", BindBackupFolderEndpoint);
-  endpoint("/interface/win/unbindwatchdir_d.php", UnbindBackupFolderEndpoint);
-  endpoint("/interface/win/permanentdelfolder_d.php", RemoveBackupFolderEndpoint);
+  const std::vector<std::string_view> signed_fields{field::kUserId, field::kFolderId, field::kComputerId};
+  AddSignedEndpoint(server, context, protocol::kAddBackupFolderPath,
+                    {.required = {field::kUserId, field::kFolderId, field::kFolderName,
+                                  field::kFolderPath, field::kComputerId},
+                     .signed_fields = signed_fields,
+                     .transaction = true,
+                     .own_computer = true},
+                    AddBackupFolderEndpoint);
+  AddSignedEndpoint(server, context, protocol::kBindBackupFolderPath,
+                    {.required = {field::kUserId, field::kFolderId, field::kFolderPath, field::kComputerId},
+                     .signed_fields = signed_fields,
+                     .transaction = true,
+                     .own_computer = true,
+                     .folder = Folder::kBackupFolder},
+                    BindBackupFolderEndpoint);
+  AddSignedEndpoint(server, context, protocol::kUnbindBackupFolderPath,
+                    {.required = signed_fields,
+                     .signed_fields = signed_fields,
+                     .transaction = true,
+                     .own_computer = true,
+                     .folder = Folder::kBackupFolder},
+                    UnbindBackupFolderEndpoint);
+  const std::vector<std::string_view> removal{field::kUserId, field::kFolderId, field::kIsBackupFolder};
+  AddSignedEndpoint(server, context, protocol::kRemoveBackupFolderPath,
+                    {.required = removal,
+                     .signed_fields = removal,
+                     .transaction = true,
+                     .folder = Folder::kBackupFolder},
+                    RemoveBackupFolderEndpoint);
 }
 
 }  // namespace vh::service

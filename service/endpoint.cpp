@@ -1,4 +1,5 @@
 #include "service/endpoint.h"
+#include "protocol/replies.h"
 
 #include <exception>
 #include <string_view>
@@ -93,15 +94,16 @@ std::optional<EndpointReply> AwaitAttemptTurn(ServiceContext& context, const htt
     case AttemptThrottle::Turn::Go:
       return std::nullopt;
     case AttemptThrottle::Turn::Busy:
-      return EndpointReply{StatusReply("0"), std::nullopt, "too many attempts waiting", nullptr, 503};
+      return EndpointReply{StatusReply(protocol::status::kFailed), std::nullopt, "too many attempts waiting", nullptr, 503};
     case AttemptThrottle::Turn::Stopped:
       break;
   }
-  return EndpointReply{StatusReply("0"), std::nullopt, "service stopping", nullptr, 503};
+  return EndpointReply{StatusReply(protocol::status::kFailed), std::nullopt, "service stopping", nullptr, 503};
 }
 
-void AddFormEndpoint(httplib::Server& server, const std::string& path, FormHandler handler) {
-  server.Post(ExactPattern(path), [handler = std::move(handler)](const httplib::Request& req,
+void AddFormEndpoint(httplib::Server& server, ServiceContext& context, const std::string& path,
+                     FormHandler handler) {
+  server.Post(ExactPattern(path), [&context, handler = std::move(handler)](const httplib::Request& req,
                                                                  httplib::Response& res,
                                                                  const httplib::ContentReader& reader) {
     std::string body;
@@ -113,7 +115,7 @@ void AddFormEndpoint(httplib::Server& server, const std::string& path, FormHandl
     }
     EndpointReply reply;
     try {
-      reply = handler(req, *form);
+      reply = handler(context, req, *form);
     } catch (const std::exception&) {  // the database could not be read or written in time
       reply = {FailureReply("service error"), std::nullopt, "service error"};
     }

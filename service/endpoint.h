@@ -10,6 +10,7 @@
 
 #include "service/attempt_throttle.h"
 #include "service/change_clock.h"
+#include "protocol/replies.h"
 #include "service/index_writer.h"
 #include "service/manifest.h"
 #include "service/recent_requests.h"
@@ -48,10 +49,10 @@ struct EndpointReply {
 
 // "0": refused, with the reason for the request log (never a value from the request).
 inline EndpointReply Refuse(std::string note, std::optional<std::int64_t> account = std::nullopt) {
-  return {StatusReply("0"), account, std::move(note), nullptr};
+  return {StatusReply(protocol::status::kFailed), account, std::move(note), nullptr};
 }
 // "1": accepted.
-inline EndpointReply Accept(std::int64_t account) { return {StatusReply("1"), account, "", nullptr}; }
+inline EndpointReply Accept(std::int64_t account) { return {StatusReply(protocol::status::kAccepted), account, "", nullptr}; }
 
 // Holds a sign-in or registration attempt for `account` back while failures ask for it (see
 // AttemptThrottle); nothing when it may be checked now. Otherwise the reply: HTTP 503, which the
@@ -59,12 +60,14 @@ inline EndpointReply Accept(std::int64_t account) { return {StatusReply("1"), ac
 std::optional<EndpointReply> AwaitAttemptTurn(ServiceContext& context, const httplib::Request& req,
                                               std::string_view account);
 
-using FormHandler = std::function<EndpointReply(const httplib::Request&, const RequestForm&)>;
+using FormHandler =
+    std::function<EndpointReply(ServiceContext&, const httplib::Request&, const RequestForm&)>;
 
 // A POST endpoint at exactly `path`. The raw body is read here (cpp-httplib's own form parser
 // refuses bodies over 8 KiB) and decoded; a malformed body is answered "0" without calling the
 // handler. The reply goes out as text and one line is written to the request log.
-void AddFormEndpoint(httplib::Server& server, const std::string& path, FormHandler handler);
+void AddFormEndpoint(httplib::Server& server, ServiceContext& context, const std::string& path,
+                     FormHandler handler);
 
 // A GET and POST endpoint at exactly `path` that ignores any body and answers `answer` as the
 // whole body (no line end: probes compare the text itself).

@@ -3,21 +3,23 @@
 #include "service/endpoints.h"
 #include "service/files.h"
 #include "service/folder_tree.h"
-#include "service/signed_form.h"
+#include "service/signed_endpoint.h"
 #include "service/time_text.h"
 #include "base/base64.h"
+#include "protocol/endpoints.h"
+#include "protocol/fields.h"
+#include "protocol/replies.h"
 
 namespace vh::service {
 namespace {
 
-EndpointReply CheckWebSameFile(ServiceContext& context, const httplib::Request& req,
-                               const RequestForm& form) {
-  std::string note;
-  auto f = ReadSignedForm(context, req, form, {"userid", "s3fileid"}, {"userid", "s3fileid"}, note);
-  if (!f) return Refuse(note);
-  const std::int64_t account = f->signer.id;
-  if (!IsContentId((*f)["s3fileid"])) return Refuse("bad s3fileid", account);
-  return {{AccountStoresContent(context.db, account, (*f)["s3fileid"]) ? "1" : "9"}, account, ""};
+namespace field = protocol::field;
+using Folder = SignedEndpointRules::Folder;
+
+EndpointReply CheckWebSameFile(SignedCall& call) {
+  if (!IsContentId(call[field::kContentId])) return Refuse("bad s3fileid", call.account);
+  const bool stored = AccountStoresContent(call.db(), call.account, call[field::kContentId]);
+  return {{stored ? protocol::status::kAccepted : protocol::status::kFinalRefusal}, call.account, ""};
 }
 
 ReplyLines UploadReply(const UploadOutcome& outcome) {
@@ -26,80 +28,70 @@ ReplyLines UploadReply(const UploadOutcome& outcome) {
                       std::to_string(row.version), row.act, row.modified_at};
   if (outcome.code == UploadCode::Conflict) {
     // Line 4 is the time of the client's copy; 5 and 6 describe the version the service kept.
-    lines[1] = base::Base64Encode(outcome.conflict_name);
-    lines[4] = outcome.stored_at;
+    lines[protocol::upload_line::kConflictName] = base::Base64Encode(outcome.conflict_name);
+    lines[protocol::upload_line::kTime] = outcome.stored_at;
     lines.push_back(row.modified_at);
     lines.push_back(row.content_id);
   }
   return lines;
 }
 
-EndpointReply ReportUpload(ServiceContext& context, const httplib::Request& req,
-                           const RequestForm& form) {
-  std::string note;
-  auto f = ReadSignedForm(context, req, form,
-                          {"userid", "folderid", "s3fileid", "filename", "pcid", "version", "size"},
-                          {"userid", "folderid", "s3fileid", "pcid", "version", "size"}, note);
-  if (!f) return Refuse(note);
-  store::Database& db = context.db;
+EndpointReply ReportUpload(SignedCall& call) {
   UploadReport report;
-  report.account_id = f->signer.id;
-  auto name = DecodeEntryName((*f)["filename"]);
-  auto version = ParseCount((*f)["version"]);
-  auto size = ParseCount((*f)["size"]);
+  report.account_id = call.account;
+  auto name = DecodeEntryName(call[field::kFileName]);
+  auto version = ParseCount(call[field::kVersion]);
+  auto size = ParseCount(call[field::kSize]);
   if (!name) return Refuse("bad filename", report.account_id);
   if (!version || !size) return Refuse("bad version or size", report.account_id);
-  if (!IsContentId((*f)["s3fileid"])) return Refuse("bad s3fileid", report.account_id);
+  if (!IsContentId(call[field::kContentId])) return Refuse("bad s3fileid", report.account_id);
   report.name = *name;
   report.known_version = *version;
   report.size = *size;
-  report.content_id = (*f)["s3fileid"];
-
-  // Read and written as one step, so two reports of one name are ordered.
-  store::Transaction transaction(db);
-  auto computer = ComputerOfAccount(db, report.account_id, (*f)["pcid"]);
-  if (!computer) return Refuse("computer of another account", report.account_id);
-  auto folder = FindAccountFolder(db, report.account_id, (*f)["folderid"]);
-  if (!folder) return Refuse("folder of another account", report.account_id);
-  report.computer_id = *computer;
-  report.folder_id = folder->id;
-  report.folder_deleted = folder->deleted;
+  report.content_id = call[field::kContentId];
+  report.computer_id = call.computer;
+  report.folder_id = call.folder->id;
+  report.folder_deleted = call.folder->deleted;
+  store::Database& db = call.db();
   const std::string computer_name = db.QueryText(
       "SELECT computer_name FROM computers WHERE computer_id = ?", {report.computer_id});
-  const ChangeClock::Stamp stamp = context.changes.Begin();
+  const ChangeClock::Stamp stamp = call.context.changes.Begin();
   auto outcome = RecordUpload(db, report, computer_name, stamp.Time());
   if (!outcome) return Refuse("file not written", report.account_id);
-  transaction.Commit();
+  call.Commit();
   return {UploadReply(*outcome), report.account_id, ""};
 }
 
-EndpointReply CheckLocalFileIsUpload(ServiceContext& context, const httplib::Request& req,
-                                     const RequestForm& form) {
-  std::string note;
-  auto f = ReadSignedForm(context, req, form, {"userid", "folderid", "filename", "s3fileid"},
-                          {"userid", "s3fileid"}, note);
-  if (!f) return Refuse(note);
-  const std::int64_t account = f->signer.id;
-  auto name = DecodeEntryName((*f)["filename"]);
-  if (!name) return Refuse("bad filename", account);
-  if (!IsContentId((*f)["s3fileid"])) return Refuse("bad s3fileid", account);
-  if (!FindAccountFolder(context.db, account, (*f)["folderid"]))
-    return Refuse("folder of another account", account);
-  const bool known = FileHadContent(context.db, (*f)["folderid"], *name, (*f)["s3fileid"]);
-  return {{known ? "1" : "9"}, account, ""};
+EndpointReply CheckLocalFileIsUpload(SignedCall& call) {
+  auto name = DecodeEntryName(call[field::kFileName]);
+  if (!name) return Refuse("bad filename", call.account);
+  if (!IsContentId(call[field::kContentId])) return Refuse("bad s3fileid", call.account);
+  const bool known = FileHadContent(call.db(), call.folder->id, *name, call[field::kContentId]);
+  return {{known ? protocol::status::kAccepted : protocol::status::kFinalRefusal}, call.account, ""};
 }
 
 }  // namespace
 
 void AddFileEndpoints(httplib::Server& server, ServiceContext& context) {
-  const auto endpoint = [&](const char* path, auto handler) {
-    AddFormEndpoint(server, path, [&context, handler](const httplib::Request& req, const RequestForm& form) {
-      return handler(context, req, form);
-    });
-  };
-  endpoint("/interface/win/checkwebsamedile_d.php", CheckWebSameFile);
-  endpoint("/interface/win/s3uplist_d.php", ReportUpload);
-  endpoint("/interface/win/checklocalfileisupload_d.php", CheckLocalFileIsUpload);
+  AddSignedEndpoint(server, context, protocol::kSameContentPath,
+                    {.required = {field::kUserId, field::kContentId},
+                     .signed_fields = {field::kUserId, field::kContentId}},
+                    CheckWebSameFile);
+  // Read and written as one step, so two reports of one name are ordered.
+  AddSignedEndpoint(server, context, protocol::kUploadReportPath,
+                    {.required = {field::kUserId, field::kFolderId, field::kContentId, field::kFileName,
+                                  field::kComputerId, field::kVersion, field::kSize},
+                     .signed_fields = {field::kUserId, field::kFolderId, field::kContentId,
+                                       field::kComputerId, field::kVersion, field::kSize},
+                     .transaction = true,
+                     .own_computer = true,
+                     .folder = Folder::kOfAccount},
+                    ReportUpload);
+  AddSignedEndpoint(server, context, protocol::kKnownContentPath,
+                    {.required = {field::kUserId, field::kFolderId, field::kFileName, field::kContentId},
+                     .signed_fields = {field::kUserId, field::kContentId},
+                     .folder = Folder::kOfAccount},
+                    CheckLocalFileIsUpload);
 }
 
 }  // namespace vh::service

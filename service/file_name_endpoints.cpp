@@ -4,11 +4,16 @@
 #include "service/endpoints.h"
 #include "service/files.h"
 #include "service/folder_tree.h"
-#include "service/signed_form.h"
+#include "service/signed_endpoint.h"
 #include "service/time_text.h"
+#include "protocol/endpoints.h"
+#include "protocol/fields.h"
 
 namespace vh::service {
 namespace {
+
+namespace field = protocol::field;
+using Folder = SignedEndpointRules::Folder;
 
 // A name gone from a folder on the client (renamed or deleted there): the file goes to the
 // recycle bin with its versions. The client repeats the request until it hears "1", so a name
@@ -17,44 +22,37 @@ namespace {
 // An optional `version` names the version the client saw go: a newer one, made elsewhere before
 // the request arrived, stays (the client then hears of it in its change report), since an edit
 // must not be lost to a deletion made without knowing it.
-EndpointReply DropFileName(ServiceContext& context, const httplib::Request& req,
-                           const RequestForm& form) {
-  std::string note;
-  auto f = ReadSignedForm(context, req, form, {"userid", "folderid", "pcid", "filename"},
-                          {"userid", "pcid"}, note);
-  if (!f) return Refuse(note);
-  store::Database& db = context.db;
-  const std::int64_t account = f->signer.id;
-  auto name = DecodeEntryName((*f)["filename"]);
+EndpointReply DropFileName(SignedCall& call) {
+  const std::int64_t account = call.account;
+  auto name = DecodeEntryName(call[field::kFileName]);
   if (!name) return Refuse("bad filename", account);
-
-  store::Transaction transaction(db);
-  auto computer = ComputerOfAccount(db, account, (*f)["pcid"]);
-  if (!computer) return Refuse("computer of another account", account);
-  auto folder = FindAccountFolder(db, account, (*f)["folderid"]);
-  if (!folder) return Refuse("folder of another account", account);
   std::optional<std::int64_t> seen_version;
-  if (form.Has("version")) {
-    seen_version = ParseCount(form.Single("version").value_or(""));
+  if (call.form.Has(field::kVersion)) {
+    seen_version = ParseCount(call.form.Single(field::kVersion).value_or(""));
     if (!seen_version) return Refuse("bad version", account);
   }
-  const std::optional<FileRow> current = FindFile(db, folder->id, *name);
+  store::Database& db = call.db();
+  const std::optional<FileRow> current = FindFile(db, call.folder->id, *name);
   if (seen_version && current && current->act != "D" && current->version > *seen_version)
-    return {StatusReply("1"), account, ""};
-  const ChangeClock::Stamp stamp = context.changes.Begin();
-  if (!MarkFileDeleted(db, folder->id, *name, *computer, stamp.Time()))
+    return Accept(account);
+  const ChangeClock::Stamp stamp = call.context.changes.Begin();
+  if (!MarkFileDeleted(db, call.folder->id, *name, call.computer, stamp.Time()))
     return Refuse("file not written", account);
-  transaction.Commit();
-  return {StatusReply("1"), account, ""};
+  call.Commit();
+  return Accept(account);
 }
 
 }  // namespace
 
 void AddFileNameEndpoints(httplib::Server& server, ServiceContext& context) {
-  for (const char* path : {"/interface/win/renamefile_d.php", "/interface/win/delonefile_d.php"}) {
-    AddFormEndpoint(server, path, [&context](const httplib::Request& req, const RequestForm& form) {
-      return DropFileName(context, req, form);
-    });
+  for (const char* path : {protocol::kRenameFilePath, protocol::kDeleteFilePath}) {
+    AddSignedEndpoint(server, context, path,
+                      {.required = {field::kUserId, field::kFolderId, field::kComputerId, field::kFileName},
+                       .signed_fields = {field::kUserId, field::kComputerId},
+                       .transaction = true,
+                       .own_computer = true,
+                       .folder = Folder::kOfAccount},
+                      DropFileName);
   }
 }
 

@@ -1,33 +1,28 @@
 #include <string>
 
+#include "protocol/endpoints.h"
+#include "protocol/fields.h"
+#include "protocol/replies.h"
 #include "service/endpoints.h"
 #include "service/field_checks.h"
 #include "service/folder_tree.h"
-#include "service/signed_form.h"
+#include "service/signed_endpoint.h"
 #include "service/time_text.h"
 
 namespace vh::service {
 namespace {
 
-EndpointReply CreateFolderEndpoint(ServiceContext& context, const httplib::Request& req,
-                                   const RequestForm& form) {
-  std::string note;
-  auto f = ReadSignedForm(context, req, form,
-                          {"userid", "folderid", "prefolderid", "foldername", "pcid"},
-                          {"userid", "folderid", "prefolderid", "pcid"}, note);
-  if (!f) return Refuse(note);
-  store::Database& db = context.db;
-  const std::int64_t account = f->signer.id;
-  auto name = DecodeEntryName((*f)["foldername"]);
-  if (!name) return Refuse("bad foldername", account);
-  if (!IsFolderIdText((*f)["folderid"])) return Refuse("bad folderid", account);
+namespace field = protocol::field;
+using Folder = SignedEndpointRules::Folder;
 
-  store::Transaction transaction(db);
-  auto computer = ComputerOfAccount(db, account, (*f)["pcid"]);
-  if (!computer) return Refuse("computer of another account", account);
-  auto parent = FindAccountFolder(db, account, (*f)["prefolderid"]);
-  if (!parent) return Refuse("parent of another account", account);
-  const FolderNode folder{(*f)["folderid"], parent->id, *name, false};
+// The parent is looked up as the call's folder.
+EndpointReply CreateFolderEndpoint(SignedCall& call) {
+  const std::int64_t account = call.account;
+  auto name = DecodeEntryName(call[field::kFolderName]);
+  if (!name) return Refuse("bad foldername", account);
+  if (!IsFolderIdText(call[field::kFolderId])) return Refuse("bad folderid", account);
+  store::Database& db = call.db();
+  const FolderNode folder{call[field::kFolderId], call.folder->id, *name, false};
   if (auto existing = FindAccountFolder(db, account, folder.id)) {
     // A retry of a creation the client did not hear answered.
     if (existing->parent_id == folder.parent_id && existing->name == folder.name) return Accept(account);
@@ -37,64 +32,40 @@ EndpointReply CreateFolderEndpoint(ServiceContext& context, const httplib::Reque
   if (auto same = FindLiveSubFolder(db, folder.parent_id, folder.name)) {
     // A second creation of one folder (reported twice, or by two computers): a final refusal
     // that names the folder to use instead.
-    return {ReplyLines{"9", *same}, account, "folder name taken"};
+    return {ReplyLines{protocol::status::kFinalRefusal, *same}, account, "folder name taken"};
   }
-  const ChangeClock::Stamp stamp = context.changes.Begin();
-  if (!CreateSubFolder(db, account, folder, *computer, stamp.Time()))
+  const ChangeClock::Stamp stamp = call.context.changes.Begin();
+  if (!CreateSubFolder(db, account, folder, call.computer, stamp.Time()))
     return Refuse("folder not written", account);
-  transaction.Commit();
+  call.Commit();
   return Accept(account);
 }
 
-EndpointReply UpdateFolderEndpoint(ServiceContext& context, const httplib::Request& req,
-                                   const RequestForm& form) {
-  std::string note;
-  auto f = ReadSignedForm(context, req, form, {"userid", "folderid", "foldername", "act", "pcid"},
-                          {"userid", "folderid", "act", "pcid"}, note);
-  if (!f) return Refuse(note);
-  store::Database& db = context.db;
-  const std::int64_t account = f->signer.id;
-  auto name = DecodeEntryName((*f)["foldername"]);
+EndpointReply UpdateFolderEndpoint(SignedCall& call) {
+  const std::int64_t account = call.account;
+  auto name = DecodeEntryName(call[field::kFolderName]);
   if (!name) return Refuse("bad foldername", account);
-  if ((*f)["act"] != "A") return Refuse("bad act", account);  // the client only renames live folders
-
-  store::Transaction transaction(db);
-  auto computer = ComputerOfAccount(db, account, (*f)["pcid"]);
-  if (!computer) return Refuse("computer of another account", account);
-  auto folder = FindAccountFolder(db, account, (*f)["folderid"]);
-  if (!folder) return Refuse("folder of another account", account);
-  const ChangeClock::Stamp stamp = context.changes.Begin();
-  if (!RenameFolder(db, *folder, *name, *computer, stamp.Time()))
+  if (call[field::kAct] != "A") return Refuse("bad act", account);  // the client only renames live folders
+  const ChangeClock::Stamp stamp = call.context.changes.Begin();
+  if (!RenameFolder(call.db(), *call.folder, *name, call.computer, stamp.Time()))
     return Refuse("folder not written", account);
-  transaction.Commit();
+  call.Commit();
   return Accept(account);
 }
 
-EndpointReply DeleteFolderEndpoint(ServiceContext& context, const httplib::Request& req,
-                                   const RequestForm& form) {
-  std::string note;
-  auto f = ReadSignedForm(context, req, form, {"userid", "folderid", "pcid"},
-                          {"userid", "folderid", "pcid"}, note);
-  if (!f) return Refuse(note);
-  store::Database& db = context.db;
-  const std::int64_t account = f->signer.id;
-
-  store::Transaction transaction(db);
-  auto computer = ComputerOfAccount(db, account, (*f)["pcid"]);
-  if (!computer) return Refuse("computer of another account", account);
-  auto folder = FindAccountFolder(db, account, (*f)["folderid"]);
-  if (!folder) return Refuse("folder of another account", account);
+EndpointReply DeleteFolderEndpoint(SignedCall& call) {
+  const std::int64_t account = call.account;
   std::optional<std::string> seen;
-  if (form.Has("seen")) {
-    seen = form.Single("seen").value_or("");
+  if (call.form.Has(field::kSeen)) {
+    seen = call.form.Single(field::kSeen).value_or("");
     if (!IsServiceTime(*seen)) return Refuse("bad seen", account);
   }
   std::vector<std::string> kept;
-  const ChangeClock::Stamp stamp = context.changes.Begin();
-  if (!MarkFolderTreeDeleted(db, *folder, *computer, stamp.Time(), seen, &kept))
+  const ChangeClock::Stamp stamp = call.context.changes.Begin();
+  if (!MarkFolderTreeDeleted(call.db(), *call.folder, call.computer, stamp.Time(), seen, &kept))
     return Refuse("folder not written", account);
-  transaction.Commit();
-  ReplyLines reply{"1"};
+  call.Commit();
+  ReplyLines reply{protocol::status::kAccepted};
   reply.insert(reply.end(), kept.begin(), kept.end());
   return {std::move(reply), account, ""};
 }
@@ -102,14 +73,31 @@ EndpointReply DeleteFolderEndpoint(ServiceContext& context, const httplib::Reque
 }  // namespace
 
 void AddFolderEndpoints(httplib::Server& server, ServiceContext& context) {
-  const auto endpoint = [&](const char* path, auto handler) {
-    AddFormEndpoint(server, path, [&context, handler](const httplib::Request& req, const RequestForm& form) {
-      return handler(context, req, form);
-    });
-  };
-  endpoint("/interface/win/createfolder_d.php", CreateFolderEndpoint);
-  endpoint("/interface/win/updatefolder_d.php", UpdateFolderEndpoint);
-  endpoint("/interface/win/delfolder_d.php", DeleteFolderEndpoint);
+  AddSignedEndpoint(server, context, protocol::kCreateFolderPath,
+                    {.required = {field::kUserId, field::kFolderId, field::kParentFolderId,
+                                  field::kFolderName, field::kComputerId},
+                     .signed_fields = {field::kUserId, field::kFolderId, field::kParentFolderId,
+                                       field::kComputerId},
+                     .transaction = true,
+                     .own_computer = true,
+                     .folder = Folder::kOfAccount,
+                     .folder_field = field::kParentFolderId},
+                    CreateFolderEndpoint);
+  AddSignedEndpoint(server, context, protocol::kUpdateFolderPath,
+                    {.required = {field::kUserId, field::kFolderId, field::kFolderName, field::kAct,
+                                  field::kComputerId},
+                     .signed_fields = {field::kUserId, field::kFolderId, field::kAct, field::kComputerId},
+                     .transaction = true,
+                     .own_computer = true,
+                     .folder = Folder::kOfAccount},
+                    UpdateFolderEndpoint);
+  AddSignedEndpoint(server, context, protocol::kDeleteFolderPath,
+                    {.required = {field::kUserId, field::kFolderId, field::kComputerId},
+                     .signed_fields = {field::kUserId, field::kFolderId, field::kComputerId},
+                     .transaction = true,
+                     .own_computer = true,
+                     .folder = Folder::kOfAccount},
+                    DeleteFolderEndpoint);
 }
 
 }  // namespace vh::service

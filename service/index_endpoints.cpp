@@ -3,26 +3,21 @@
 
 #include "service/endpoints.h"
 #include "service/index_writer.h"
-#include "service/request_verification.h"
-#include "service/signed_form.h"
+#include "service/signed_endpoint.h"
 #include "service/time_text.h"
+#include "protocol/endpoints.h"
+#include "protocol/fields.h"
+#include "protocol/replies.h"
 
 namespace vh::service {
 namespace {
 
-EndpointReply GetNewData(ServiceContext& context, const httplib::Request& req, const RequestForm& form) {
-  auto userid = form.Single("userid");
-  auto pcid = form.Single("pcid");
-  if (!userid || !pcid || !form.Single("lastlogindate") || form.HasRepeatedField())
-    return {FailureReply("missing field"), std::nullopt, "missing field"};
-  const Verification v = VerifyWebRequest(context, req, form, *userid + *pcid);
-  if (v.verdict != Verdict::Accepted) return {StatusReply("0"), std::nullopt, "refused"};
-  const std::int64_t account = v.signer->id;
-  store::Database& db = context.db;
-  // Digits only: "7x" must not pass as computer 7.
-  const auto own_computer = ComputerOfAccount(db, account, *pcid);
-  if (!own_computer) return {StatusReply("0"), account, "computer of another account"};
-  const std::int64_t computer = *own_computer;
+namespace field = protocol::field;
+
+EndpointReply GetNewData(SignedCall& call) {
+  const std::int64_t account = call.account;
+  const std::int64_t computer = call.computer;
+  store::Database& db = call.db();
 
   IndexDocument index(db);
   // Roots first, then the folders inside them in the order they were made (a parent before its
@@ -67,17 +62,18 @@ EndpointReply GetNewData(ServiceContext& context, const httplib::Request& req, c
               {computer},
               {"folderpath", "folderid", "pcid"}, {"folderpath"});
   for (const char* name : {"vhgroup", "vhfriend", "sharefolder", "sharefolderfriend"}) index.EmptyTable(name);
-  return {{"1"}, account, "", std::make_shared<const IndexDocument>(std::move(index))};
+  return {{protocol::status::kAccepted}, account, "", std::make_shared<const IndexDocument>(std::move(index))};
 }
 
 }  // namespace
 
 void AddIndexEndpoints(httplib::Server& server, ServiceContext& context) {
-  // Signed with the account number followed by the computer number.
-  AddFormEndpoint(server, "/interface/win/getnewdata_d.php",
-                  [&context](const httplib::Request& req, const RequestForm& form) {
-                    return GetNewData(context, req, form);
-                  });
+  AddSignedEndpoint(server, context, protocol::kIndexPath,
+                    {.required = {field::kUserId, field::kComputerId, field::kLastDownload},
+                     .signed_fields = {field::kUserId, field::kComputerId},
+                     .own_computer = true,
+                     .name_missing_field = true},
+                    GetNewData);
 }
 
 }  // namespace vh::service

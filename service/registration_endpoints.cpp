@@ -7,6 +7,7 @@
 #include "service/endpoints.h"
 #include "service/field_checks.h"
 #include "service/storage_keys.h"
+#include "protocol/endpoints.h"
 #include "base/digest.h"
 
 namespace vh::service {
@@ -86,10 +87,7 @@ EndpointReply Register(ServiceContext& context, const httplib::Request& req, con
 
 void AddRegistrationEndpoints(httplib::Server& server, ServiceContext& context) {
   // Unsigned: the account does not exist yet.
-  AddFormEndpoint(server, "/interface/win/reguser_d.php",
-                  [&context](const httplib::Request& req, const RequestForm& form) {
-                    return Register(context, req, form);
-                  });
+  AddFormEndpoint(server, context, protocol::kRegisterPath, Register);
 }
 
 }  // namespace vh::service

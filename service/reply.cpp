@@ -1,6 +1,9 @@
 #include "service/reply.h"
 
+#include <cassert>
+
 #include "base/base64.h"
+#include "protocol/replies.h"
 
 namespace vh::service {
 
@@ -12,16 +15,21 @@ std::string ReplyBody(const ReplyLines& lines) {
 
 ReplyLines StatusReply(std::string_view code) { return {std::string(code)}; }
 
-ReplyLines FailureReply(std::string_view reason) { return {"0", std::string(reason)}; }
+ReplyLines FailureReply(std::string_view reason) { return {protocol::status::kFailed, std::string(reason)}; }
 
-ReplyLines AccountExistsReply() { return {"0", "", "", "", "", "1062"}; }
+ReplyLines AccountExistsReply() {
+  ReplyLines lines(protocol::kAccountExistsLine + 1);
+  lines[0] = protocol::status::kFailed;
+  lines[protocol::kAccountExistsLine] = protocol::kAccountExistsCode;
+  return lines;
+}
 
 ReplyLines AccountReply(const Account& account, std::int64_t computer_id, const Manifest& manifest) {
   // The client Base64-decodes line 24, so the stand-in for "no name" travels encoded too.
   const std::string name_line =
       base::Base64Encode(account.display_name.empty() ? std::string("nil") : account.display_name);
-  return {
-      "1",                                   // 0
+  ReplyLines lines = {
+      protocol::status::kAccepted,           // 0
       std::to_string(account.id),            // 1
       std::to_string(computer_id),           // 2
       account.public_key,                    // 3
@@ -51,6 +59,8 @@ ReplyLines AccountReply(const Account& account, std::int64_t computer_id, const 
       manifest.contextmenu64_version,        // 27
       manifest.contextmenu64_md5,            // 28
   };
+  assert(lines.size() == protocol::account_line::kCount);
+  return lines;
 }
 
 }  // namespace vh::service

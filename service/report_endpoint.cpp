@@ -4,30 +4,30 @@
 
 #include "service/endpoints.h"
 #include "service/index_writer.h"
-#include "service/signed_form.h"
+#include "service/signed_endpoint.h"
 #include "service/time_text.h"
+#include "protocol/endpoints.h"
+#include "protocol/fields.h"
+#include "protocol/replies.h"
 
 namespace vh::service {
 namespace {
 
-EndpointReply ReportEndpoint(ServiceContext& context, const httplib::Request& req, const RequestForm& form) {
-  std::string note;
-  auto f = ReadSignedForm(context, req, form, {"userid", "pcid", "reporttime"}, {"userid", "pcid"}, note);
-  if (!f) return Refuse(note);
-  store::Database& db = context.db;
-  const std::int64_t account = f->signer.id;
-  const auto computer = ComputerOfAccount(db, account, (*f)["pcid"]);
-  if (!computer) return Refuse("computer of another account", account);
+namespace field = protocol::field;
+
+EndpointReply ReportEndpoint(SignedCall& call) {
+  store::Database& db = call.db();
+  const std::int64_t account = call.account;
 
   // Taken before the rows are read, and never past a change still being written: a change made
   // while they are read is reported again next time rather than never.
-  const std::string now = context.changes.CommittedUpTo();
+  const std::string now = call.context.changes.CommittedUpTo();
   // Inclusive: times have one-second resolution, so a change in the second of the previous
   // reply would otherwise be lost; a row reported twice is harmless. Without a readable time
   // nothing is chosen (the client has not loaded an index yet).
-  const std::string& since = (*f)["reporttime"];
+  const std::string& since = call[field::kReportTime];
   const bool readable = IsServiceTime(since);
-  const store::Params params{account, since, *computer, readable ? 1 : 0};
+  const store::Params params{account, since, call.computer, readable ? 1 : 0};
 
   IndexDocument report(db);
   // A parent before its children, as in the index.
@@ -48,17 +48,17 @@ EndpointReply ReportEndpoint(ServiceContext& context, const httplib::Request& re
                {"id", "s3fileid", "folderid", "act", "filename", "version", "size", "pcid", "lastmodifiedtime"},
                {"filename"});
   report.Table("reporttime", "select ? as reporttime", {now}, {"reporttime"}, {});
-  return {{"1"}, account, "", std::make_shared<const IndexDocument>(std::move(report))};
+  return {{protocol::status::kAccepted}, account, "", std::make_shared<const IndexDocument>(std::move(report))};
 }
 
 }  // namespace
 
 void AddReportEndpoints(httplib::Server& server, ServiceContext& context) {
-  // Signed with the account number followed by the computer number.
-  AddFormEndpoint(server, "/interface/win/report_d.php",
-                  [&context](const httplib::Request& req, const RequestForm& form) {
-                    return ReportEndpoint(context, req, form);
-                  });
+  AddSignedEndpoint(server, context, protocol::kReportPath,
+                    {.required = {field::kUserId, field::kComputerId, field::kReportTime},
+                     .signed_fields = {field::kUserId, field::kComputerId},
+                     .own_computer = true},
+                    ReportEndpoint);
 }
 
 }  // namespace vh::service

@@ -9,6 +9,8 @@
 #include "service/field_checks.h"
 #include "service/request_verification.h"
 #include "service/signed_form.h"
+#include "protocol/endpoints.h"
+#include "protocol/replies.h"
 #include "base/paths.h"
 
 namespace vh::service {
@@ -75,7 +77,7 @@ bool BindDefaultFolder(store::Database& db, std::int64_t account_id, std::int64_
 EndpointReply CheckUser(ServiceContext& context, const httplib::Request& req, const RequestForm& form) {
   std::string note;
   auto s = ReadSignIn(form, note);
-  if (!s) return {StatusReply("0"), std::nullopt, note};
+  if (!s) return {StatusReply(protocol::status::kFailed), std::nullopt, note};
   if (auto held_back = AwaitAttemptTurn(context, req, s->username)) return *held_back;
   const Verification verification = VerifyWebRequest(context, req, form, s->username);
   if (verification.verdict == Verdict::BadDate)
@@ -83,11 +85,11 @@ EndpointReply CheckUser(ServiceContext& context, const httplib::Request& req, co
             RefusalNote(verification.verdict)};
   // A copy of a sign-in says nothing of the password: not "98", which asks for it again.
   if (verification.verdict == Verdict::Repeated)
-    return {StatusReply("0"), std::nullopt, RefusalNote(verification.verdict)};
+    return {StatusReply(protocol::status::kFailed), std::nullopt, RefusalNote(verification.verdict)};
   // Unknown name and wrong password look the same from outside.
   if (verification.verdict != Verdict::Accepted) {
     context.attempts.Failed(req.remote_addr, s->username);
-    return {StatusReply("98"), std::nullopt, RefusalNote(verification.verdict)};
+    return {StatusReply(protocol::status::kSignInRefused), std::nullopt, RefusalNote(verification.verdict)};
   }
   context.attempts.Succeeded(s->username);
   const Account& account = *verification.signer;
@@ -105,10 +107,7 @@ EndpointReply CheckUser(ServiceContext& context, const httplib::Request& req, co
 
 void AddSignInEndpoints(httplib::Server& server, ServiceContext& context) {
   // Signed with the account name as the signed fields.
-  AddFormEndpoint(server, "/interface/win/userlogin_d.php",
-                  [&context](const httplib::Request& req, const RequestForm& form) {
-                    return CheckUser(context, req, form);
-                  });
+  AddFormEndpoint(server, context, protocol::kSignInPath, CheckUser);
 }
 
 }  // namespace vh::service

@@ -26,8 +26,8 @@ Verification VerifyWebRequest(ServiceContext& context, const httplib::Request& r
 
 std::optional<SignedForm> ReadSignedForm(ServiceContext& context, const httplib::Request& req,
                                          const RequestForm& form,
-                                         std::initializer_list<std::string_view> required,
-                                         std::initializer_list<std::string_view> signed_fields,
+                                         const std::vector<std::string_view>& required,
+                                         const std::vector<std::string_view>& signed_fields,
                                          std::string& note) {
   if (form.HasRepeatedField()) {
     note = "repeated field";

@@ -3,11 +3,11 @@
 #include <httplib.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "service/accounts.h"
 #include "service/endpoint.h"
@@ -38,8 +38,8 @@ Verification VerifyWebRequest(ServiceContext& context, const httplib::Request& r
 // Nothing, with `note` set to a reason for the log (never a value), otherwise.
 std::optional<SignedForm> ReadSignedForm(ServiceContext& context, const httplib::Request& req,
                                          const RequestForm& form,
-                                         std::initializer_list<std::string_view> required,
-                                         std::initializer_list<std::string_view> signed_fields,
+                                         const std::vector<std::string_view>& required,
+                                         const std::vector<std::string_view>& signed_fields,
                                          std::string& note);
 
 // A decimal count (digits only, at most 18 of them); nothing otherwise.

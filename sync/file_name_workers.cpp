@@ -4,13 +4,12 @@
 #include <optional>
 
 #include "platform/stoppable_thread.h"
-#include "base/base64.h"
 #include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/local_scan.h"
 #include "watch/file_ops.h"
 #include "base/paths.h"
-#include "web/web_request.h"
+#include "web/file_calls.h"
 
 namespace vh::sync {
 namespace {
@@ -43,18 +42,6 @@ std::string CurrentFolderPath(WorkerContext& ctx, const std::string& folder_id,
   return now.empty() ? seen_at : now;
 }
 
-// Asks the service until it accepts that the name is gone; false only when stopped. The version
-// this computer last had goes with it, so that a newer one made elsewhere meanwhile is kept.
-bool ReportNameGone(WorkerContext& ctx, const char* endpoint, const IndexedFile& file,
-                    const std::string& name) {
-  const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
-  web::FormFields fields{"userid=" + user, "folderid=" + file.folder_id, "pcid=" + pc,
-                                  "filename=" + base::Base64Encode(name)};
-  if (file.version > 0) fields.push_back("version=" + std::to_string(file.version));
-  return web::PostUntilDecided(ctx.web, endpoint, fields, user + pc, ctx.password_digest,
-                               ctx.repeat_time, ctx.stop);
-}
-
 // Tells whether the name is still gone once the worker's pause is over. Programs that save by
 // moving the file aside (to a backup name) or deleting it, then writing it anew, have it back by
 // then, and reporting it gone would make the other computers delete a file that exists (its
@@ -76,7 +63,11 @@ void RenameFileWorker(WorkerContext& ctx, TRenameFileInfo task, std::chrono::mil
     base::WriteTraceLog("RenameFileWorker", "not indexed, nothing sent: " + task.OldFileName);
     return;
   }
-  if (!ReportNameGone(ctx, kRenameFilePath, *file, task.OldFileName)) return;
+  // The version this computer last had goes with it, so that a newer one made elsewhere
+  // meanwhile is kept.
+  if (!web::ReportFileRenamed(ctx.ServiceCaller(), {file->folder_id, task.OldFileName, file->version},
+                              ctx.repeat_time))
+    return;
   ctx.db.Execute("delete from localsynchronize where folderid = ? and filename = ?",
                  {file->folder_id, task.OldFileName});
   ++ctx.engine.nRenameFileCount;
@@ -99,7 +90,9 @@ void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task, std::chrono::mil
     base::WriteTraceLog("DeleteFileWorker", "not indexed, nothing sent: " + path);
     return;
   }
-  if (!ReportNameGone(ctx, kDeleteFilePath, *file, task.FileName)) return;
+  if (!web::ReportFileDeleted(ctx.ServiceCaller(), {file->folder_id, task.FileName, file->version},
+                             ctx.repeat_time))
+    return;
   try {
     store::Transaction transaction(ctx.db);
     ctx.db.Execute("delete from localsynchronize where folderid = ? and filename = ?",

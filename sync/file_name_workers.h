@@ -7,9 +7,6 @@
 
 namespace vh::sync {
 
-inline constexpr const char* kRenameFilePath = "/interface/win/renamefile_d.php";
-inline constexpr const char* kDeleteFilePath = "/interface/win/delonefile_d.php";
-
 // How long a rename or deletion waits before the name is reported gone: programs that save by
 // moving the file aside or deleting it, then writing it anew, have it back by then.
 inline constexpr std::chrono::milliseconds kNameSettleTime{3000};

@@ -5,14 +5,13 @@
 #include <algorithm>
 
 #include "platform/stoppable_thread.h"
-#include "base/base64.h"
 #include "base/error_log.h"
 #include "sync/folder_id_wait.h"
 #include "sync/own_disk_changes.h"
 #include "sync/seen_up_to.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
-#include "web/web_request.h"
+#include "web/folder_calls.h"
 
 namespace vh::sync {
 namespace {
@@ -25,12 +24,6 @@ struct FolderTaskClaim {
   ~FolderTaskClaim() { engine.FolderTaskEnded(task); }
 };
 
-bool Accepted(WorkerContext& ctx, const char* endpoint, const web::FormFields& fields,
-              const std::string& signed_fields, std::vector<std::string>* reply = nullptr) {
-  return web::PostUntilDecided(ctx.web, endpoint, fields, signed_fields, ctx.password_digest,
-                               ctx.repeat_time, ctx.stop, reply);
-}
-
 bool IsFolderIdText(const std::string& text) {
   return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
@@ -39,14 +32,14 @@ bool IsFolderIdText(const std::string& text) {
 
 // The service refused a second live folder of the name in the parent and named the one it
 // has: that folder is the one this task meant.
-void TakeOverExistingFolder(WorkerContext& ctx, const std::vector<std::string>& reply,
+void TakeOverExistingFolder(WorkerContext& ctx, const std::string& existing_id,
                             const std::string& parent_id, const TCreateFolderInfo& task,
                             const std::string& path) {
-  if (reply.size() < 2 || reply[0] != "9" || !IsFolderIdText(reply[1])) return;
+  if (!IsFolderIdText(existing_id)) return;
   ctx.db.Execute(
       "insert or replace into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,pcid)"
       " values(?,?,?,?,?,'A',?)",
-      {ctx.userid, reply[1], parent_id, task.FolderName, path, ctx.pcid});
+      {ctx.userid, existing_id, parent_id, task.FolderName, path, ctx.pcid});
   ctx.engine.FolderIdsChanged();
 }
 
@@ -70,13 +63,10 @@ void CreateFolderWorker(WorkerContext& ctx, TCreateFolderInfo task) {
   if (!watch::IsDirectory(path)) return;
   // Reported twice (a listing and an event overlapping, a rescan): made already.
   if (watch::IsActiveFolderPath(ctx.db, path)) return;
-  const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
-  std::vector<std::string> reply;
-  if (!Accepted(ctx, "/interface/win/createfolder_d.php",
-                {"userid=" + user, "folderid=" + task.guid, "prefolderid=" + parent_id,
-                 "foldername=" + base::Base64Encode(task.FolderName), "pcid=" + pc},
-                user + task.guid + parent_id + pc, &reply)) {
-    if (!ctx.stop.stop_requested()) TakeOverExistingFolder(ctx, reply, parent_id, task, path);
+  const web::CreateFolderReply reply =
+      web::CreateFolder(ctx.ServiceCaller(), {task.guid, parent_id, task.FolderName}, ctx.repeat_time);
+  if (!reply.accepted) {
+    if (!ctx.stop.stop_requested()) TakeOverExistingFolder(ctx, reply.existing_folder_id, parent_id, task, path);
     return;
   }
   ctx.db.Execute(
@@ -100,12 +90,7 @@ void RenameFolderWorker(WorkerContext& ctx, TRenameFolderInfo task) {
     if (!ctx.stop.stop_requested()) QueueUnknownFolder(ctx, new_path);
     return;
   }
-  const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
-  if (!Accepted(ctx, "/interface/win/updatefolder_d.php",
-                {"userid=" + user, "folderid=" + id,
-                 "foldername=" + base::Base64Encode(task.NewFolderName), "act=A", "pcid=" + pc},
-                user + id + "A" + pc))
-    return;
+  if (!web::RenameFolder(ctx.ServiceCaller(), {id, task.NewFolderName}, ctx.repeat_time)) return;
   ctx.db.Execute("update folderlist set foldername = ?, act = 'A', pcid = ? where folderid = ?",
                  {task.NewFolderName, ctx.pcid, id});
   if (task.NewFolderName != task.OldFolderName) watch::RebuildFolderPaths(ctx.db);
@@ -157,17 +142,15 @@ void DeleteFolderWorker(WorkerContext& ctx, TDeleteFolderInfo task) {
   // A folder whose creation never reached the service has nothing there to delete.
   const std::string id = WaitForFolderId(ctx, path, WhenNoIdCanCome::kGiveUp);
   if (id.empty()) return;
-  const std::string user = std::to_string(ctx.userid), pc = std::to_string(ctx.pcid);
-  web::FormFields fields{"userid=" + user, "folderid=" + id, "pcid=" + pc};
   // What changed elsewhere after this computer last heard is not its to delete: the service
   // keeps it (and the folders above it) and tells this computer of it again.
-  if (const std::string seen = SeenUpTo(ctx); !seen.empty()) fields.push_back("seen=" + seen);
-  std::vector<std::string> reply;
-  if (!Accepted(ctx, "/interface/win/delfolder_d.php", fields, user + id + pc, &reply)) return;
+  const web::DeleteFolderReply reply =
+      web::DeleteFolder(ctx.ServiceCaller(), {id, SeenUpTo(ctx)}, ctx.repeat_time);
+  if (!reply.accepted) return;
   try {
     store::Transaction transaction(ctx.db);
     MarkFolderDeleted(ctx, id);
-    if (reply.size() > 1) MakeKeptFoldersAgain(ctx, {reply.begin() + 1, reply.end()});
+    MakeKeptFoldersAgain(ctx, reply.kept_folder_ids);
     store::ResultTable row =
         ctx.db.Query("select ifnull(prefolderid,'') as prefolderid, foldername from folderlist"
                      " where folderid = ?",

@@ -9,8 +9,7 @@
 #include "platform/stoppable_thread.h"
 #include "base/error_log.h"
 #include "sync/change_queueing.h"
-#include "web/signature.h"
-#include "web/web_request.h"
+#include "web/document_calls.h"
 
 namespace vh::sync {
 namespace {
@@ -92,17 +91,12 @@ std::string StoredReportTime(store::Database& db) {
 }
 
 bool GetReportData(WorkerContext& ctx, const std::string& report_time, std::stop_token stop) {
-  const std::string user = std::to_string(ctx.userid);
-  const std::string computer = std::to_string(ctx.pcid);
-  const std::string date = web::DateTextNow();
-  const std::string signature = web::RequestSignature(user + computer, date, ctx.password_digest);
-  const web::FormFields fields{"userid=" + user, "pcid=" + computer, "reporttime=" + report_time};
-  std::string bytes;
-  if (!web::PostForDocument(ctx.web, kReportPath, date, signature, fields, kReportTimeout, bytes,
-                            std::move(stop)))
-    return false;
+  web::Caller caller = ctx.ServiceCaller();
+  caller.stop = std::move(stop);
+  const web::DocumentReply reply = web::FetchChangeReport(caller, {report_time}, kReportTimeout);
+  if (!reply.delivered) return false;
   std::string error;
-  auto report = ParseReportDocument(bytes, error);
+  auto report = ParseReportDocument(reply.bytes, error);
   if (!report) {
     base::WriteErrorLog(kTag, "report refused: " + error);
     return false;

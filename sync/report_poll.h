@@ -13,7 +13,6 @@
 
 namespace vh::sync {
 
-inline constexpr std::string_view kReportPath = "/interface/win/report_d.php";
 inline constexpr std::chrono::milliseconds kReportTimeout{60000};
 // The default pause between one handled poll and the next, and after a failed attempt.
 inline constexpr std::chrono::milliseconds kReportPollPause{1000};

@@ -5,14 +5,13 @@
 #include <utility>
 
 #include "platform/bounded_semaphore.h"
-#include "base/base64.h"
 #include "base/digest.h"
 #include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/worker_frame.h"
 #include "watch/index_lookup.h"
 #include "base/paths.h"
-#include "web/web_request.h"
+#include "web/file_calls.h"
 
 namespace vh::sync {
 namespace {
@@ -38,11 +37,7 @@ void KeepBothVersions(WorkerContext& ctx, const TSimpleFileSynchronizeInfo& task
 
 bool CheckLocalFileIsUpload(WorkerContext& ctx, const std::string& folderid,
                             const std::string& filename, const std::string& md5) {
-  const std::string user = std::to_string(ctx.userid);
-  return web::PostUntilDecided(ctx.web, kLocalFileIsUploadPath,
-                               {"userid=" + user, "folderid=" + folderid,
-                                "filename=" + base::Base64Encode(filename), "s3fileid=" + md5},
-                               user + md5, ctx.password_digest, ctx.repeat_time, ctx.stop);
+  return web::CheckContentKnown(ctx.ServiceCaller(), {folderid, filename, md5}, ctx.repeat_time).yes;
 }
 
 std::optional<std::string> ReadableContentMD5(const std::string& path) {

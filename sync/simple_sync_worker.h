@@ -8,8 +8,6 @@
 
 namespace vh::sync {
 
-inline constexpr const char* kLocalFileIsUploadPath = "/interface/win/checklocalfileisupload_d.php";
-
 // Whether the service knows `md5` as the content of some version of that file of the folder.
 // Asks until it answers "1" or "9"; false as well when stopped (callers check the stop).
 bool CheckLocalFileIsUpload(WorkerContext& ctx, const std::string& folderid,

@@ -14,9 +14,12 @@ namespace {
 
 constexpr const char* kLogTag = "UploadConflict";
 
+// Removes the index row of a name: (folderid, filename).
+constexpr const char* kDeleteIndexRow = "delete from localsynchronize where folderid=? and filename=?";
+
 // The conflict copy's name, when it is one entry of the folder.
-std::optional<std::string> ConflictNameOf(const UploadReply& reply) {
-  auto name = base::Base64Decode(reply.Line(1));
+std::optional<std::string> ConflictNameOf(const web::UploadReportReply& reply) {
+  auto name = base::Base64Decode(reply.conflict_name_base64);
   if (!name || !base::IsSafeEntryName(*name) || !base::IsValidUtf8(*name)) return std::nullopt;
   return name;
 }
@@ -31,16 +34,16 @@ bool AnnounceRename(store::Database& db, const std::string& from, const std::str
 }
 
 void QueueServiceVersion(WorkerContext& ctx, const UploadReportInfo& report,
-                         const UploadReply& reply) {
+                         const web::UploadReportReply& reply) {
   TDownloadFileInfo download;
   download.Userid = ctx.userid;
   download.UserName = ctx.user_name;
-  download.s3fileid = reply.Line(6);
+  download.s3fileid = reply.kept_content_id;
   download.FileName = report.file_name;
   download.FullFilename = report.Path();
-  download.version = reply.Version();
-  download.act = reply.Line(3);
-  download.lastmodifiedtime = reply.Line(5);
+  download.version = reply.version;
+  download.act = reply.act;
+  download.lastmodifiedtime = reply.kept_time;
   download.InTime = std::chrono::duration<double>(
                         std::chrono::system_clock::now().time_since_epoch()).count();
   ctx.engine.DownloadFileList.Append(std::move(download));
@@ -49,7 +52,7 @@ void QueueServiceVersion(WorkerContext& ctx, const UploadReportInfo& report,
 }  // namespace
 
 void MoveConflictAside(WorkerContext& ctx, const UploadReportInfo& report,
-                       const UploadReply& reply) {
+                       const web::UploadReportReply& reply) {
   const std::string path = report.Path();
   const auto name = ConflictNameOf(reply);
   if (!name) {
@@ -70,7 +73,7 @@ void MoveConflictAside(WorkerContext& ctx, const UploadReportInfo& report,
   }
   ctx.db.Execute(kDeleteIndexRow, {report.folder_id, report.file_name});
   RecordIndexedVersion(ctx.db, {ctx.userid, report.folder_id, *name, aside, report.md5, "A", 1, report.size,
-                                ctx.pcid, reply.Line(4)});
+                                ctx.pcid, reply.time});
   ctx.db.Execute(
       "insert into operationlog(userid,logtype,proid,selfid,logname,act,filesize,pcid)"
       "values(?,'file',?,?,?,'Add',?,?)",

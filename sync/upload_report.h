@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "sync/worker_context.h"
+#include "web/file_calls.h"
 
 namespace vh::sync {
-
-inline constexpr const char* kUploadReportPath = "/interface/win/s3uplist_d.php";
 
 // One file's report to the web interface.
 struct UploadReportInfo {
@@ -29,9 +28,8 @@ struct UploadReportInfo {
 // report repeated after ctx.repeat_time. Returns the deciding code, or 0 when stopped first.
 int ReportUploadedFile(WorkerContext& ctx, const UploadReportInfo& report);
 
-// Acts on one delivered reply; returns its code (0 for a first line that is not a number).
-// Codes outside 1 to 6 only write the error log.
+// Acts on one delivered reply; returns its code. Codes outside 1 to 6 only write the error log.
 int ApplyUploadReply(WorkerContext& ctx, const UploadReportInfo& report,
-                     const std::vector<std::string>& lines);
+                     const web::UploadReportReply& reply);
 
 }  // namespace vh::sync

@@ -10,14 +10,14 @@
 #include "sync/folder_id_wait.h"
 #include "sync/local_scan.h"
 #include "sync/upload_gates.h"
-#include "sync/upload_reply.h"
 #include "sync/upload_report.h"
 #include "sync/upload_store.h"
 #include "watch/entry_kinds.h"
 #include "watch/file_ops.h"
 #include "base/paths.h"
 #include "web/account.h"
-#include "web/web_request.h"
+#include "protocol/replies.h"
+#include "web/file_calls.h"
 
 namespace vh::sync {
 namespace {
@@ -130,7 +130,7 @@ Sent UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task, const std::
       return {content.md5};
   }
   task.Status = "UploadFileInfoToWeb....";
-  if (ReportUploadedFile(ctx, report) == kConflictCode) return {};
+  if (ReportUploadedFile(ctx, report) == protocol::upload_line::kConflictCode) return {};
   return {content.md5, true};
 }
 
@@ -161,9 +161,7 @@ void FollowUpChangesMadeMeanwhile(WorkerContext& ctx, const std::string& path, c
 }  // namespace
 
 bool CheckWebSameFile(WorkerContext& ctx, const std::string& md5) {
-  const std::string user = std::to_string(ctx.userid);
-  return web::PostUntilDecided(ctx.web, kSameFilePath, {"userid=" + user, "s3fileid=" + md5},
-                               user + md5, ctx.password_digest, ctx.repeat_time, ctx.stop);
+  return web::CheckContentStored(ctx.ServiceCaller(), {md5}, ctx.repeat_time).yes;
 }
 
 void UploadFileWorker(WorkerContext& ctx, TUploadFileInfo task) {

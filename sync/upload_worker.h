@@ -7,8 +7,6 @@
 
 namespace vh::sync {
 
-inline constexpr const char* kSameFilePath = "/interface/win/checkwebsamedile_d.php";
-
 // Carries one local file to the service: waits until no other program has it open, identifies
 // its content, skips what the index or the service already has, stores the rest as an encrypted
 // object and reports the file until the service decides. An upload of an equal content running

@@ -13,6 +13,7 @@
 #include "store/database.h"
 #include "sync/task_engine.h"
 #include "watch/own_changes.h"
+#include "web/service_call.h"
 #include "web/web_context.h"
 
 namespace vh::sync {
@@ -49,6 +50,9 @@ struct WorkerContext {
 
   std::chrono::milliseconds repeat_time{3000};  // nRepeatTime
   std::stop_token stop;                         // shut-down
+
+  // The account and computer as the typed calls of web/ take them.
+  web::Caller ServiceCaller() const { return {web, userid, pcid, password_digest, stop}; }
 };
 
 }  // namespace vh::sync

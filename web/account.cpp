@@ -10,8 +10,12 @@
 #include "base/error_log.h"
 #include "base/paths.h"
 #include "base/text_helpers.h"
+#include "protocol/endpoints.h"
+#include "protocol/fields.h"
+#include "protocol/replies.h"
 #include "web/reply_text.h"
 #include "web/signature.h"
+#include "web/service_call.h"
 #include "web/web_request.h"
 
 namespace vh::web {
@@ -21,8 +25,10 @@ constexpr const char* kLoginCaption = "Vanehold - login";
 constexpr const char* kBadAccountNumber = "1001:We encountered an internal error. Please try again.";
 constexpr const char* kMaintenance = "The server is under maintenance,please login again later.";
 constexpr const char* kBadRegisteredUse = "1023:We encountered an internal error. Please try again.";
-// Lines 0 to 28 of a success reply.
-constexpr std::size_t kSuccessLines = 29;
+namespace field = protocol::field;
+namespace line = protocol::account_line;
+using protocol::kRegisterPath;
+using protocol::kSignInPath;
 
 // The line test, made strict enough for the conversion that follows: "10.5" passes
 // IsNumberText but is no account number or byte count.
@@ -42,12 +48,12 @@ void Warn(const WarnFn& warn, const std::string& text) {
 }
 
 // The fields that describe this computer, common to sign-in and registration.
-void AddComputerFields(const std::string& computer_name, FormFields& fields) {
-  fields.push_back("pcname=" + Base64Text(computer_name));
-  fields.push_back("folderid=" + base::NewGuidText());
-  fields.push_back("folderpath=" + Base64Text(DefaultFolderPath()));
-  fields.push_back("mac=" + platform::GetMacAddress());
-  fields.push_back("language=" + platform::GetLocaleLanguageName());
+void AddComputerFields(const std::string& computer_name, OutgoingForm& form) {
+  form.Unsigned(field::kComputerName, Base64Text(computer_name))
+      .Unsigned(field::kFolderId, base::NewGuidText())
+      .Unsigned(field::kFolderPath, Base64Text(DefaultFolderPath()))
+      .Unsigned(field::kMac, platform::GetMacAddress())
+      .Unsigned(field::kLanguage, platform::GetLocaleLanguageName());
 }
 
 // Sign-in and registration carry the account's secrets, so they never go out without TLS.
@@ -80,52 +86,52 @@ struct SuccessReplyRules {
 // never logged whole.
 int ReadSuccessReply(const std::vector<std::string>& lines, const SuccessReplyRules& rules,
                      const std::string& url, AccountInfo& info, const WarnFn& warn) {
-  if (lines.size() < kSuccessLines) {
+  if (lines.size() < line::kCount) {
     base::WriteErrorLog(rules.tag, "success reply with only " + std::to_string(lines.size()) +
                                         " lines_" + url);
     return kAccountFailed;
   }
-  const auto account_number = WholeNumber(lines[1]);
+  const auto account_number = WholeNumber(lines[line::kAccountNumber]);
   if (!account_number) {
     Warn(warn, kBadAccountNumber);
     return kAccountFailed;
   }
-  const auto computer_number = WholeNumber(lines[2]);
+  const auto computer_number = WholeNumber(lines[line::kComputerNumber]);
   if (!computer_number) {
     base::WriteErrorLog(rules.tag, "computer number is not a number_" + url);
     return kAccountFailed;
   }
   info.account_number = *account_number;
   info.computer_number = *computer_number;
-  info.public_key = lines[3];
-  info.private_key = lines[4];
-  info.user_type = lines[5];
-  info.registration_time = lines[6];
-  info.user_space = lines[7];
-  info.setup_code = lines[9];
-  info.updater_version = lines[11];
-  info.app_version = lines[12];
-  info.updater_md5 = lines[13];
-  info.app_md5 = lines[14];
-  info.language_version = lines[15];
-  info.language_md5 = lines[16];
+  info.public_key = lines[line::kPublicKey];
+  info.private_key = lines[line::kPrivateKey];
+  info.user_type = lines[line::kUserType];
+  info.registration_time = lines[line::kRegistrationTime];
+  info.user_space = lines[line::kQuotaGib];
+  info.setup_code = lines[line::kSetupCode];
+  info.updater_version = lines[line::kUpdaterVersion];
+  info.app_version = lines[line::kAppVersion];
+  info.updater_md5 = lines[line::kUpdaterMd5];
+  info.app_md5 = lines[line::kAppMd5];
+  info.language_version = lines[line::kLanguageVersion];
+  info.language_md5 = lines[line::kLanguageMd5];
   // Never a 64-bit Windows here, so the first pair of each library's lines applies.
-  info.shell_extension_version = lines[17];
-  info.shell_extension_md5 = lines[18];
-  info.main_db_md5 = lines[21];
-  info.shell_db_md5 = lines[22];
-  const auto total_use = WholeNumber(lines[23]);
+  info.shell_extension_version = lines[line::kShellExt32Version];
+  info.shell_extension_md5 = lines[line::kShellExt32Md5];
+  info.main_db_md5 = lines[line::kMainDbMd5];
+  info.shell_db_md5 = lines[line::kShellDbMd5];
+  const auto total_use = WholeNumber(lines[line::kBytesInUse]);
   if (!total_use) {
     Warn(warn, rules.bad_use_message);
     return kAccountFailed;
   }
   info.total_use_size = *total_use;
   if (rules.read_display_name) {
-    const auto name = base::Base64Decode(TrimBlanks(lines[24]));
+    const auto name = base::Base64Decode(TrimBlanks(lines[line::kDisplayName]));
     info.display_name = name && *name != "nil" ? *name : std::string();
   }
-  info.context_menu_version = lines[25];
-  info.context_menu_md5 = lines[26];
+  info.context_menu_version = lines[line::kContextMenu32Version];
+  info.context_menu_md5 = lines[line::kContextMenu32Md5];
   return kAccountSignedIn;
 }
 
@@ -137,17 +143,19 @@ int CheckUser(const WebContext& ctx, const std::string& account, const std::stri
               const std::string& computer_name, AccountInfo& info, const WarnFn& warn,
               std::stop_token stop) {
   if (RefusePlainHttp(ctx, info)) return kAccountFailed;
-  FormFields fields{"username=" + account};
-  AddComputerFields(computer_name, fields);
+  OutgoingForm form;
+  form.Signed(field::kUserName, account);
+  AddComputerFields(computer_name, form);
   const std::string date = DateTextNow();
-  const std::string signature = RequestSignature(account, date, password_digest);
+  const std::string signature = RequestSignature(form.SignedText(), date, password_digest);
   const std::string url = ctx.base_url + kSignInPath;
   std::vector<std::string> lines;
   info.delivered =
-      PostToWeb(ctx, kSignInPath, date, signature, fields, lines, std::move(stop), &info.undelivered);
+      PostToWeb(ctx, kSignInPath, date, signature, form.Fields(), lines, std::move(stop), &info.undelivered);
   if (!info.delivered) return kAccountFailed;
-  if (lines[0] != "1") {
-    if (lines[0] == "98" || lines[0] == "200") return kAccountRefused;
+  if (lines[0] != protocol::status::kAccepted) {
+    if (lines[0] == protocol::status::kSignInRefused || lines[0] == protocol::status::kSignInRefusedOld)
+      return kAccountRefused;
     LogReply("CheckUser", lines, url);
     return kAccountFailed;
   }
@@ -163,20 +171,26 @@ int CreateUser(const WebContext& ctx, const std::string& email, const std::strin
                const std::string& password, const std::string& computer_name, AccountInfo& info,
                const WarnFn& warn, std::stop_token stop) {
   if (RefusePlainHttp(ctx, info)) return kAccountFailed;
-  FormFields fields{"username=" + email, "surname=" + Base64Text(display_name), "pwd=" + password};
-  AddComputerFields(computer_name, fields);
+  OutgoingForm form;
+  form.Unsigned(field::kUserName, email)
+      .Unsigned(field::kDisplayName, Base64Text(display_name))
+      .Unsigned(field::kPassword, password);
+  AddComputerFields(computer_name, form);
   // The request layer logs a "0" reply whole, before this function sees it.
   base::RegisterSecret(password);
   const std::string url = ctx.base_url + kRegisterPath;
   std::vector<std::string> lines;
   info.delivered =
-      PostToWeb(ctx, kRegisterPath, "", "", fields, lines, std::move(stop), &info.undelivered);
+      PostToWeb(ctx, kRegisterPath, "", "", form.Fields(), lines, std::move(stop), &info.undelivered);
   if (!info.delivered) return kAccountFailed;
-  if (lines[0] != "1") {
+  if (lines[0] != protocol::status::kAccepted) {
     // A service that echoed the form must not put the password into the log.
     LogReply("CreateUser", lines, url, password);
-    if (lines[0] != "0") return kAccountOtherReply;
-    return lines.size() > 5 && lines[5] == "1062" ? kAccountExists : kAccountFailed;
+    if (lines[0] != protocol::status::kFailed) return kAccountOtherReply;
+    return lines.size() > protocol::kAccountExistsLine &&
+                   lines[protocol::kAccountExistsLine] == protocol::kAccountExistsCode
+               ? kAccountExists
+               : kAccountFailed;
   }
   const int result = ReadSuccessReply(lines, {"CreateUser", kBadRegisteredUse, false}, url, info, warn);
   if (result != kAccountSignedIn) return result;

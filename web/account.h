@@ -16,9 +16,6 @@ namespace vh::web {
 // Shows a warning message box (or its headless stand-in).
 using WarnFn = std::function<void(const std::string& caption, const std::string& text)>;
 
-inline constexpr const char* kSignInPath = "/interface/win/userlogin_d.php";
-inline constexpr const char* kRegisterPath = "/interface/win/reguser_d.php";
-
 // Results of CheckUser and CreateUser.
 inline constexpr int kAccountSignedIn = 1;
 inline constexpr int kAccountRefused = 98;      // CheckUser: wrong name or password

@@ -1,6 +1,8 @@
 #include "web/connectivity.h"
 
 #include "platform/stoppable_thread.h"
+#include "protocol/endpoints.h"
+#include "protocol/replies.h"
 #include "web/reply_text.h"
 
 namespace vh::web {
@@ -23,12 +25,12 @@ bool AskTestEndpoint(const WebContext& ctx, std::stop_token stop, int attempts,
     HttpRequest request;
     // No attempt can succeed while the proxy setting forbids every request; the caller looks
     // at the setting and decides when to ask again.
-    if (!PrepareServiceRequest(ctx, kTestConnectPath, read_timeout, request)) return false;
+    if (!PrepareServiceRequest(ctx, protocol::kTestConnectPath, read_timeout, request)) return false;
     request.stop = stop;
     const HttpResponse response = PerformRequest(request);
     // An attempt that fails leaves the previous answer as it was.
     if (response.delivered && response.status < 400) answer = TrimBlanks(response.body);
-    if (answer == "1") return true;
+    if (answer == protocol::kProbeAnswer) return true;
     if (!platform::SleepFor(stop, pause)) return false;
   }
   return false;

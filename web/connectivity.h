@@ -8,8 +8,6 @@
 
 namespace vh::web {
 
-inline constexpr const char* kTestConnectPath = "/interface/win/testconnect_d.php";
-
 // The start-up check: up to `attempts` POSTs of an empty form to the test endpoint (10 s read
 // time-out, the configured proxy), pausing `pause` after each answer other than "1". True as
 // soon as the trimmed answer is "1"; false after the last attempt or when stopped, and at once

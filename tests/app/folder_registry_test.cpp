@@ -65,7 +65,7 @@ struct Computer {
 
   test::TempDir data, disk;
   std::unique_ptr<store::Database> main, shell_db;
-  web::FolderRequester requester;
+  web::Caller requester;
   platform::RecordingShellNotifier notifier;
   std::vector<std::string> reconciled, unwatched;
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/endpoints.h"
 #include "service/service_database.h"
 #include "base/base64.h"
 #include "base/digest.h"
@@ -15,8 +16,8 @@
 
 namespace vh::test {
 
-inline constexpr const char* kRegisterPath = "/interface/win/reguser_d.php";
-inline constexpr const char* kSignInPath = "/interface/win/userlogin_d.php";
+using protocol::kRegisterPath;
+using protocol::kSignInPath;
 
 // What a client sends to register; Fields() builds the form as the client does (free texts as
 // Base64 of UTF-8).

@@ -4,22 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "protocol/endpoints.h"
 #include "tests/service/account_requests.h"
 #include "web/signature.h"
 
 namespace vh::test {
 
-inline constexpr const char* kSameContentPath = "/interface/win/checkwebsamedile_d.php";
-inline constexpr const char* kUploadReportPath = "/interface/win/s3uplist_d.php";
-inline constexpr const char* kKnownVersionPath = "/interface/win/checklocalfileisupload_d.php";
-inline constexpr const char* kCreateFolderPath = "/interface/win/createfolder_d.php";
-inline constexpr const char* kUpdateFolderPath = "/interface/win/updatefolder_d.php";
-inline constexpr const char* kDeleteFolderPath = "/interface/win/delfolder_d.php";
-inline constexpr const char* kIndexPath = "/interface/win/getnewdata_d.php";
-inline constexpr const char* kAddBackupFolderPath = "/interface/win/addwatchdir_d.php";
-inline constexpr const char* kBindBackupFolderPath = "/interface/win/bindwatchdir_d.php";
-inline constexpr const char* kUnbindBackupFolderPath = "/interface/win/unbindwatchdir_d.php";
-inline constexpr const char* kRemoveBackupFolderPath = "/interface/win/permanentdelfolder_d.php";
+using protocol::kSameContentPath;
+using protocol::kUploadReportPath;
+using protocol::kCreateFolderPath;
+using protocol::kUpdateFolderPath;
+using protocol::kDeleteFolderPath;
+using protocol::kIndexPath;
+using protocol::kAddBackupFolderPath;
+using protocol::kBindBackupFolderPath;
+using protocol::kUnbindBackupFolderPath;
+using protocol::kRemoveBackupFolderPath;
+// The client calls it the check of a known content; the tests, of a known version.
+inline constexpr const char* kKnownVersionPath = protocol::kKnownContentPath;
 
 // A content id as the client makes it, distinct per `seed`.
 inline std::string ContentId(const std::string& seed) { return base::MD5Text(seed); }

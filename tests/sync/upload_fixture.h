@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/busy_marks.h"
+#include "protocol/endpoints.h"
 #include "platform/shell_notifier.h"
 #include "base/base64.h"
 #include "base/cipher.h"
@@ -32,6 +33,10 @@
 #include "web/web_request.h"
 
 namespace vh::sync::testing {
+
+using protocol::kDeleteFilePath;
+using protocol::kRenameFilePath;
+using protocol::kUploadReportPath;
 
 // Counts announcements and lets a test wait for the first one of a path.
 class WaitableNotifier final : public platform::ShellNotifier {

@@ -1,3 +1,4 @@
+#include "protocol/endpoints.h"
 #include "web/account.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,9 @@
 #include "web/signature.h"
 
 namespace vh::web {
+
+using protocol::kSignInPath;
+using protocol::kRegisterPath;
 namespace {
 
 using vh::test::CannedReply;

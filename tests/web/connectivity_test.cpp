@@ -1,3 +1,4 @@
+#include "protocol/endpoints.h"
 #include "web/connectivity.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include "tests/web/web_test_support.h"
 
 namespace vh::web {
+
+using protocol::kTestConnectPath;
 namespace {
 
 using namespace std::chrono_literals;

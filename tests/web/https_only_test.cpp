@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "protocol/endpoints.h"
 #include "tests/support/canned_server.h"
 #include "tests/web/web_test_support.h"
 #include "web/account.h"
 #include "web/http_client.h"
 
 namespace vh::web {
+
+using protocol::kSignInPath;
 namespace {
 
 using vh::test::CannedReply;

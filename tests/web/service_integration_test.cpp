@@ -2,6 +2,7 @@
 // HTTPS, trusting its self-signed certificate through the extra CA file.
 #include <gtest/gtest.h>
 
+#include "protocol/endpoints.h"
 #include "base/digest.h"
 #include "tests/support/service_fixture.h"
 #include "tests/web/web_test_support.h"
@@ -9,6 +10,8 @@
 #include "web/connectivity.h"
 
 namespace vh::web {
+
+using protocol::kTestConnectPath;
 namespace {
 
 using namespace std::chrono_literals;

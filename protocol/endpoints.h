@@ -1,0 +1,35 @@
+#pragma once
+
+// The paths of the service's web interface, as the client posts to them and the stand-in answers
+// them. The names are the service's own and fixed: a misspelling ("samedile") included.
+namespace vh::protocol {
+
+inline constexpr const char* kTestConnectPath = "/interface/win/testconnect_d.php";
+
+// Account: registration is unsigned, sign-in signed with the account name.
+inline constexpr const char* kRegisterPath = "/interface/win/reguser_d.php";
+inline constexpr const char* kSignInPath = "/interface/win/userlogin_d.php";
+
+// The index and the change report: XML documents, signed with userid + pcid.
+inline constexpr const char* kIndexPath = "/interface/win/getnewdata_d.php";
+inline constexpr const char* kReportPath = "/interface/win/report_d.php";
+
+// File contents and names.
+inline constexpr const char* kSameContentPath = "/interface/win/checkwebsamedile_d.php";
+inline constexpr const char* kUploadReportPath = "/interface/win/s3uplist_d.php";
+inline constexpr const char* kKnownContentPath = "/interface/win/checklocalfileisupload_d.php";
+inline constexpr const char* kRenameFilePath = "/interface/win/renamefile_d.php";
+inline constexpr const char* kDeleteFilePath = "/interface/win/delonefile_d.php";
+
+// Folders inside backup folders.
+inline constexpr const char* kCreateFolderPath = "/interface/win/createfolder_d.php";
+inline constexpr const char* kUpdateFolderPath = "/interface/win/updatefolder_d.php";
+inline constexpr const char* kDeleteFolderPath = "/interface/win/delfolder_d.php";
+
+// The backup folders themselves.
+inline constexpr const char* kAddBackupFolderPath = "/interface/win/addwatchdir_d.php";
+inline constexpr const char* kBindBackupFolderPath = "/interface/win/bindwatchdir_d.php";
+inline constexpr const char* kUnbindBackupFolderPath = "/interface/win/unbindwatchdir_d.php";
+inline constexpr const char* kRemoveBackupFolderPath = "/interface/win/permanentdelfolder_d.php";
+
+}  // namespace vh::protocol

@@ -1,0 +1,32 @@
+#pragma once
+
+// The form field names of the web interface's requests. Which of them an endpoint signs, and in
+// which order, is part of each typed call (web/) and of each endpoint (service/).
+namespace vh::protocol::field {
+
+inline constexpr const char* kUserId = "userid";       // the account number
+inline constexpr const char* kComputerId = "pcid";     // the computer number
+inline constexpr const char* kUserName = "username";   // the account name (an e-mail address)
+inline constexpr const char* kDisplayName = "surname"; // Base64
+inline constexpr const char* kPassword = "pwd";        // as typed; registration only
+inline constexpr const char* kComputerName = "pcname"; // Base64
+inline constexpr const char* kMac = "mac";
+inline constexpr const char* kLanguage = "language";
+
+inline constexpr const char* kFolderId = "folderid";
+inline constexpr const char* kParentFolderId = "prefolderid";
+inline constexpr const char* kFolderName = "foldername";  // Base64
+inline constexpr const char* kFolderPath = "folderpath";  // Base64 of the local path
+inline constexpr const char* kAct = "act";
+inline constexpr const char* kSeen = "seen";
+inline constexpr const char* kIsBackupFolder = "iswatcherdir";
+
+inline constexpr const char* kContentId = "s3fileid";  // the content's MD5
+inline constexpr const char* kFileName = "filename";   // Base64
+inline constexpr const char* kVersion = "version";
+inline constexpr const char* kSize = "size";
+
+inline constexpr const char* kLastDownload = "lastlogindate";
+inline constexpr const char* kReportTime = "reporttime";
+
+}  // namespace vh::protocol::field
