@@ -48,6 +48,8 @@ void EncryptFile(const std::string& source, std::string_view key, const std::str
                  KeyType type);
 void DecryptFile(const std::string& source, std::string_view key, const std::string& dest,
                  KeyType type);
+// EncryptFile for a source already open at `source_fd` (left open), read from its start.
+void EncryptFile(int source_fd, std::string_view key, const std::string& dest, KeyType type);
 
 // Encrypted string: the text's Windows-1252 bytes in zero-padded ECB blocks as UPPERCASE
 // hexadecimal, 32 characters per started block of 16 bytes; an empty text gives "".

@@ -138,36 +138,41 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The destination is made (or emptied) for the source open at `source_fd`, and removed again when
+// the operation fails.
+void RunIntoFile(StreamOperation operation, std::string_view failure, int source_fd,
+                 std::string_view key, const std::string& dest, KeyType type) {
+  struct stat source_st {};
+  struct stat dest_st {};
+  if (::fstat(source_fd, &source_st) == 0 && ::stat(dest.c_str(), &dest_st) == 0 &&
+      SameFile(source_st, dest_st)) {
+    throw CipherError(kDestNotCreated);  // creating the destination would empty the source
+  }
+  const int dest_fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (dest_fd < 0) throw CipherError(kDestNotCreated);
+  try {
+    operation(source_fd, key, dest_fd, type);
+  } catch (...) {
+    ::close(dest_fd);
+    ::unlink(dest.c_str());
+    throw;
+  }
+  if (::close(dest_fd) != 0) {  // a late write-back failure still loses the content
+    ::unlink(dest.c_str());
+    throw CipherError(failure);
+  }
+}
+
 void RunFile(StreamOperation operation, std::string_view failure, const std::string& source,
              std::string_view key, const std::string& dest, KeyType type) {
   // O_NONBLOCK keeps a FIFO from blocking the open; the stream refuses it afterwards.
   const int source_fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (source_fd < 0) throw CipherError(failure);
-  struct stat source_st {};
-  struct stat dest_st {};
-  if (::fstat(source_fd, &source_st) == 0 && ::stat(dest.c_str(), &dest_st) == 0 &&
-      SameFile(source_st, dest_st)) {
-    ::close(source_fd);  // creating the destination would empty the source
-    throw CipherError(kDestNotCreated);
-  }
-  const int dest_fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (dest_fd < 0) {
-    ::close(source_fd);
-    throw CipherError(kDestNotCreated);
-  }
-  try {
-    operation(source_fd, key, dest_fd, type);
-  } catch (...) {
-    ::close(source_fd);
-    ::close(dest_fd);
-    ::unlink(dest.c_str());
-    throw;
-  }
-  ::close(source_fd);
-  if (::close(dest_fd) != 0) {  // a late write-back failure still loses the content
-    ::unlink(dest.c_str());
-    throw CipherError(failure);
-  }
+  struct SourceCloser {
+    int fd;
+    ~SourceCloser() { ::close(fd); }
+  } closer{source_fd};
+  RunIntoFile(operation, failure, source_fd, key, dest, type);
 }
 
 }  // namespace
@@ -183,6 +188,10 @@ void DecryptStream(int source_fd, std::string_view key, int dest_fd, KeyType typ
 void EncryptFile(const std::string& source, std::string_view key, const std::string& dest,
                  KeyType type) {
   RunFile(EncryptStream, kEncryptStreamError, source, key, dest, type);
+}
+
+void EncryptFile(int source_fd, std::string_view key, const std::string& dest, KeyType type) {
+  RunIntoFile(EncryptStream, kEncryptStreamError, source_fd, key, dest, type);
 }
 
 void DecryptFile(const std::string& source, std::string_view key, const std::string& dest,

@@ -40,20 +40,21 @@ struct MdCtxFree {
   void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
 
-// Hashes the whole regular file behind `fd`; false on any read failure.
+// Hashes the whole regular file behind `fd` from its start; false on any read failure.
 bool HashFile(int fd, EVP_MD_CTX* ctx) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   std::vector<unsigned char> buffer(kReadChunk);
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
     if (got == 0) return true;
     if (got < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     if (EVP_DigestUpdate(ctx, buffer.data(), static_cast<std::size_t>(got)) != 1) return false;
+    offset += got;
   }
 }
 
@@ -79,12 +80,16 @@ std::string MD5File(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::string(kEmptyContentMD5);
   const FdCloser closer{fd};
+  return MD5OfOpenFile(fd).value_or(std::string(kEmptyContentMD5));
+}
+
+std::optional<std::string> MD5OfOpenFile(int fd) {
   const std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1 || !HashFile(fd, ctx.get()) ||
       EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) {
-    return std::string(kEmptyContentMD5);
+    return std::nullopt;
   }
   return HexLower({reinterpret_cast<const char*>(digest), length});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ std::string MD5Hex(std::string_view bytes);
 // a directory, a device or pipe, or a read failure part-way) gives the digest of no bytes,
 // kEmptyContentMD5, which callers treat like an empty file.
 std::string MD5File(const std::string& path);
+// The same for the file open at `fd`, read from its start whatever its position; nothing when it
+// is not a regular file or a read fails.
+std::optional<std::string> MD5OfOpenFile(int fd);
 
 inline constexpr std::string_view kEmptyContentMD5 = "d41d8cd98f00b204e9800998ecf8427e";
 

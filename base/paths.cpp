@@ -38,6 +38,15 @@ bool IsBelow(std::string_view path, std::string_view folder) {
          path[folder.size()] == '/';
 }
 
+std::optional<std::string> RelativeTo(std::string_view folder, std::string_view path) {
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  if (folder.empty()) return std::nullopt;
+  if (path == folder) return std::string();
+  const std::size_t start = folder == "/" ? 1 : folder.size() + 1;
+  if (path.size() <= start || !path.starts_with(folder) || path[start - 1] != '/') return std::nullopt;
+  return std::string(path.substr(start));
+}
+
 std::string NewGuidText() {
   std::array<std::uint8_t, 16> bytes{};
   std::size_t filled = 0;
@@ -64,6 +73,17 @@ std::string NewGuidText() {
 bool IsSafeEntryName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+bool SplitIntoEntryNames(std::string_view relative, std::vector<std::string>& names) {
+  for (;;) {
+    const std::size_t slash = relative.find('/');
+    const std::string_view name = relative.substr(0, slash);
+    if (!IsSafeEntryName(name)) return false;
+    names.emplace_back(name);
+    if (slash == std::string_view::npos) return true;
+    relative.remove_prefix(slash + 1);
+  }
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vh::base {
 
@@ -21,6 +23,9 @@ std::string NameOf(std::string_view path);
 std::string JoinPath(std::string_view dir, std::string_view name);
 // True when `path` lies inside `folder` (at any depth, not at it).
 bool IsBelow(std::string_view path, std::string_view folder);
+// `path` relative to `folder`: empty for the folder itself, "a/b" for one below it; nothing when
+// it lies elsewhere or the folder is empty. A trailing "/" of the folder is ignored.
+std::optional<std::string> RelativeTo(std::string_view folder, std::string_view path);
 
 // A random (version 4) GUID as 32 upper-case hexadecimal digits.
 std::string NewGuidText();
@@ -35,6 +40,9 @@ bool IsOwnTemporaryName(std::string_view name);
 // A name received from outside may be used as one entry of a folder only when this holds, so
 // that nothing it names can lie outside that folder.
 bool IsSafeEntryName(std::string_view name);
+// The "/"-separated components of a relative path, each a safe entry name; false (and `names`
+// partly filled) when one is not, an empty text included.
+bool SplitIntoEntryNames(std::string_view relative, std::vector<std::string>& names);
 bool IsValidUtf8(std::string_view text);
 
 }  // namespace vh::base

@@ -56,6 +56,15 @@ inline constexpr const char* kLowDiskCaption = "Vanehold - Low Disk Space";
 // Whether a download may make the folder it writes to.
 enum class FolderCreation { kMake, kMustExist };
 
+// Where a download's folder is reached from.
+struct TargetFolder {
+  FolderCreation creation = FolderCreation::kMake;
+  // The backup folder the target lies in: the folders below it are reached (and made) one at a
+  // time from its descriptor without following a symbolic link. Empty: the folder is taken as
+  // named.
+  std::string root;
+};
+
 class TS3Storage {
  public:
   TS3Storage(std::string public_key, std::string private_key, S3Environment environment);
@@ -68,18 +77,18 @@ class TS3Storage {
                    const std::string& source_path, bool is_binary) const;
 
   // GET /bucket/object. A 200 body goes to a temporary file beside out_file (the folder is made,
-  // with its parents, as the body starts to arrive; when that fails, folder_not_created is
-  // called and 200 returned; with FolderCreation::kMustExist a missing folder is not made and
-  // the call returns 0). Once the service is reachable and the disk has room for it, the
-  // object is decrypted with the file key of `user_name` into a second temporary file that then
-  // replaces out_file. out_file changes only to a complete, decrypted object. 200 also when the
-  // body failed to decrypt (nothing is written then); 0 when no complete reply arrived or a
-  // shut-down came before the object was placed. The low-disk warning names `shown_as` (the
-  // user's file when out_file is a temporary name), else out_file.
+  // with its parents, as the body starts to arrive; when that fails, or a link stands on the
+  // way, folder_not_created is called and 200 returned; with FolderCreation::kMustExist a
+  // missing folder is not made and the call returns 0). Once the service is reachable and the
+  // disk has room for it, the object is decrypted with the file key of `user_name` into a
+  // second temporary file that then replaces out_file; all three are named through the folder's
+  // descriptor. out_file changes only to a complete, decrypted object. 200 also when the body
+  // failed to decrypt (nothing is written then); 0 when no complete reply arrived or a shut-down
+  // came before the object was placed. The low-disk warning names `shown_as` (the user's file
+  // when out_file is a temporary name), else out_file.
   long GetS3Object(const std::string& bucket, const std::string& object,
                    const std::string& user_name, const std::string& out_file,
-                   const std::string& shown_as = {},
-                   FolderCreation folders = FolderCreation::kMake) const;
+                   const std::string& shown_as = {}, const TargetFolder& target = {}) const;
 
   long DeleteS3Object(const std::string& bucket, const std::string& object) const;
   bool DeleteBucket(const std::string& bucket) const;  // true on 204
@@ -133,9 +142,9 @@ class TS3Storage {
   // False when the configured proxy cannot be used: the request must then not go out at all.
   bool BuildRequest(const Call& call, web::HttpRequest& request) const;
   // The download's steps after a complete 200 reply (s3_storage_download.cpp).
-  long PlaceDownload(int received_fd, std::int64_t received_size, const std::string& folder,
-                     const std::string& user_name, const std::string& out_file,
-                     const std::string& shown_as) const;
+  long PlaceDownload(int received_fd, std::int64_t received_size, int folder_fd,
+                     const std::string& folder, const std::string& user_name,
+                     const std::string& out_file, const std::string& shown_as) const;
 
   std::string public_key_;
   std::string private_key_;  // signs requests; never logged

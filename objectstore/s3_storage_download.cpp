@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/beneath.h"
 #include "platform/stoppable_thread.h"
 #include "base/cipher.h"
 #include "base/digest.h"
@@ -24,7 +25,8 @@ constexpr int kTempNameAttempts = 8;
 
 // A file beside the download's target, named so that the directory watcher and start-up
 // reconciliation ignore it ("~" ... ".tmp"). Removed when it goes out of scope unless kept. It is
-// named through its folder's descriptor, so a folder renamed meanwhile still loses it.
+// made, moved and removed through its folder's descriptor (which must outlive it), so a folder
+// renamed meanwhile still loses it and nothing reaches it through a link.
 class TempFile {
  public:
   TempFile() = default;
@@ -33,15 +35,13 @@ class TempFile {
   ~TempFile() {
     if (fd_ >= 0) close(fd_);
     if (!name_.empty()) unlinkat(folder_fd_, name_.c_str(), 0);
-    if (folder_fd_ >= 0) close(folder_fd_);
   }
 
-  bool Create(const std::string& folder, std::string_view kind) {
-    folder_fd_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder_fd_ < 0) return false;
+  bool Create(int folder_fd, const std::string& folder, std::string_view kind) {
+    folder_fd_ = folder_fd;
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
       std::string name = base::NameOf(base::TemporaryNameIn(folder, kind));
-      fd_ = openat(folder_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd_ = openat(folder_fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd_ >= 0) {
         name_ = std::move(name);
         return true;
@@ -51,13 +51,14 @@ class TempFile {
     return false;
   }
 
-  // Moves the file onto `target` (replacing it); the file is no longer removed then.
+  // Moves the file onto `target`, an entry of the same folder (replacing it); the file is no
+  // longer removed then.
   bool RenameOnto(const std::string& target) {
     const bool synced = fsync(fd_) == 0;
     const bool closed = close(fd_) == 0;
     fd_ = -1;
     if (!synced || !closed) return false;
-    if (renameat(folder_fd_, name_.c_str(), AT_FDCWD, target.c_str()) != 0) return false;
+    if (renameat(folder_fd_, name_.c_str(), folder_fd_, base::NameOf(target).c_str()) != 0) return false;
     name_.clear();
     return true;
   }
@@ -87,6 +88,19 @@ bool MakeFolders(const std::string& folder) {
   return std::filesystem::is_directory(folder, error);
 }
 
+// The download's folder, made first when that is allowed.
+platform::Beneath OpenTargetFolder(const std::string& folder, const TargetFolder& target) {
+  const bool make = target.creation == FolderCreation::kMake;
+  if (!target.root.empty()) {
+    return make ? platform::MakeFoldersBeneath(target.root, folder)
+                : platform::OpenBeneath(target.root, folder, O_PATH | O_DIRECTORY);
+  }
+  platform::Beneath opened;
+  if (make && !MakeFolders(folder)) return opened;
+  opened.fd.Reset(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return opened;
+}
+
 // The mount point of the file system holding `folder`; the folder itself when unknown.
 std::string MountPointOf(const std::string& folder) {
   struct stat info{};
@@ -113,23 +127,28 @@ std::string LowDiskText(const std::string& folder, std::int64_t free_bytes,
 
 long TS3Storage::GetS3Object(const std::string& bucket, const std::string& object,
                              const std::string& user_name, const std::string& out_file,
-                             const std::string& shown_as, FolderCreation folders) const {
+                             const std::string& shown_as, const TargetFolder& target) const {
   std::string folder = base::ParentOf(out_file);
   if (folder.empty()) folder = out_file.starts_with('/') ? "/" : ".";
 
   // The folder and the file that receives the body are made only once a 2xx reply's body
   // arrives, so a refused or missing object leaves no trace in the target folder.
+  platform::UniqueFd folder_fd;  // outlives the temporary files named through it
   TempFile received;
   std::int64_t received_size = 0;
   bool folder_failed = false;
   bool temp_failed = false;
   auto open_received = [&] {
     if (received.IsOpen()) return true;
-    if (folders == FolderCreation::kMake && !MakeFolders(folder)) {
-      folder_failed = true;
-    } else if (!received.Create(folder, "download")) {
-      temp_failed = true;
+    platform::Beneath opened = OpenTargetFolder(folder, target);
+    if (opened.problem == platform::BeneathProblem::kLink)
+      base::WriteErrorLog(kTag, "Not following a symbolic link on the way to " + folder);
+    if (!opened.Ok()) {
+      (target.creation == FolderCreation::kMake ? folder_failed : temp_failed) = true;
+      return false;
     }
+    folder_fd = std::move(opened.fd);
+    if (!received.Create(folder_fd.Get(), folder, "download")) temp_failed = true;
     return received.IsOpen();
   };
   Call call{.method = "GET", .path = S3ObjectPath(bucket, object)};
@@ -154,11 +173,11 @@ long TS3Storage::GetS3Object(const std::string& bucket, const std::string& objec
     return 0;
   }
   if (status != 200) return status;
-  return PlaceDownload(received.Fd(), received_size, folder, user_name, out_file,
+  return PlaceDownload(received.Fd(), received_size, folder_fd.Get(), folder, user_name, out_file,
                        shown_as.empty() ? out_file : shown_as);
 }
 
-long TS3Storage::PlaceDownload(int received_fd, std::int64_t received_size,
+long TS3Storage::PlaceDownload(int received_fd, std::int64_t received_size, int folder_fd,
                                const std::string& folder, const std::string& user_name,
                                const std::string& out_file, const std::string& shown_as) const {
   if (env_.service_reachable) {
@@ -179,7 +198,7 @@ long TS3Storage::PlaceDownload(int received_fd, std::int64_t received_size,
 
   TempFile plain;
   try {
-    if (!plain.Create(folder, "plain")) throw base::CipherError(base::kDestNotCreated);
+    if (!plain.Create(folder_fd, folder, "plain")) throw base::CipherError(base::kDestNotCreated);
     base::DecryptStream(received_fd, base::FileKeyOf(user_name), plain.Fd(), base::KeyType::Aes256);
     if (!plain.RenameOnto(out_file)) throw base::CipherError(base::kDecryptStreamError);
   } catch (const std::exception& failure) {

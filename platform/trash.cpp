@@ -1,7 +1,6 @@
 #include "platform/trash.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 
 #include "base/percent_encoding.h"
 
+#include "platform/rename_no_replace.h"
+#include "platform/unique_fd.h"
 #include "platform/user_folders.h"
 #include "base/error_log.h"
 
@@ -35,16 +36,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
-}
-
-// Renames without ever replacing what is already at `to`.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: check, then rename.
-  struct stat existing {};
-  if (lstat(to.c_str(), &existing) == 0) return EEXIST;
-  return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 bool Fail(const std::string& path, const std::string& why) {
@@ -76,22 +67,36 @@ bool MoveToTrash(const std::string& path, const std::string& trash_dir) {
   if (error || base.empty() || base == "." || base == "..") {
     return Fail(path, "not a path of a file or folder");
   }
+  const UniqueFd folder(open(item.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.Valid()) return Fail(path, std::strerror(errno));
+  return MoveToTrash(folder.Get(), base, item.string(), trash_dir);
+}
+
+bool MoveToTrash(int folder, const std::string& name, const std::string& shown_path) {
+  const std::string trash = HomeTrashDir();
+  if (trash.empty()) return Fail(shown_path, "no home folder for the trash");
+  return MoveToTrash(folder, name, shown_path, trash);
+}
+
+bool MoveToTrash(int folder, const std::string& name, const std::string& shown_path,
+                 const std::string& trash_dir) {
   struct stat info {};
-  const std::string source = item.string();
-  if (lstat(source.c_str(), &info) != 0) return Fail(path, std::strerror(errno));
+  if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return Fail(shown_path, std::strerror(errno));
 
   const std::string files = trash_dir + "/files";
   const std::string infos = trash_dir + "/info";
-  fs::create_directories(fs::path(trash_dir).parent_path(), error);  // a new data home
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(trash_dir).parent_path(), error);  // a new data home
   for (const std::string& dir : {trash_dir, files, infos}) {
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Fail(dir, std::strerror(errno));
   }
 
-  const std::string content = "[Trash Info]\nPath=" + PercentEncodePath(source) +
+  const std::string content = "[Trash Info]\nPath=" + PercentEncodePath(shown_path) +
                               "\nDeletionDate=" + DeletionDateNow() + "\n";
   for (int attempt = 1;; ++attempt) {
-    const std::string name = attempt == 1 ? base : base + "." + std::to_string(attempt);
-    const std::string info_file = infos + "/" + name + ".trashinfo";
+    const std::string trashed = attempt == 1 ? name : name + "." + std::to_string(attempt);
+    const std::string info_file = infos + "/" + trashed + ".trashinfo";
     const int fd = open(info_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -102,11 +107,11 @@ bool MoveToTrash(const std::string& path, const std::string& trash_dir) {
       unlink(info_file.c_str());
       return Fail(info_file, "cannot write the trash info");
     }
-    const int rename_error = RenameNoReplace(source, files + "/" + name);
+    const int rename_error = RenameNoReplace(folder, name, AT_FDCWD, files + "/" + trashed);
     if (rename_error == 0) return true;
     unlink(info_file.c_str());
     if (rename_error == EEXIST || rename_error == ENOTEMPTY) continue;  // a stray entry in files/
-    return Fail(path, std::strerror(rename_error));
+    return Fail(shown_path, std::strerror(rename_error));
   }
 }
 

@@ -16,6 +16,11 @@ std::string HomeTrashDir();
 // false, with the item left where it was.
 bool MoveToTrash(const std::string& path);
 bool MoveToTrash(const std::string& path, const std::string& trash_dir);
+// The same for the entry `name` of the folder open at `folder`, whose path `shown_path` the info
+// file records; the entry is renamed through that descriptor.
+bool MoveToTrash(int folder, const std::string& name, const std::string& shown_path);
+bool MoveToTrash(int folder, const std::string& name, const std::string& shown_path,
+                 const std::string& trash_dir);
 
 // A path in the percent-encoded form of the "Path=" key: every byte except unreserved ASCII
 // (letters, digits, "-", ".", "_", "~") and "/" becomes "%XX".

@@ -5,6 +5,7 @@
 #include "sync/change_queueing.h"
 #include "sync/simple_sync_worker.h"
 #include "sync/worker_frame.h"
+#include "watch/index_lookup.h"
 #include "base/paths.h"
 
 namespace vh::sync {
@@ -24,7 +25,7 @@ void CheckBothFileWorker(WorkerContext& ctx, TCheckBothFileInfo task) {
   const ComparedCount compared{ctx.engine};
 
   const std::string path = base::JoinPath(task.ParentDir, task.FileName);
-  const std::optional<std::string> md5 = ReadableContentMD5(path);
+  const std::optional<std::string> md5 = ReadableContentMD5(watch::BackupRootOf(ctx.db, path), path);
   if (!md5) return;
   if (*md5 == task.s3fileid) {
     // The version the index names is on disk here: should it go while the client is off, the

@@ -1,13 +1,12 @@
 #include "sync/deleted_elsewhere.h"
 
-#include <unistd.h>
-
 #include <optional>
 
-#include "base/digest.h"
 #include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/simple_sync_worker.h"
+#include "watch/backup_entries.h"
+#include "watch/index_lookup.h"
 
 namespace vh::sync {
 namespace {
@@ -22,7 +21,8 @@ void KeepEdit(WorkerContext& ctx, const LocalCopy& copy) {
 }  // namespace
 
 bool RemoveDeletedElsewhere(WorkerContext& ctx, const LocalCopy& copy) {
-  const std::optional<std::string> md5 = ReadableContentMD5(copy.path);
+  const std::string root = watch::BackupRootOf(ctx.db, copy.path);
+  const std::optional<std::string> md5 = ReadableContentMD5(root, copy.path);
   if (!md5) return false;
   const bool stored =
       *md5 == copy.indexed_md5 || CheckLocalFileIsUpload(ctx, copy.folderid, copy.name, *md5);
@@ -32,11 +32,11 @@ bool RemoveDeletedElsewhere(WorkerContext& ctx, const LocalCopy& copy) {
     return false;
   }
   // Read again just before deleting: a change made while the service was asked is an edit.
-  if (base::MD5File(copy.path) != *md5) {
+  if (watch::ContentMD5Below(root, copy.path) != *md5) {
     KeepEdit(ctx, copy);
     return false;
   }
-  if (unlink(copy.path.c_str()) != 0) {
+  if (!watch::DeleteFileBelow(root, copy.path)) {
     base::WriteErrorLog(kTag, "Cannot delete " + copy.path);
     return false;
   }

@@ -15,7 +15,8 @@ struct LocalCopy {
 // Deletes the file (permanently) when it holds a content the service stored for that name, the
 // indexed one or an earlier version: it was deleted elsewhere, whichever version had reached
 // this computer. A content the service has never seen for the name is an edit made here: it is
-// kept and queued for upload. True when the file was deleted; the index row is the caller's.
+// kept and queued for upload. A file reached through a symbolic link is neither read nor deleted
+// (logged). True when the file was deleted; the index row is the caller's.
 bool RemoveDeletedElsewhere(WorkerContext& ctx, const LocalCopy& copy);
 
 }  // namespace vh::sync

@@ -2,43 +2,24 @@
 
 #include <sys/stat.h>
 
-#include <string_view>
+#include <optional>
+#include <vector>
 
 #include "platform/stoppable_thread.h"
 #include "base/digest.h"
+#include "watch/backup_entries.h"
 #include "watch/file_ops.h"
+#include "watch/index_lookup.h"
 #include "base/paths.h"
 
 namespace vh::sync {
-namespace {
-
-// Every "/"-separated component of `relative` is a safe entry name (so none is empty, "." or
-// "..").
-bool AllComponentsSafe(std::string_view relative) {
-  for (;;) {
-    const std::size_t slash = relative.find('/');
-    if (!base::IsSafeEntryName(relative.substr(0, slash))) return false;
-    if (slash == std::string_view::npos) return true;
-    relative.remove_prefix(slash + 1);
-  }
-}
-
-}  // namespace
 
 bool IsSafeDownloadTarget(store::Database& db, const TDownloadFileInfo& task) {
   if (!base::IsSafeEntryName(task.FileName)) return false;
-  const std::string& target = task.FullFilename;
-  store::ResultTable roots = db.Query("select folderpath from localwatcherfolderlist");
-  for (; !roots.Eof(); roots.Next()) {
-    std::string root = roots.AsString("folderpath");
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    if (root.empty() || root.front() != '/') continue;
-    const std::string prefix = root == "/" ? root : root + "/";
-    if (target.size() > prefix.size() && target.starts_with(prefix) &&
-        AllComponentsSafe(std::string_view(target).substr(prefix.size())))
-      return true;
-  }
-  return false;
+  const std::string root = watch::BackupRootOf(db, task.FullFilename);
+  const std::optional<std::string> relative = base::RelativeTo(root, task.FullFilename);
+  std::vector<std::string> names;
+  return relative && base::SplitIntoEntryNames(*relative, names);
 }
 
 TargetState CheckTarget(WorkerContext& ctx, const TDownloadFileInfo& task) {
@@ -59,7 +40,7 @@ TargetState CheckTarget(WorkerContext& ctx, const TDownloadFileInfo& task) {
     if (!watch::IsFileInUse(target)) break;
     if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return TargetState::kStopped;
   }
-  const std::string content = base::MD5File(target);
+  const std::string content = watch::ContentMD5Below(watch::BackupRootOf(ctx.db, target), target);
   if (content == task.s3fileid) return TargetState::kAlreadyCurrent;
   if (!task.LocalFileMD5.empty() && content == task.LocalFileMD5)
     return TargetState::kReplaceable;

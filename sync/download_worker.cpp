@@ -1,11 +1,8 @@
 #include "sync/download_worker.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -16,6 +13,8 @@
 #include "sync/download_folder.h"
 #include "sync/download_target.h"
 #include "sync/index_record.h"
+#include "sync/pending_file.h"
+#include "watch/backup_entries.h"
 #include "watch/index_lookup.h"
 #include "base/paths.h"
 
@@ -27,84 +26,30 @@ constexpr std::string_view kTag = "DownloadFileWorker";
 // the file cannot be made) will not improve by repeating it for ever.
 constexpr int kBadContentAttempts = 3;
 
-// The content being gathered: a file beside the target, named so that the directory watcher and
-// reconciliation ignore it ("~" ... ".tmp"). Removed unless it was moved into place. When its
-// folder already exists it is removed and moved through the folder's descriptor, so a folder
-// renamed meanwhile neither keeps it nor lets it land under the old path.
-class PendingFile {
- public:
-  explicit PendingFile(const std::string& folder)
-      : path_(base::TemporaryNameIn(folder)),
-        name_(base::NameOf(path_)),
-        folder_fd_(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
-  ~PendingFile() {
-    Discard();
-    if (folder_fd_ >= 0) close(folder_fd_);
-  }
-  PendingFile(const PendingFile&) = delete;
-  PendingFile& operator=(const PendingFile&) = delete;
-
-  const std::string& Path() const { return path_; }
-  void Discard() const {
-    if (folder_fd_ >= 0) {
-      unlinkat(folder_fd_, name_.c_str(), 0);
-    } else {
-      unlink(path_.c_str());
-    }
-  }
-  bool MoveOnto(const std::string& target) const {
-    if (folder_fd_ >= 0) return renameat(folder_fd_, name_.c_str(), AT_FDCWD, target.c_str()) == 0;
-    return rename(path_.c_str(), target.c_str()) == 0;
-  }
-  bool CreateEmpty() const {
-    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return fd >= 0 && close(fd) == 0;
-  }
-  bool CopyFrom(const std::string& source) const {
-    std::error_code error;
-    return std::filesystem::copy_file(source, path_,
-                                      std::filesystem::copy_options::overwrite_existing, error);
-  }
-  bool Holds(const std::string& s3fileid) const {
-    return access(path_.c_str(), F_OK) == 0 && base::MD5File(path_) == s3fileid;
-  }
-
- private:
-  std::string path_;
-  std::string name_;
-  int folder_fd_;
-};
-
-bool MakeFolders(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (std::filesystem::is_directory(folder, error)) return true;
-  base::WriteErrorLog(kTag, "Cannot create the folder " + folder);
-  return false;
-}
-
 enum class Fetch { kPlaced, kMissing, kRetry, kBadContent };
 
 // `folders` says whether the file's folder may be made: only when it was missing from the start,
 // since one renamed away meanwhile must not come back under its old name.
 Fetch Obtain(WorkerContext& ctx, const TDownloadFileInfo& task, const std::string& local_copy,
-             const PendingFile& pending, objectstore::FolderCreation folders) {
+             PendingFile& pending, const objectstore::TargetFolder& folder) {
   const bool local = task.s3fileid == base::kEmptyContentMD5 || !local_copy.empty();
   // The fetch makes the folder itself once content arrives, so a missing object leaves no
   // folder behind for the watcher to report.
-  if (local && folders == objectstore::FolderCreation::kMake &&
-      !MakeFolders(base::ParentOf(task.FullFilename)))
+  if (local && folder.creation == objectstore::FolderCreation::kMake && !pending.MakeFolder()) {
+    base::WriteErrorLog(kTag, "Cannot create the folder " + base::ParentOf(task.FullFilename));
     return Fetch::kBadContent;
+  }
   if (task.s3fileid == base::kEmptyContentMD5)
     return pending.CreateEmpty() ? Fetch::kPlaced : Fetch::kBadContent;
   // The local copy may have changed since it was found: only a verified copy counts.
-  if (!local_copy.empty() && pending.CopyFrom(local_copy) && pending.Holds(task.s3fileid))
+  if (!local_copy.empty() && pending.CopyFrom(watch::BackupRootOf(ctx.db, local_copy), local_copy) &&
+      pending.Holds(task.s3fileid))
     return Fetch::kPlaced;
   pending.Discard();
 
   const std::string object = std::to_string(task.Userid) + "_" + task.s3fileid;
   const long status = ctx.s3.GetS3Object(ctx.bucket, object, task.UserName, pending.Path(),
-                                         task.FullFilename, folders);
+                                         task.FullFilename, folder);
   if (status == 404) return Fetch::kMissing;
   if (status != 200) return Fetch::kRetry;
   if (pending.Holds(task.s3fileid)) return Fetch::kPlaced;
@@ -125,16 +70,17 @@ bool FolderMoved(const FolderIdentity* folder, const TDownloadFileInfo& task) {
 }
 
 // Gathers the content into `pending`; kNotPlaced when the task ends without it.
-Placement GatherContent(WorkerContext& ctx, const TDownloadFileInfo& task,
-                        const PendingFile& pending, const FolderIdentity* folder) {
+Placement GatherContent(WorkerContext& ctx, const std::string& root, const TDownloadFileInfo& task,
+                        PendingFile& pending, const FolderIdentity* folder) {
   const std::string local_copy = task.s3fileid == base::kEmptyContentMD5
                                      ? std::string()
                                      : FindLocalCopyByContent(ctx.db, task.s3fileid);
+  const objectstore::TargetFolder target{folder != nullptr ? objectstore::FolderCreation::kMustExist
+                                                           : objectstore::FolderCreation::kMake,
+                                         root};
   int bad_attempts = 0;
   for (;;) {
-    const Fetch fetch = Obtain(ctx, task, local_copy, pending,
-                               folder != nullptr ? objectstore::FolderCreation::kMustExist
-                                                 : objectstore::FolderCreation::kMake);
+    const Fetch fetch = Obtain(ctx, task, local_copy, pending, target);
     if (fetch == Fetch::kPlaced) return Placement::kPlaced;
     if (fetch == Fetch::kMissing) return Placement::kNotPlaced;
     if (FolderMoved(folder, task)) return Placement::kFolderMoved;
@@ -170,10 +116,10 @@ bool MoveLocalEditAside(WorkerContext& ctx, const TDownloadFileInfo& task) {
 
 // Gathers the content beside the target and moves it into place after reading the target's
 // state afresh, since the file may have changed while the content was on its way.
-Placement PlaceContent(WorkerContext& ctx, const TDownloadFileInfo& task,
+Placement PlaceContent(WorkerContext& ctx, const std::string& root, const TDownloadFileInfo& task,
                        const FolderIdentity* folder) {
-  PendingFile pending(base::ParentOf(task.FullFilename));
-  const Placement gathered = GatherContent(ctx, task, pending, folder);
+  PendingFile pending(root, base::ParentOf(task.FullFilename));
+  const Placement gathered = GatherContent(ctx, root, task, pending, folder);
   if (gathered != Placement::kPlaced) return gathered;
   switch (CheckTarget(ctx, task)) {
     case TargetState::kChangedLocally:
@@ -209,9 +155,9 @@ std::string OutermostMissingFolder(std::string folder) {
 }
 
 // Removes `folder` and its parents up to `outermost` while they are empty.
-void RemoveEmptyFolders(std::string folder, const std::string& outermost) {
+void RemoveEmptyFolders(const std::string& root, std::string folder, const std::string& outermost) {
   if (outermost.empty()) return;
-  while (rmdir(folder.c_str()) == 0 && folder != outermost) folder = base::ParentOf(folder);
+  while (watch::RemoveEmptyFolderBelow(root, folder) && folder != outermost) folder = base::ParentOf(folder);
 }
 
 // The content is on disk now, so the index may name its version.
@@ -249,7 +195,8 @@ std::string FindLocalCopyByContent(store::Database& db, const std::string& s3fil
     const std::string name = rows.AsString("filename");
     if (dir.empty() || !base::IsSafeEntryName(name)) continue;
     const std::string candidate = base::JoinPath(dir, name);
-    if (access(candidate.c_str(), F_OK) == 0 && base::MD5File(candidate) == s3fileid)
+    if (access(candidate.c_str(), F_OK) == 0 &&
+        watch::ContentMD5Below(watch::BackupRootOf(db, candidate), candidate) == s3fileid)
       return candidate;
   }
   return {};
@@ -266,7 +213,8 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
                                    task.FullFilename);
     return;
   }
-  if (!DownloadFolderReady(ctx, task)) return;
+  const std::string root = watch::BackupRootOf(ctx.db, task.FullFilename);
+  if (!DownloadFolderReady(ctx, root, task)) return;
   // Looked at before fetching (nothing to do, or nothing we may do), and again just before the
   // rename, since the file may change while the content is on its way.
   switch (CheckTarget(ctx, task)) {
@@ -294,14 +242,14 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
   if (ctx.own_changes != nullptr && !outermost_new.empty())
     own.emplace(ctx.own_changes->Mark({outermost_new}));
   std::optional<FolderIdentity> existing_folder;
-  if (outermost_new.empty()) existing_folder.emplace(folder);
-  switch (PlaceContent(ctx, task, existing_folder ? &*existing_folder : nullptr)) {
+  if (outermost_new.empty()) existing_folder.emplace(root, folder);
+  switch (PlaceContent(ctx, root, task, existing_folder ? &*existing_folder : nullptr)) {
     case Placement::kPlaced:
       RecordDownload(ctx, task);
       return;
     case Placement::kNotPlaced:
       // Folders made for a content that never arrived would reach the service as new folders.
-      RemoveEmptyFolders(folder, outermost_new);
+      RemoveEmptyFolders(root, folder, outermost_new);
       return;
     case Placement::kFolderMoved:
       // The task follows the folder once the index has its new path.

@@ -1,10 +1,10 @@
 #include "sync/own_disk_changes.h"
 
-#include <filesystem>
-
 #include "base/error_log.h"
 #include "base/paths.h"
+#include "watch/backup_entries.h"
 #include "watch/file_ops.h"
+#include "watch/index_lookup.h"
 
 namespace vh::sync {
 
@@ -20,9 +20,8 @@ bool MakeFolderAsOwn(WorkerContext& ctx, const std::string& path, const char* ta
        folder = base::ParentOf(folder))
     made.push_back(folder);
   auto mark = MarkOwn(ctx, std::move(made), watch::OwnChanges::Reach::kItselfOnly);
-  std::error_code ignored;
-  std::filesystem::create_directories(path, ignored);
-  if (watch::IsDirectory(path)) return true;
+  // Made from the backup folder's root without following a link on the way.
+  if (watch::MakeFoldersBelow(watch::BackupRootOf(ctx.db, path), path).Ok()) return true;
   base::WriteErrorLog(tag, "Cannot create the folder " + path);
   return false;
 }

@@ -1,15 +1,15 @@
 #include "sync/reconciliation.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <utility>
 
 #include "sync/change_queueing.h"
 #include "sync/changed_on_service.h"
 #include "sync/deleted_elsewhere.h"
 #include "sync/local_scan.h"
 #include "base/error_log.h"
+#include "watch/backup_entries.h"
 #include "watch/entry_kinds.h"
 #include "watch/file_ops.h"
 #include "base/paths.h"
@@ -22,15 +22,9 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-void MakeDirectory(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::create_directories(path, ignored);
-}
-
-
 class Reconciler {
  public:
-  Reconciler(WorkerContext& ctx) : ctx_(ctx) {}
+  Reconciler(WorkerContext& ctx, std::string root) : ctx_(ctx), root_(std::move(root)) {}
 
   void RemotePass(const std::string& folder_id, const std::string& root_path) {
     store::Database& db = ctx_.db;
@@ -65,7 +59,7 @@ class Reconciler {
     const std::vector<LocalEntry> entries = ListLocalEntries(path, &leftovers);
     // Written by a run that ended before it could move or remove them; no task of this run
     // writes to a folder before it is reconciled.
-    for (const std::string& name : leftovers) unlink(base::JoinPath(path, name).c_str());
+    for (const std::string& name : leftovers) watch::DeleteFileBelow(root_, base::JoinPath(path, name));
     for (const LocalEntry& entry : entries) {
       if (entry.is_folder)
         LocalFolder(path, entry.name);
@@ -108,7 +102,7 @@ class Reconciler {
       // Renamed on another computer.
       const std::string old_path = parent + "/" + row.AsString("foldername");
       if (!row.AsString("foldername").empty() && watch::IsDirectory(old_path))
-        was_here = watch::RenameOnDisk(old_path, local_path) && parent_was_here;
+        was_here = watch::RenameOnDisk(root_, old_path, local_path) && parent_was_here;
       else
         MakeDirectory(local_path);
       UpdateFolder(folder_id, local_path, name, act);
@@ -183,7 +177,7 @@ class Reconciler {
       watch::CountFilesInFolder(row.AsString("local_path"), files);
       if (files > 0) {
         ctx_.engine.QueueFolderRename({row.AsString("folderid"), name, name, path, TaskTimeNow(), 0});
-      } else if (watch::RecycleFolder(sub)) {
+      } else if (watch::RecycleFolder(root_, sub)) {
         ++ctx_.engine.nDeleteFolderCount;
         return;
       }
@@ -201,7 +195,11 @@ class Reconciler {
     QueueCheckBothFile(ctx_, row, path, name);
   }
 
+  // Never made through a link below the backup folder's root.
+  void MakeDirectory(const std::string& path) { watch::MakeFoldersBelow(root_, path); }
+
   WorkerContext& ctx_;
+  const std::string root_;
   std::vector<LocalCopy> deleted_elsewhere_;
 };
 
@@ -211,7 +209,7 @@ bool ReconcileBackupFolder(WorkerContext& ctx, const ReconcileFolder& folder,
                            std::mutex& reconcile_lock,
                            const std::function<void(const std::string& status)>& hint) {
   std::lock_guard lock(reconcile_lock);
-  Reconciler reconciler(ctx);
+  Reconciler reconciler(ctx, folder.path);
   hint("Status:Scan Remote Folder...");
   try {
     store::Transaction transaction(ctx.db);

@@ -1,18 +1,17 @@
 #include "sync/remote_folder_deletion.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <vector>
 
-#include "base/digest.h"
 #include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/folder_workers.h"
 #include "sync/local_scan.h"
 #include "sync/own_disk_changes.h"
 #include "watch/entry_kinds.h"
+#include "watch/backup_entries.h"
 #include "watch/file_ops.h"
+#include "watch/index_lookup.h"
 #include "base/paths.h"
 
 namespace vh::sync {
@@ -28,12 +27,13 @@ struct FolderContents {
   std::vector<std::string> sent, unsent;
 };
 
-bool IsSent(WorkerContext& ctx, const std::string& path) {
+bool IsSent(WorkerContext& ctx, const std::string& root, const std::string& path) {
   const store::ResultTable row = FindFileRow(ctx.db, base::ParentOf(path), base::NameOf(path));
-  return row.Count() > 0 && row.AsString("act") != "D" && base::MD5File(path) == row.AsString("s3fileid");
+  return row.Count() > 0 && row.AsString("act") != "D" &&
+         watch::ContentMD5Below(root, path) == row.AsString("s3fileid");
 }
 
-FolderContents ContentsOf(WorkerContext& ctx, const std::string& folder) {
+FolderContents ContentsOf(WorkerContext& ctx, const std::string& root, const std::string& folder) {
   FolderContents contents;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::end(it); it.increment(ec)) {
@@ -42,7 +42,7 @@ FolderContents ContentsOf(WorkerContext& ctx, const std::string& folder) {
     if (fs::is_directory(status)) {
       contents.folders.push_back(path);
     } else if (fs::is_regular_file(status) && !watch::IsIgnoredName(it->path().filename().string())) {
-      (IsSent(ctx, path) ? contents.sent : contents.unsent).push_back(path);
+      (IsSent(ctx, root, path) ? contents.sent : contents.unsent).push_back(path);
     }
   }
   return contents;
@@ -50,11 +50,14 @@ FolderContents ContentsOf(WorkerContext& ctx, const std::string& folder) {
 
 // Removes the files the service has, read once more just before (they may have changed since),
 // then the folders left empty, deepest first.
-void RemoveSentFiles(WorkerContext& ctx, const FolderContents& contents, const std::string& folder) {
+void RemoveSentFiles(WorkerContext& ctx, const std::string& root, const FolderContents& contents,
+                     const std::string& folder) {
   for (const std::string& path : contents.sent)
-    if (IsSent(ctx, path) && unlink(path.c_str()) != 0) base::WriteErrorLog(kTag, "Cannot delete " + path);
-  for (auto it = contents.folders.rbegin(); it != contents.folders.rend(); ++it) rmdir(it->c_str());
-  rmdir(folder.c_str());
+    if (IsSent(ctx, root, path) && !watch::DeleteFileBelow(root, path))
+      base::WriteErrorLog(kTag, "Cannot delete " + path);
+  for (auto it = contents.folders.rbegin(); it != contents.folders.rend(); ++it)
+    watch::RemoveEmptyFolderBelow(root, *it);
+  watch::RemoveEmptyFolderBelow(root, folder);
 }
 
 // The folder and those below it that are still on disk.
@@ -69,7 +72,10 @@ std::vector<std::string> KeptFolders(const FolderContents& contents, const std::
 }  // namespace
 
 void ApplyRemoteFolderDeletion(WorkerContext& ctx, const std::string& folder_id, const std::string& path) {
-  const FolderContents contents = ContentsOf(ctx, path);
+  const std::string root = watch::BackupRootOf(ctx.db, path);
+  // Neither what lies behind a link on the way is looked at nor the index changed (logged).
+  if (!watch::OpenFolderBelow(root, path).Ok()) return;
+  const FolderContents contents = ContentsOf(ctx, root, path);
   const bool keeps_files = !contents.unsent.empty();
   // Only what this removes is marked: a folder that keeps files stays the user's, and a change
   // made in it meanwhile (a rename, a new file) must still reach the service.
@@ -77,8 +83,8 @@ void ApplyRemoteFolderDeletion(WorkerContext& ctx, const std::string& folder_id,
   if (keeps_files) {
     base::WriteErrorLog(kTag, "Kept " + std::to_string(contents.unsent.size()) + " file(s) of " + path +
                                    ", deleted elsewhere: they were made or changed here and go up again");
-    RemoveSentFiles(ctx, contents, path);
-  } else if (watch::RecycleFolder(path)) {
+    RemoveSentFiles(ctx, root, contents, path);
+  } else if (watch::RecycleFolder(root, path)) {
     ++ctx.engine.nDeleteFolderCount;
   } else {
     base::WriteErrorLog(kTag, "Cannot recycle " + path);

@@ -10,7 +10,8 @@ namespace vh::sync {
 // below it that the service has not seen there (made here, or changed since the index recorded
 // them) are not lost with it: they stay where they are, the other files go, and the folders that
 // still hold something are sent up again as new folders. Without such files the whole folder
-// goes to the trash. Either way the index marks the folder and everything below it deleted.
+// goes to the trash. Either way the index marks the folder and everything below it deleted. A
+// folder reached through a symbolic link is left alone, and its index rows with it (logged).
 void ApplyRemoteFolderDeletion(WorkerContext& ctx, const std::string& folder_id, const std::string& path);
 
 }  // namespace vh::sync

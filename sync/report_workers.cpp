@@ -9,6 +9,7 @@
 #include "sync/local_scan.h"
 #include "sync/own_disk_changes.h"
 #include "sync/remote_folder_deletion.h"
+#include "watch/backup_entries.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
 #include "base/paths.h"
@@ -115,7 +116,7 @@ void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const K
     ++ctx.engine.nRenameFolderCount;
     if (folder.local_path != path) {
       auto mark = MarkOwn(ctx, {folder.local_path, path});
-      if (!watch::RenameOnDisk(folder.local_path, path))
+      if (!watch::RenameOnDisk(watch::BackupRootOf(ctx.db, path), folder.local_path, path))
         base::WriteErrorLog(kFolderTag, "Cannot move " + folder.local_path + " to " + path);
     }
   } else {  // deleted here, revived elsewhere

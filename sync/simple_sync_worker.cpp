@@ -1,7 +1,6 @@
 #include "sync/simple_sync_worker.h"
 
 #include <chrono>
-#include <filesystem>
 #include <utility>
 
 #include "platform/bounded_semaphore.h"
@@ -9,6 +8,7 @@
 #include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/worker_frame.h"
+#include "watch/backup_entries.h"
 #include "watch/index_lookup.h"
 #include "base/paths.h"
 #include "web/file_calls.h"
@@ -40,21 +40,18 @@ bool CheckLocalFileIsUpload(WorkerContext& ctx, const std::string& folderid,
   return web::CheckContentKnown(ctx.ServiceCaller(), {folderid, filename, md5}, ctx.repeat_time).yes;
 }
 
-std::optional<std::string> ReadableContentMD5(const std::string& path) {
-  std::string md5 = base::MD5File(path);
-  if (md5 != base::kEmptyContentMD5) return md5;
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (!error && size > 0) {
-    base::WriteErrorLog(kTag, "Cannot read " + path);
-    return std::nullopt;
-  }
-  return md5;  // empty, or gone (the steps below then act on a missing file)
+std::optional<std::string> ReadableContentMD5(const std::string& root, const std::string& path) {
+  const platform::Beneath file = watch::OpenFileBelow(root, path);
+  // Gone: the steps below then act on a missing file.
+  if (file.problem == platform::BeneathProblem::kMissing) return std::string(base::kEmptyContentMD5);
+  std::optional<std::string> md5 = file.Ok() ? base::MD5OfOpenFile(file.fd.Get()) : std::nullopt;
+  if (!md5) base::WriteErrorLog(kTag, "Cannot read " + path);
+  return md5;
 }
 
 void SynchronizeBothSides(WorkerContext& ctx, const TSimpleFileSynchronizeInfo& task) {
   const std::string path = base::JoinPath(task.ParentDir, task.FileName);
-  const std::optional<std::string> md5 = ReadableContentMD5(path);
+  const std::optional<std::string> md5 = ReadableContentMD5(watch::BackupRootOf(ctx.db, path), path);
   if (!md5) return;
   const bool known = CheckLocalFileIsUpload(ctx, task.folderid, task.FileName, *md5);
   // A question cut short by shut-down has no answer; "unknown" would move the file aside.

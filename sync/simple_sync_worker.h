@@ -13,9 +13,10 @@ namespace vh::sync {
 bool CheckLocalFileIsUpload(WorkerContext& ctx, const std::string& folderid,
                             const std::string& filename, const std::string& md5);
 
-// Content identity of a local file; nothing when the file holds bytes that could not be read,
-// so that an unreadable file is never taken for an empty one.
-std::optional<std::string> ReadableContentMD5(const std::string& path);
+// Content identity of a local file of the backup folder at `root`, read without following a link;
+// nothing when it is not a regular file that could be read (a link among them), so that an
+// unreadable file is never taken for an empty one. A missing file counts as empty.
+std::optional<std::string> ReadableContentMD5(const std::string& root, const std::string& path);
 
 // Settles a file whose local content differs from the indexed version: downloads the indexed
 // version over a local content the service already has, uploads an edit made over this

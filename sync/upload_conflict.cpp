@@ -6,7 +6,8 @@
 #include "base/base64.h"
 #include "base/error_log.h"
 #include "sync/index_record.h"
-#include "watch/file_ops.h"
+#include "watch/backup_entries.h"
+#include "watch/index_lookup.h"
 #include "base/paths.h"
 
 namespace vh::sync {
@@ -63,7 +64,7 @@ void MoveConflictAside(WorkerContext& ctx, const UploadReportInfo& report,
 
   // The index and the event follow the rename, so a failed move leaves them as they were.
   const bool announced = AnnounceRename(ctx.db, path, aside);
-  if (!watch::RenameOnDisk(path, aside)) {
+  if (!watch::RenameOnDisk(watch::BackupRootOf(ctx.db, path), path, aside)) {
     if (announced)
       ctx.db.Execute("delete from cannotrenamelist where old_localpath=? and new_localpath=?",
                      {path, aside});

@@ -11,6 +11,7 @@
 #include "base/digest.h"
 #include "base/error_log.h"
 #include "sync/upload_gates.h"
+#include "watch/backup_entries.h"
 #include "watch/file_ops.h"
 #include "base/paths.h"
 #include "base/text_helpers.h"
@@ -61,8 +62,10 @@ bool WaitForService(WorkerContext& ctx) {
 // Encrypts under the gate; false (logged) when the encryption failed.
 bool Encrypt(WorkerContext& ctx, const ContentToStore& content, const std::string& cache_path) {
   try {
-    base::EncryptFile(content.path, base::FileKeyOf(ctx.user_name), cache_path,
-                         base::KeyType::Aes256);
+    const platform::Beneath file = watch::OpenFileBelow(content.root, content.path);
+    if (!file.Ok()) throw base::CipherError(base::kEncryptStreamError);
+    base::EncryptFile(file.fd.Get(), base::FileKeyOf(ctx.user_name), cache_path,
+                      base::KeyType::Aes256);
     return true;
   } catch (const std::exception& error) {
     base::WriteErrorLog("UploadFileWorker", std::string(error.what()) + "_" + content.path);
@@ -107,7 +110,7 @@ StoreResult StoreContent(WorkerContext& ctx, const ContentToStore& content) {
   // The object is named by the MD5 taken before: if the file was written meanwhile, the cache
   // file may hold other bytes, and storing it under that name would corrupt the content for
   // every file of the account that shares it.
-  if (base::MD5File(content.path) != content.md5) return StoreResult::kChanged;
+  if (watch::ContentMD5Below(content.root, content.path) != content.md5) return StoreResult::kChanged;
 
   const std::int64_t encrypted_size = SizeOnDisk(cache_path);
   UploadWindowPlace place(ctx.engine, encrypted_size, ctx.stop);

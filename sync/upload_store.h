@@ -17,6 +17,7 @@ enum class StoreResult {
 // Caller's view of the file being stored.
 struct ContentToStore {
   std::string path;       // the local file
+  std::string root;       // its backup folder, below which it is read without following a link
   std::string file_name;  // its name, which names the cache file
   std::string md5;        // its content identity
   std::int64_t size = 0;  // its size in bytes

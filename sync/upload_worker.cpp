@@ -1,6 +1,7 @@
 #include "sync/upload_worker.h"
 
-#include <filesystem>
+#include <sys/stat.h>
+
 #include <optional>
 
 #include "platform/stoppable_thread.h"
@@ -12,7 +13,9 @@
 #include "sync/upload_gates.h"
 #include "sync/upload_report.h"
 #include "sync/upload_store.h"
+#include "watch/backup_entries.h"
 #include "watch/entry_kinds.h"
+#include "watch/index_lookup.h"
 #include "watch/file_ops.h"
 #include "base/paths.h"
 #include "web/account.h"
@@ -57,17 +60,30 @@ bool IsIndexedWithContent(WorkerContext& ctx, const TUploadFileInfo& task, const
 
 enum class Identified { kReady, kEnd };
 
+// Fills in the content's identity and size, both read through one descriptor of the file opened
+// below its backup folder without following a link; false when it cannot be opened. A file that
+// cannot be read gets the digest of no bytes, which the caller tells from an empty one by size.
+bool IdentifyContent(ContentToStore& content) {
+  const platform::Beneath file = watch::OpenFileBelow(content.root, content.path);
+  struct stat info {};
+  if (!file.Ok() || fstat(file.fd.Get(), &info) != 0) return false;
+  content.md5 = base::MD5OfOpenFile(file.fd.Get()).value_or(std::string(base::kEmptyContentMD5));
+  content.size = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
+  return true;
+}
+
 // Waits for the file, identifies its content and makes sure the service stores it. Repeats when
 // the file changed while it was being stored. `turn` keeps uploads of an equal content waiting
 // until this one has stored and reported it.
-Identified IdentifyAndStore(WorkerContext& ctx, TUploadFileInfo& task, const std::string& path,
-                            ContentToStore& content, std::optional<ContentTurn>& turn) {
+Identified IdentifyAndStore(WorkerContext& ctx, TUploadFileInfo& task, const std::string& root,
+                            const std::string& path, ContentToStore& content,
+                            std::optional<ContentTurn>& turn) {
   for (;;) {
     turn.reset();
     task.Status = "WaitForFileInUse....";
     if (!WaitUntilNotInUse(ctx, path)) return Identified::kEnd;
-    content = {path, task.FileName, base::MD5File(path), watch::GetFileSize64(path)};
-    if (content.size < 0) return Identified::kEnd;  // vanished
+    content = {path, root, task.FileName, {}, 0};
+    if (!IdentifyContent(content)) return Identified::kEnd;  // vanished, or behind a link (logged)
     if (IsRefusedByQuota(ctx, content.size)) return Identified::kEnd;
     if (content.md5 == base::kEmptyContentMD5 && content.size > 0) {
       // The digest of no bytes for a file with bytes: it could not be read. Reporting it would
@@ -110,9 +126,10 @@ Sent UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task, const std::
   ctx.notifier.ItemUpdated(path);
   if (!watch::IsRegularFile(path)) return {};
 
+  const std::string root = watch::BackupRootOf(ctx.db, path);
   ContentToStore content;
   std::optional<ContentTurn> turn;
-  if (IdentifyAndStore(ctx, task, path, content, turn) != Identified::kReady) return {content.md5};
+  if (IdentifyAndStore(ctx, task, root, path, content, turn) != Identified::kReady) return {content.md5};
 
   // A folder that no task will create any more is queued for creation here, so the upload
   // neither waits for ever nor is lost.
@@ -126,7 +143,7 @@ Sent UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task, const std::
   if (row.Count() > 0) {
     report.version = row.AsInt("version");
     // The service has it so.
-    if (row.AsString("act") != "D" && row.AsString("s3fileid") == base::MD5File(path))
+    if (row.AsString("act") != "D" && row.AsString("s3fileid") == watch::ContentMD5Below(root, path))
       return {content.md5};
   }
   task.Status = "UploadFileInfoToWeb....";
@@ -154,7 +171,9 @@ void FollowUpChangesMadeMeanwhile(WorkerContext& ctx, const std::string& path, c
     QueueDeleteFile(ctx, path);
     return;
   }
-  if (base::MD5File(path) == sent.md5 && (!sent.reported || IsLiveOnService(ctx, path))) return;
+  if (watch::ContentMD5Below(watch::BackupRootOf(ctx.db, path), path) == sent.md5 &&
+      (!sent.reported || IsLiveOnService(ctx, path)))
+    return;
   if (platform::SleepFor(ctx.stop, ctx.repeat_time)) QueueUploadFile(ctx, path);
 }
 

@@ -9,11 +9,9 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-#include "platform/trash.h"
 #include "store/ini_file.h"
 
 namespace vh::watch {
@@ -72,19 +70,6 @@ bool DeleteFolderTree(const std::string& path) {
   std::error_code error;
   std::filesystem::remove_all(path, error);
   return !error;
-}
-
-bool RecycleFolder(const std::string& path) { return platform::MoveToTrash(path); }
-
-bool RenameOnDisk(const std::string& old_path, const std::string& new_path) {
-  if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // File systems without RENAME_NOREPLACE: check first (the gap is unavoidable there).
-  struct stat info {};
-  if (lstat(new_path.c_str(), &info) == 0 || errno != ENOENT) return false;
-  return std::rename(old_path.c_str(), new_path.c_str()) == 0;
 }
 
 bool IsLocalFixedPath(const std::string& path) {

@@ -28,11 +28,6 @@ bool DeleteFolderTree(const std::string& path);
 bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
 
-// Moves a folder to the user's trash (freedesktop.org Trash).
-bool RecycleFolder(const std::string& path);
-// Renames a file or folder; never replaces an existing target (false then).
-bool RenameOnDisk(const std::string& old_path, const std::string& new_path);
-
 // True for an absolute, existing path on a local, non-removable file system. Network and
 // remote file systems (NFS, SMB/CIFS, SMB2, FUSE such as sshfs, 9P, AFS, Coda, NCP, Ceph),
 // optical media (ISO 9660, UDF) and block devices that the kernel flags as removable (USB

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "base/error_log.h"
-#include "watch/file_ops.h"
+#include "watch/backup_entries.h"
 #include "base/paths.h"
 
 namespace vh::watch {
@@ -62,18 +62,22 @@ bool IsActiveFolderPath(store::Database& db, const std::string& path) {
 
 namespace {
 
-// True when `holds(path, root)` for a root bound on this computer.
-bool AnyBoundRoot(store::Database& db, const std::string& path, bool (*holds)(std::string_view, std::string_view),
-                  const char* tag) {
+// The root bound on this computer for which `holds(path, root)`; empty when there is none. Bound
+// folders do not nest; were they to, the innermost one is taken.
+std::string BoundRootWhere(store::Database& db, const std::string& path,
+                           bool (*holds)(std::string_view, std::string_view), const char* tag) {
+  std::string found;
   try {
     for (auto roots = db.Query("select folderpath from localwatcherfolderlist"); !roots.Eof();
          roots.Next()) {
-      if (holds(path, roots.AsString("folderpath"))) return true;
+      std::string root = roots.AsString("folderpath");
+      while (root.size() > 1 && root.back() == '/') root.pop_back();
+      if (holds(path, root) && root.size() > found.size()) found = root;
     }
   } catch (const std::exception& error) {
     base::WriteErrorLog(tag, error.what());
   }
-  return false;
+  return found;
 }
 
 bool IsAtOrBelow(std::string_view path, std::string_view root) { return path == root || base::IsBelow(path, root); }
@@ -81,11 +85,15 @@ bool IsAtOrBelow(std::string_view path, std::string_view root) { return path == 
 }  // namespace
 
 bool IsInsideBackupFolder(store::Database& db, const std::string& path) {
-  return AnyBoundRoot(db, path, &base::IsBelow, "IsInsideBackupFolder");
+  return !BackupRootOf(db, path).empty();
 }
 
 bool IsInBoundFolder(store::Database& db, const std::string& path) {
-  return AnyBoundRoot(db, path, &IsAtOrBelow, "IsInBoundFolder");
+  return !BoundRootWhere(db, path, &IsAtOrBelow, "IsInBoundFolder").empty();
+}
+
+std::string BackupRootOf(store::Database& db, const std::string& path) {
+  return BoundRootWhere(db, path, &base::IsBelow, "BackupRootOf");
 }
 
 void RebuildFolderPaths(store::Database& db) {
@@ -118,7 +126,7 @@ std::string RenameConflictFile(store::Database& db, const std::string& path,
   const std::string new_path = split.dir + new_name;
   db.Execute("insert into cannotrenamelist(old_localpath,new_localpath)values(?,?)",
              {path, new_path});
-  if (!RenameOnDisk(path, new_path)) {
+  if (!RenameOnDisk(BackupRootOf(db, path), path, new_path)) {
     base::WriteErrorLog("RenameConflictFile", "Cannot move " + path + " to " + new_path);
     return {};
   }

@@ -26,6 +26,9 @@ bool IsActiveFolderPath(store::Database& db, const std::string& path);
 bool IsInsideBackupFolder(store::Database& db, const std::string& path);
 // True when the path is a backup-folder root bound on this computer or lies below one.
 bool IsInBoundFolder(store::Database& db, const std::string& path);
+// The root of the backup folder bound on this computer that the path lies below (not at),
+// without a trailing "/"; empty when there is none.
+std::string BackupRootOf(store::Database& db, const std::string& path);
 
 // Recomputes folderlist.local_path of every non-root folder from its parent chain, which ends at
 // a backup-folder root bound on this computer. A chain that leads nowhere keeps the path as far

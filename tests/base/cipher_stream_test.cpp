@@ -113,6 +113,23 @@ TEST(CipherStream, EncryptReadsTheWholeSourceAndWritesAtTheDestPosition) {
             EncryptBlocksEcb(PrepareKey(kKey, KeyType::Aes128), "content read from offset zero"));
 }
 
+TEST(CipherStream, EncryptFileFromADescriptorWritesAPrivateObjectAndLeavesTheSourceOpen) {
+  test::TempDir folder;
+  WriteBytes(folder.PathOf("plain"), "seventeen bytes!!");
+  Fd source(folder.PathOf("plain"), O_RDONLY);
+  ASSERT_GT(::lseek(source.get(), 0, SEEK_END), 0);
+  EncryptFile(source.get(), kKey, folder.PathOf("object"), KeyType::Aes256);
+  DecryptFile(folder.PathOf("object"), kKey, folder.PathOf("back"), KeyType::Aes256);
+  EXPECT_EQ(test::TempDir::ReadFile(folder.PathOf("back")), "seventeen bytes!!");
+  struct stat info {};
+  ASSERT_EQ(::stat(folder.PathOf("object").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(::fcntl(source.get(), F_GETFD), FD_CLOEXEC);  // still open
+  // Never over its own source.
+  EXPECT_THROW(EncryptFile(source.get(), kKey, folder.PathOf("plain"), KeyType::Aes256), CipherError);
+  EXPECT_EQ(test::TempDir::ReadFile(folder.PathOf("plain")), "seventeen bytes!!");
+}
+
 TEST(CipherStream, DecryptKeepsBytesBeforeThePositionAndCutsTheRest) {
   test::TempDir folder;
   WriteBytes(folder.PathOf("plain"), "new tail");

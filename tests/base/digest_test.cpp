@@ -1,6 +1,8 @@
 #include "base/digest.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,23 @@ TEST(Digest, Md5FileOfWhatCannotBeReadIsTheEmptyContentDigest) {
     EXPECT_EQ(MD5File(path), kEmptyContentMD5) << path;
   }
   EXPECT_EQ(kEmptyContentMD5, MD5Hex(""));
+}
+
+TEST(Digest, Md5OfAnOpenFileReadsItFromTheStartWhateverItsPosition) {
+  test::TempDir folder;
+  const std::string content = testing::PseudoRandomBytes((1 << 20) + 3, 5);
+  testing::WriteBytes(folder.PathOf("file"), content);
+  ASSERT_EQ(::mkdir(folder.PathOf("dir").c_str(), 0700), 0);
+  const int file = ::open(folder.PathOf("file").c_str(), O_RDONLY | O_CLOEXEC);
+  const int dir = ::open(folder.PathOf("dir").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  ASSERT_GE(dir, 0);
+  ASSERT_GT(::lseek(file, 0, SEEK_END), 0);
+  EXPECT_EQ(MD5OfOpenFile(file), MD5Hex(content));
+  EXPECT_EQ(MD5OfOpenFile(file), MD5Hex(content));  // and again, from the same descriptor
+  EXPECT_EQ(MD5OfOpenFile(dir), std::nullopt);
+  ::close(file);
+  ::close(dir);
 }
 
 struct HmacVector {

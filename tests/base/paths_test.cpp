@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vh::base {
 namespace {
@@ -94,6 +96,47 @@ TEST(IsSafeEntryNameTest, RefusesNamesThatLeaveTheirFolder) {
   for (const auto& c : cases) {
     EXPECT_EQ(IsSafeEntryName(c.name), c.safe) << c.name;
   }
+}
+
+TEST(SplitIntoEntryNamesTest, SplitsOnlyPathsMadeOfSafeNames) {
+  struct Case {
+    std::string relative;
+    bool safe;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"a", true, {"a"}},
+      {"Fotos été/2024/img.jpg", true, {"Fotos été", "2024", "img.jpg"}},
+      {"", false, {}},
+      {"a//b", false, {"a"}},
+      {"a/../b", false, {"a"}},
+      {"./a", false, {}},
+      {"/etc/passwd", false, {}},
+      {"a/b/", false, {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    EXPECT_EQ(SplitIntoEntryNames(c.relative, names), c.safe) << c.relative;
+    EXPECT_EQ(names, c.names) << c.relative;
+  }
+}
+
+TEST(RelativeToTest, GivesThePathBelowTheFolderOrNothing) {
+  struct Case {
+    std::string folder, path;
+    std::optional<std::string> relative;
+  };
+  const Case cases[] = {
+      {"/home/ann/Work", "/home/ann/Work/a/b.txt", "a/b.txt"},
+      {"/home/ann/Work/", "/home/ann/Work/a", "a"},
+      {"/home/ann/Work", "/home/ann/Work", ""},
+      {"/", "/etc/passwd", "etc/passwd"},
+      {"/home/ann/Work", "/home/ann/Workshop/a", std::nullopt},
+      {"/home/ann/Work", "/home/ann", std::nullopt},
+      {"/home/ann/Work", "/home/ann/Work/", std::nullopt},
+      {"", "/home/ann/Work/a", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RelativeTo(c.folder, c.path), c.relative) << c.folder << " " << c.path;
 }
 
 TEST(IsValidUtf8Test, AcceptsWellFormedTextOnly) {

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -192,6 +193,42 @@ TEST_F(S3StorageDownload, FolderThatCannotBeCreatedIsReportedOnlyForAFoundObject
   EXPECT_EQ(storage.GetS3Object("vadire", "1234_ab", kUser, out_file), 200);
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(TempDir::ReadFile(dir_.PathOf("blocker")), "a file where a folder should be");
+}
+
+// Given the backup folder as the root, the target's folder is reached from it without following a
+// link: a link on the way is neither made into nor written through, whether the folder may be
+// made or must exist, while a plain folder beside it receives the object.
+TEST_F(S3StorageDownload, NothingIsWrittenThroughALinkBelowTheRoot) {
+  const std::string outside = dir_.MakeDir("outside");
+  const std::string root = dir_.MakeDir("root");
+  std::filesystem::create_directory_symlink(outside, root + "/docs");
+  CannedServer server;
+  server.SetDefault({200, "binary/octet-stream", TempDir::ReadFile(EncryptedObjectOf(dir_, "abc"))});
+  int reports = 0;
+  S3Environment env = EnvironmentFor(dir_, server.Url());
+  env.folder_not_created = [&] { ++reports; };
+  const TS3Storage storage("k", "s", env);
+  const struct {
+    const char* target;
+    FolderCreation creation;
+    long status;
+  } cases[] = {
+      {"docs/file.txt", FolderCreation::kMustExist, 0},
+      {"docs/file.txt", FolderCreation::kMake, 200},
+      {"docs/new/file.txt", FolderCreation::kMake, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(storage.GetS3Object("vadire", "1234_ab", kUser, root + "/" + c.target, {}, {c.creation, root}),
+              c.status);
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+  }
+  EXPECT_EQ(reports, 2);
+  EXPECT_EQ(storage.GetS3Object("vadire", "1234_ab", kUser, root + "/plain/file.txt", {},
+                                {FolderCreation::kMake, root}),
+            200);
+  EXPECT_EQ(TempDir::ReadFile(root + "/plain/file.txt"), "abc");
+  EXPECT_EQ(EntriesOf(root + "/plain"), std::vector<std::string>{"file.txt"});
 }
 
 }  // namespace

@@ -367,6 +367,43 @@ TEST_F(DownloadWorkerTest, RefusesTargetsOutsideTheBackupFolders) {
   EXPECT_EQ(Events(), 0);
 }
 
+// A folder of the backup folder replaced by a link to a folder outside it receives nothing: not
+// the file it is to hold, not the new folders a file below it would need, whether the content is
+// fetched or copied from a file here.
+TEST_F(DownloadWorkerTest, NothingLandsBehindALinkInTheBackupFolder) {
+  const std::string content = "content that must stay inside";
+  const std::string md5 = Store(content);
+  const std::string outside = dir.MakeDir("outside");
+  std::filesystem::create_directory_symlink(outside, root + "/docs");
+  db->Execute("insert into folderlist(userid,folderid,prefolderid,foldername,local_path) values(?,'S1',?,'docs',?)",
+              {account.account_number, kFolderId, root + "/docs"});
+  struct Case {
+    const char* what;
+    const char* relative;
+    const char* folderid;
+  };
+  const Case cases[] = {
+      {"into the linked folder", "docs/report.txt", "S1"},
+      {"into new folders below it", "docs/new/report.txt", kFolderId},
+  };
+  for (const bool copied : {false, true}) {
+    // A file here with the same content is copied rather than fetched.
+    if (copied) {
+      const std::string copy = dir.WriteFile("Backup/copy.txt", content);
+      Index("copy.txt", md5);
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (copied ? ", copied" : ", fetched"));
+      TDownloadFileInfo task = Task(c.relative, md5);
+      task.folderid = c.folderid;
+      DownloadFileWorker(*ctx, task);
+      EXPECT_TRUE(std::filesystem::is_empty(outside));
+      EXPECT_EQ(engine.DownloadFileList.Count(), 0);
+      EXPECT_EQ(Events(), 0);
+    }
+  }
+}
+
 // Before a file is replaced its content is read afresh: a content someone recorded may go; one
 // nobody recorded is an edit made here, kept under a conflict name and uploaded as a new file.
 TEST_F(DownloadWorkerTest, ReplacesAKnownContentAndMovesALocalEditAsideFirst) {

@@ -170,6 +170,31 @@ TEST_F(FolderWorkersTest, AFolderDeletedHereLeavesOnTheServiceWhatChangedElsewhe
   EXPECT_EQ(world->Rows("select 1 from folderlist where folderid = ? and act = 'A'", {docs}), 1);
 }
 
+// The folder the service keeps of a deletion is made again here, but never through a link: with
+// the folder above it replaced by a link to a folder outside the backup folder, nothing is made.
+TEST_F(FolderWorkersTest, AFolderKeptOfADeletionIsNotMadeAgainThroughALink) {
+  world->backup.MakeDir("Backup/top/docs");
+  Report(TFileOperation::foAdded, "top");
+  Report(TFileOperation::foAdded, "top/docs");
+  CreateAllQueued();
+  const std::string docs = IndexId("top/docs");
+  ASSERT_FALSE(docs.empty());
+  StoreVersion("unseen.txt", "unseen", 0, docs);
+  ASSERT_TRUE(state->Execute("UPDATE files SET computer_id = computer_id + 1 WHERE file_name = 'unseen.txt'"));
+  world->db->Execute("insert into userlastupdate(userid, reporttime) values(?, '2020-01-01 00:00:00')",
+                     {world->userid});
+  std::filesystem::remove_all(Path("top/docs"));
+  Report(TFileOperation::foRemoved, "top/docs");
+  const std::string outside = scratch.MakeDir("outside");
+  std::filesystem::remove_all(Path("top"));
+  std::filesystem::create_directory_symlink(outside, Path("top"));
+
+  ASSERT_TRUE(Ends([this, task = Take(world->engine.DeleteFolderList)] { DeleteFolderWorker(*ctx, task); }));
+
+  EXPECT_EQ(ServiceFileAct(docs, "unseen.txt"), "A");
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+}
+
 TEST_F(FolderWorkersTest, AFolderMovedElsewhereBeforeItsCreationIsNotWaitedForByItsDeletion) {
   world->backup.MakeDir("Backup/docs");
   Report(TFileOperation::foAdded, "docs");

@@ -214,5 +214,26 @@ TEST_F(ReconciliationTest, AFolderMadeAgainElsewhereUnderADeletedOnesNameIsFetch
   EXPECT_EQ(world->engine.nDeleteFolderCount.load(), deleted_before);
 }
 
+// Folders made elsewhere are made here at start, but never through a link: below a folder of the
+// backup folder replaced by a link to a folder outside it nothing is made.
+TEST_F(ReconciliationTest, NoFolderIsMadeThroughALinkAtStart) {
+  MakeFolderHere("docs");
+  MakeFolderHere("docs/inner");
+  MakeFolderHere("plain");
+  MakeFolderHere("plain/inner");
+  // Made by another computer: this one never knew them.
+  world->db->Execute("delete from folderlist where local_path like ?", {world->folder + "/%"});
+  std::filesystem::remove_all(world->folder + "/docs");
+  std::filesystem::remove_all(world->folder + "/plain");
+  const std::string outside = scratch.MakeDir("outside");
+  std::filesystem::create_directory_symlink(outside, world->folder + "/docs");
+  DownloadIndex();
+
+  ASSERT_TRUE(Reconcile());
+
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+  EXPECT_TRUE(std::filesystem::is_directory(world->folder + "/plain/inner"));
+}
+
 }  // namespace
 }  // namespace vh::sync::testing

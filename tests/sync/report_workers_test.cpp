@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "base/digest.h"
 #include "sync/download_target.h"
 #include "sync/download_worker.h"
 #include "tests/platform/scoped_env.h"
+#include "tests/support/sync_computer.h"
 #include "tests/sync/upload_fixture.h"
 #include "base/paths.h"
 
@@ -373,6 +375,45 @@ TEST_F(ReportWorkersTest, AFolderNoLongerBoundHereIsLeftAlone) {
   EXPECT_EQ(vh::test::TempDir::ReadFile(kept), "kept");
   EXPECT_TRUE(Downloads().empty());
   EXPECT_EQ(Text("select act || foldername from folderlist where folderid = 'S1'", {}), "ASub");
+}
+
+// A folder of the backup folder replaced by a link to a folder outside it: no reported change acts
+// through it. No folder is made in it or moved into or out of it, and nothing in it is deleted or
+// recycled.
+TEST_F(ReportWorkersTest, NoReportedChangeActsThroughALinkInTheBackupFolder) {
+  const vh::test::ScopedEnv data_home("XDG_DATA_HOME", world->data.PathOf("share"));
+  const std::string outside = scratch.MakeDir("outside");
+  const std::string docs = AddFolder("D", world->folder_id, root, "docs");
+  ASSERT_EQ(rmdir(docs.c_str()), 0);
+  std::filesystem::create_directory_symlink(outside, docs);
+  AddFile("D", docs, "a.txt", "stored", "stored");
+  AddFile("O", AddFolder("O", "D", docs, "old"), "b.txt", "stored b", "stored b");
+  AddFile("Y", AddFolder("Y", "D", docs, "away"), "c.txt", "c", "c");
+  const std::string mine = AddFolder("M", world->folder_id, root, "mine");
+  WriteAt(mine + "/m.txt", "mine");
+  const auto outside_before = vh::test::SyncedTree(outside);
+  ASSERT_EQ(outside_before.size(), 5u);
+
+  struct Case {
+    const char* what;
+    std::function<void()> report;
+  };
+  const Case cases[] = {
+      {"a folder made in it", [&] { ReportFolderWorker(*ctx, FolderReport("N", "D", "new")); }},
+      {"a folder moved into it", [&] { ReportFolderWorker(*ctx, FolderReport("M", "D", "mine")); }},
+      {"a folder moved out of it", [&] { ReportFolderWorker(*ctx, FolderReport("Y", world->folder_id, "away")); }},
+      {"a file deleted in it", [&] { ReportFileWorker(*ctx, FileReport("D", "a.txt", "stored", "D")); }},
+      {"a folder deleted in it", [&] { ReportFolderWorker(*ctx, FolderReport("O", "D", "old", "D")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.report();
+    EXPECT_EQ(vh::test::SyncedTree(outside), outside_before);
+    EXPECT_EQ(vh::test::TempDir::ReadFile(mine + "/m.txt"), "mine");
+    EXPECT_FALSE(Exists(root + "/away"));
+  }
+  EXPECT_EQ(world->engine.nDeleteFileCount.load(), 0);
+  EXPECT_EQ(world->engine.nDeleteFolderCount.load(), 0);
 }
 
 TEST_F(ReportWorkersTest, ChangesOutsideTheKnownFoldersOrWithUnsafeNamesAreDropped) {

@@ -295,6 +295,31 @@ TEST_F(UploadWorkerTest, AFileKeptDeletedWithItsFolderGoesUpAgain) {
   EXPECT_FALSE(world->engine.UploadFileList.TryTakeHead().has_value());
 }
 
+// A folder of the backup folder swapped for a link to a folder outside it: the file reached
+// through it is not read, so neither stored nor reported, and nothing is queued for it.
+TEST_F(UploadWorkerTest, AFileReachedThroughASwappedFolderIsNeitherReadNorSent) {
+  WorkerContext ctx = world->Context();
+  const std::string sub = world->backup.MakeDir("Backup/sub");
+  QueueCreateFolder(ctx, sub);
+  CreateFolderWorker(ctx, *world->engine.CreateFolderList.TryTakeHead());
+  const std::string secret = "kept outside the backup folder";
+  scratch.WriteFile("outside/secret.txt", secret);
+  ASSERT_EQ(rmdir(sub.c_str()), 0);
+  std::filesystem::create_directory_symlink(scratch.PathOf("outside"), sub);
+  TUploadFileInfo task = world->Task("sub/secret.txt");
+  task.FileName = "secret.txt";
+  task.ParentDir = sub;
+
+  UploadFileWorker(ctx, std::move(task));
+
+  const std::string md5 = base::MD5Hex(secret);
+  EXPECT_EQ(ObjectFile(md5), "");
+  EXPECT_EQ(ServiceVersions("secret.txt"), 0);
+  EXPECT_EQ(IndexRowsWith("secret.txt", md5), 0);
+  EXPECT_EQ(world->engine.UploadFileList.Count(), 0);
+  EXPECT_EQ(world->engine.CreateFolderList.Count(), 0);
+}
+
 // Two equal files of a first backup, identified at the same moment: one put, both reported.
 TEST_F(UploadWorkerTest, EqualContentsUploadedTogetherArePutOnce) {
   const std::string content = "one content under two names";

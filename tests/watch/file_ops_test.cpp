@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,60 +91,6 @@ TEST(IsFileInUseTest, MissingFilesAndLinksAreNotInUse) {
   ChildHoldingFile child(target, O_RDONLY);
   ASSERT_TRUE(child.Opened());
   EXPECT_FALSE(IsFileInUse(link));  // links are never followed
-}
-
-TEST(RenameOnDiskTest, RenamesButNeverReplaces) {
-  test::TempDir dir;
-  const std::string old_file = dir.WriteFile("old.txt", "old");
-  const std::string taken = dir.WriteFile("taken.txt", "taken");
-
-  EXPECT_FALSE(RenameOnDisk(old_file, taken));
-  EXPECT_EQ(test::TempDir::ReadFile(old_file), "old");
-  EXPECT_EQ(test::TempDir::ReadFile(taken), "taken");
-
-  const std::string fresh = dir.PathOf("fresh.txt");
-  EXPECT_TRUE(RenameOnDisk(old_file, fresh));
-  EXPECT_FALSE(fs::exists(old_file));
-  EXPECT_EQ(test::TempDir::ReadFile(fresh), "old");
-
-  const std::string folder = dir.WriteFile("folder/inner.txt", "in");
-  EXPECT_TRUE(RenameOnDisk(dir.PathOf("folder"), dir.PathOf("renamed")));
-  EXPECT_EQ(test::TempDir::ReadFile(dir.PathOf("renamed/inner.txt")), "in");
-
-  EXPECT_FALSE(RenameOnDisk(dir.PathOf("missing"), dir.PathOf("other")));
-}
-
-// Points $XDG_DATA_HOME at a folder for one test and puts the previous value back.
-class ScopedDataHome {
- public:
-  explicit ScopedDataHome(const std::string& folder) {
-    if (const char* old = std::getenv("XDG_DATA_HOME")) saved_ = old;
-    setenv("XDG_DATA_HOME", folder.c_str(), 1);
-  }
-  ~ScopedDataHome() {
-    if (saved_) {
-      setenv("XDG_DATA_HOME", saved_->c_str(), 1);
-    } else {
-      unsetenv("XDG_DATA_HOME");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
-TEST(RecycleFolderTest, MovesTheFolderIntoTheTrash) {
-  test::TempDir dir;
-  ScopedDataHome data_home(dir.MakeDir("data"));
-  dir.WriteFile("Work/Old/notes.txt", "notes");
-
-  EXPECT_TRUE(RecycleFolder(dir.PathOf("Work/Old")));
-  EXPECT_FALSE(fs::exists(dir.PathOf("Work/Old")));
-  EXPECT_EQ(test::TempDir::ReadFile(dir.PathOf("data/Trash/files/Old/notes.txt")), "notes");
-  const std::string info = test::TempDir::ReadFile(dir.PathOf("data/Trash/info/Old.trashinfo"));
-  EXPECT_NE(info.find("Path=" + dir.PathOf("Work/Old")), std::string::npos) << info;
-
-  EXPECT_FALSE(RecycleFolder(dir.PathOf("Work/Missing")));
 }
 
 TEST(IsLocalFixedPathTest, AcceptsLocalFoldersOnly) {

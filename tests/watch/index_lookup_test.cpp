@@ -80,6 +80,22 @@ TEST(IndexLookupFailureTest, AFailingStatementCountsAsNoRow) {
   RebuildFolderPaths(*empty);  // must simply do nothing
 }
 
+TEST_F(IndexLookupTest, BackupRootOfNamesTheBoundFolderAPathLiesBelow) {
+  BindRoot("R1", "/home/ann/Work");
+  BindRoot("R2", "/home/ann/Photos/");
+  const std::pair<std::string, std::string> cases[] = {
+      {"/home/ann/Work/a/b.txt", "/home/ann/Work"},
+      {"/home/ann/Photos/2024", "/home/ann/Photos"},
+      {"/home/ann/Work", ""},  // the root itself lies below no root
+      {"/home/ann/Workshop/a.txt", ""},
+      {"/home/bob/a.txt", ""},
+  };
+  for (const auto& [path, root] : cases) {
+    EXPECT_EQ(BackupRootOf(*db_, path), root) << path;
+    EXPECT_EQ(IsInsideBackupFolder(*db_, path), !root.empty()) << path;
+  }
+}
+
 TEST_F(IndexLookupTest, RebuildFolderPathsFollowsTheParentChain) {
   const std::string work = dir_.PathOf("x/Work");
   BindRoot("R", work);
@@ -130,6 +146,7 @@ std::time_t LocalTime(int year, int month, int day, int hour, int minute, int se
 }
 
 TEST_F(IndexLookupTest, RenameConflictFileMovesTheFileAsideAndRecordsThePair) {
+  BindRoot("R", dir_.Path());
   const std::string original = dir_.WriteFile("O'Brien/report.doc", "mine");
   const std::string expected = dir_.PathOf("O'Brien/OFFICEPC_20100514093000_report.doc");
 
@@ -145,6 +162,7 @@ TEST_F(IndexLookupTest, RenameConflictFileMovesTheFileAsideAndRecordsThePair) {
 }
 
 TEST_F(IndexLookupTest, RenameConflictFileNeverReplacesAnExistingFile) {
+  BindRoot("R", dir_.Path());
   const std::string original = dir_.WriteFile("Work/report.doc", "mine");
   const std::string clash = dir_.WriteFile("Work/PC_20200101000000_report.doc", "older copy");
 
@@ -157,6 +175,7 @@ TEST_F(IndexLookupTest, RenameConflictFileNeverReplacesAnExistingFile) {
 }
 
 TEST_F(IndexLookupTest, RenameConflictFileRefusesWhatItCannotName) {
+  BindRoot("R", dir_.Path());
   const std::string original = dir_.WriteFile("Work/report.doc", "mine");
   const std::time_t now = LocalTime(2020, 1, 1, 0, 0, 0);
   EXPECT_EQ(RenameConflictFile(*db_, "report.doc", "PC", now), "");  // no folder
@@ -170,6 +189,7 @@ TEST_F(IndexLookupTest, RenameConflictFileRefusesWhatItCannotName) {
 }
 
 TEST_F(IndexLookupTest, RenameConflictFileUsesTheClockWhenNoTimeIsGiven) {
+  BindRoot("R", dir_.Path());
   const std::string original = dir_.WriteFile("Work/a.txt", "a");
   const std::string moved = RenameConflictFile(*db_, original, "PC");
   ASSERT_FALSE(moved.empty());
