@@ -32,7 +32,7 @@ struct ServiceContext {
   ObjectStore* objects = nullptr;  // the object store, whose contents some endpoints remove
   AttemptThrottle attempts{ThrottleSettings{}};  // slows sign-in and registration after failures
   RecentRequests recent_requests{kAllowedClockSkewSeconds};  // signed requests, against replays
-  ChangeClock changes{&ServiceTimeNow};  // stamps of reported changes, and the reports' time
+  ChangeClock changes;  // stamps of reported changes, and the time reports are complete up to
 };
 
 // A request body larger than this is refused (413) before it is read.

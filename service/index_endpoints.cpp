@@ -19,6 +19,9 @@ EndpointReply GetNewData(SignedCall& call) {
   const std::int64_t computer = call.computer;
   store::Database& db = call.db();
 
+  // Change reports go on from this time: taken before the rows are read, and never as late as a
+  // change still being written, which the first report then brings.
+  const std::string complete_up_to = call.context.changes.CompleteUpTo();
   IndexDocument index(db);
   // Roots first, then the folders inside them in the order they were made (a parent before its
   // children).
@@ -43,7 +46,7 @@ EndpointReply GetNewData(SignedCall& call) {
               {account},
               {"id", "s3fileid", "folderid", "act", "filename", "version", "size", "pcid", "lastmodifiedtime"},
               {"filename"});
-  index.Table("lastlogintime", "select ? as lastlogintime", {ServiceTimeNow()}, {"lastlogintime"}, {});
+  index.Table("lastlogintime", "select ? as lastlogintime", {complete_up_to}, {"lastlogintime"}, {});
   index.Table("userpclist",
               "select computer_name as pcname, computer_id as pcid from computers"
               " where account_id = ? order by computer_id",

@@ -19,9 +19,9 @@ EndpointReply ReportEndpoint(SignedCall& call) {
   store::Database& db = call.db();
   const std::int64_t account = call.account;
 
-  // Taken before the rows are read, and never past a change still being written: a change made
-  // while they are read is reported again next time rather than never.
-  const std::string now = call.context.changes.CommittedUpTo();
+  // Taken before the rows are read, and never as late as a change still being written: a change
+  // made while they are read is reported again next time rather than never.
+  const std::string now = call.context.changes.CompleteUpTo();
   // Inclusive: times have one-second resolution, so a change in the second of the previous
   // reply would otherwise be lost; a row reported twice is harmless. Without a readable time
   // nothing is chosen (the client has not loaded an index yet).

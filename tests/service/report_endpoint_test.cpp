@@ -119,6 +119,9 @@ TEST_F(ReportEndpointTest, AnswersTheServiceTimeNowAndNoRowsForAnUnreadableRepor
   const std::string now = IndexRows(Report(pc2, kLongAgo).body, "reporttime").at(0).at("reporttime");
   Upload(ann.root, "b.txt", ann.pcid);
   EXPECT_EQ(Names(Report(pc2, now).body, "s3synchronize", "filename"), std::vector<std::string>{"b.txt"});
+  // A computer that applied that report has seen what is stamped up to its time, and no more: a
+  // change made after it, even in the same second, is stamped later (a folder deletion keeps it).
+  EXPECT_GT(test::OpenStateOf(service)->QueryText("SELECT modified_at FROM files WHERE file_name = 'b.txt'"), now);
 }
 
 TEST_F(ReportEndpointTest, RefusesBadSignaturesAndOtherAccountsComputers) {
