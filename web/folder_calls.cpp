@@ -32,7 +32,7 @@ bool RenameFolder(const Caller& caller, const RenameFolderRequest& request,
   form.Signed(field::kUserId, std::to_string(caller.userid))
       .Signed(field::kFolderId, request.folder_id)
       .Unsigned(field::kFolderName, base::Base64Encode(request.new_name))
-      .Unsigned(field::kAct, "A")
+      .Signed(field::kAct, "A")
       .Signed(field::kComputerId, std::to_string(caller.pcid));
   return IsAccepted(SendUntilDecided(caller, protocol::kUpdateFolderPath, form, repeat_time));
 }
