@@ -21,9 +21,11 @@ ChangeClock::Stamp ChangeClock::Begin() {
 
 std::string ChangeClock::CompleteUpTo() {
   std::lock_guard lock(mutex_);
-  std::time_t open_from = now_();
-  if (!writing_.empty()) open_from = std::min(open_from, *writing_.begin());
-  const std::time_t complete = open_from - 1;
+  // Nothing on its way: the present second, and later changes take the next one. Otherwise the
+  // second before the earliest change still being written.
+  const std::time_t now = now_();
+  const std::time_t complete =
+      writing_.empty() || *writing_.begin() > now ? now : *writing_.begin() - 1;
   next_stamp_ = std::max(next_stamp_, complete + 1);
   return ServiceTimeText(complete);
 }

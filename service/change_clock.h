@@ -11,9 +11,11 @@ namespace vh::service {
 // The times changes are stamped with, and the time a change report may name as the one up to
 // which it is complete. Times have one-second resolution. A change is stamped inside its write
 // transaction but seen by readers only once committed, so:
-// - a report names the second before the earliest stamp still being written, or the second
-//   before now: the next report (from that time on, inclusive) brings what was still on its way;
-// - a change stamped after a report is stamped later than the time the report named.
+// - a report names the second before the earliest stamp still being written, or the present
+//   second when none is: the next report (from that time on, inclusive) brings what was still on
+//   its way;
+// - a change stamped after a report is stamped later than the time the report named, so it may
+//   lie up to a second ahead of the clock.
 // A computer that has applied a report has then seen exactly the changes stamped up to its time,
 // which is what a folder deletion's "seen" relies on.
 // Safe to use from any thread.

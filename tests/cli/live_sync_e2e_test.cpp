@@ -17,8 +17,8 @@ namespace vh::cli {
 namespace {
 
 namespace fs = std::filesystem;
-// Generous: the sanitized build runs the thousand-file case several times slower.
-constexpr auto kConvergeLimit = std::chrono::seconds(180);
+// Generous: the sanitized build on two busy cores runs the thousand-file case several times slower.
+constexpr auto kConvergeLimit = std::chrono::seconds(300);
 
 using Computer = test::SyncComputer;
 std::map<std::string, std::string> Tree(const std::string& root) { return test::SyncedTree(root); }

@@ -14,11 +14,11 @@ constexpr std::time_t kTen = 1778000400;  // a whole minute
 std::string At(std::time_t when) { return ServiceTimeText(when); }
 
 // A report names the second before the earliest change still being written, so the next report
-// (inclusive) brings it once committed; with nothing being written, the second before now.
+// (inclusive) brings it once committed; with nothing being written, the present second.
 TEST(ChangeClockTest, AReportIsCompleteUpToTheSecondBeforeAChangeStillBeingWritten) {
-  std::time_t now = kTen;
+  std::time_t now = kTen - 5;
   ChangeClock clock([&now] { return now; });
-  EXPECT_EQ(clock.CompleteUpTo(), At(kTen - 1));
+  EXPECT_EQ(clock.CompleteUpTo(), At(kTen - 5));
 
   now = kTen + 1;
   std::optional<ChangeClock::Stamp> slow(clock.Begin());
@@ -32,7 +32,7 @@ TEST(ChangeClockTest, AReportIsCompleteUpToTheSecondBeforeAChangeStillBeingWritt
   slow.reset();  // committed
   EXPECT_EQ(clock.CompleteUpTo(), At(kTen + 1));
   quick.reset();
-  EXPECT_EQ(clock.CompleteUpTo(), At(kTen + 6));
+  EXPECT_EQ(clock.CompleteUpTo(), At(kTen + 7));
 }
 
 // What a report named counts as seen by the computer that applied it, so no change may be
@@ -56,7 +56,7 @@ TEST(ChangeClockTest, StampsOfOneSecondAreHeldOneByOne) {
   second.reset();
   EXPECT_EQ(clock.CompleteUpTo(), At(kTen - 1));
   first.reset();
-  EXPECT_EQ(clock.CompleteUpTo(), At(kTen + 2));
+  EXPECT_EQ(clock.CompleteUpTo(), At(kTen + 3));
 }
 
 }  // namespace
