@@ -46,6 +46,11 @@ EndpointReply UpdateFolderEndpoint(SignedCall& call) {
   auto name = DecodeEntryName(call[field::kFolderName]);
   if (!name) return Refuse("bad foldername", account);
   if (call[field::kAct] != "A") return Refuse("bad act", account);  // the client only renames live folders
+  if (!call.folder->IsRoot())
+    if (auto same = FindLiveSubFolder(call.db(), call.folder->parent_id, *name); same && *same != call.folder->id) {
+      // As for a creation: one live folder of a name in a parent, and the one to use instead.
+      return {ReplyLines{protocol::status::kFinalRefusal, *same}, account, "folder name taken"};
+    }
   const ChangeClock::Stamp stamp = call.context.changes.Begin();
   if (!RenameFolder(call.db(), *call.folder, *name, call.computer, stamp.Time()))
     return Refuse("folder not written", account);

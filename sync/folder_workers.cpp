@@ -6,6 +6,7 @@
 
 #include "platform/stoppable_thread.h"
 #include "base/error_log.h"
+#include "sync/change_queueing.h"
 #include "sync/folder_id_wait.h"
 #include "sync/own_disk_changes.h"
 #include "sync/seen_up_to.h"
@@ -90,7 +91,16 @@ void RenameFolderWorker(WorkerContext& ctx, TRenameFolderInfo task) {
     if (!ctx.stop.stop_requested()) QueueUnknownFolder(ctx, new_path);
     return;
   }
-  if (!web::RenameFolder(ctx.ServiceCaller(), {id, task.NewFolderName}, ctx.repeat_time)) return;
+  const web::FolderNameReply reply = web::RenameFolder(ctx.ServiceCaller(), {id, task.NewFolderName}, ctx.repeat_time);
+  if (!reply.existing_folder_id.empty() && !ctx.stop.stop_requested()) {
+    // Another computer gave a folder this name meanwhile, and the service keeps one folder of a
+    // name: this one goes into that folder as a move does, its old folder deleted and what it
+    // holds sent into the one of the name (a file of an equal name there becomes a new version).
+    QueueDeleteFolder(ctx, old_path);
+    QueueNewTree(ctx, new_path);
+    return;
+  }
+  if (!reply.accepted) return;
   ctx.db.Execute("update folderlist set foldername = ?, act = 'A', pcid = ? where folderid = ?",
                  {task.NewFolderName, ctx.pcid, id});
   if (task.NewFolderName != task.OldFolderName) watch::RebuildFolderPaths(ctx.db);

@@ -9,6 +9,18 @@ namespace vh::web {
 
 namespace field = protocol::field;
 
+namespace {
+
+FolderNameReply ReadFolderNameReply(const TextReply& reply) {
+  FolderNameReply result;
+  result.accepted = IsAccepted(reply);
+  if (reply.delivered && reply.Status() == protocol::status::kFinalRefusal)
+    result.existing_folder_id = reply.Line(protocol::kExistingFolderLine);
+  return result;
+}
+
+}  // namespace
+
 CreateFolderReply CreateFolder(const Caller& caller, const CreateFolderRequest& request,
                                std::chrono::milliseconds repeat_time) {
   OutgoingForm form;
@@ -17,16 +29,11 @@ CreateFolderReply CreateFolder(const Caller& caller, const CreateFolderRequest& 
       .Signed(field::kParentFolderId, request.parent_id)
       .Unsigned(field::kFolderName, base::Base64Encode(request.name))
       .Signed(field::kComputerId, std::to_string(caller.pcid));
-  const TextReply reply = SendUntilDecided(caller, protocol::kCreateFolderPath, form, repeat_time);
-  CreateFolderReply result;
-  result.accepted = IsAccepted(reply);
-  if (reply.delivered && reply.Status() == protocol::status::kFinalRefusal)
-    result.existing_folder_id = reply.Line(protocol::kExistingFolderLine);
-  return result;
+  return ReadFolderNameReply(SendUntilDecided(caller, protocol::kCreateFolderPath, form, repeat_time));
 }
 
-bool RenameFolder(const Caller& caller, const RenameFolderRequest& request,
-                  std::chrono::milliseconds repeat_time) {
+FolderNameReply RenameFolder(const Caller& caller, const RenameFolderRequest& request,
+                             std::chrono::milliseconds repeat_time) {
   // Only live folders are renamed: the act is always "A".
   OutgoingForm form;
   form.Signed(field::kUserId, std::to_string(caller.userid))
@@ -34,7 +41,7 @@ bool RenameFolder(const Caller& caller, const RenameFolderRequest& request,
       .Unsigned(field::kFolderName, base::Base64Encode(request.new_name))
       .Signed(field::kAct, "A")
       .Signed(field::kComputerId, std::to_string(caller.pcid));
-  return IsAccepted(SendUntilDecided(caller, protocol::kUpdateFolderPath, form, repeat_time));
+  return ReadFolderNameReply(SendUntilDecided(caller, protocol::kUpdateFolderPath, form, repeat_time));
 }
 
 DeleteFolderReply DeleteFolder(const Caller& caller, const DeleteFolderRequest& request,

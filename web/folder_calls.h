@@ -16,12 +16,14 @@ struct CreateFolderRequest {
   std::string parent_id;
   std::string name;
 };
-struct CreateFolderReply {
+// The answer to a creation or a rename.
+struct FolderNameReply {
   bool accepted = false;
-  // A refusal because the parent holds a live folder of the name already: that folder's id as
-  // sent (the caller checks its form); empty otherwise.
+  // A refusal because the parent holds another live folder of the name already: that folder's
+  // id as sent (the caller checks its form); empty otherwise.
   std::string existing_folder_id;
 };
+using CreateFolderReply = FolderNameReply;
 CreateFolderReply CreateFolder(const Caller& caller, const CreateFolderRequest& request,
                                std::chrono::milliseconds repeat_time);
 
@@ -29,8 +31,8 @@ struct RenameFolderRequest {
   std::string folder_id;
   std::string new_name;
 };
-bool RenameFolder(const Caller& caller, const RenameFolderRequest& request,
-                  std::chrono::milliseconds repeat_time);
+FolderNameReply RenameFolder(const Caller& caller, const RenameFolderRequest& request,
+                             std::chrono::milliseconds repeat_time);
 
 struct DeleteFolderRequest {
   std::string folder_id;

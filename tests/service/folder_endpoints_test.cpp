@@ -210,5 +210,26 @@ TEST_F(FolderEndpointsTest, UpdateRefusals) {
   EXPECT_EQ(Folders(), before);
 }
 
+// One live folder of a name in a parent: a rename into a name another live folder holds is
+// refused for good with that folder's id, as a second creation is; a deleted one does not count.
+TEST_F(FolderEndpointsTest, ARenameIntoANameAnotherLiveFolderHoldsIsRefusedWithThatFolder) {
+  const std::string mine = base::NewGuidText(), theirs = base::NewGuidText(), gone = base::NewGuidText();
+  ASSERT_EQ(ann.CreateFolder(mine, ann.root, "mine"), "1");
+  ASSERT_EQ(ann.CreateFolder(theirs, ann.root, "naïve café"), "1");
+  ASSERT_EQ(ann.CreateFolder(gone, ann.root, "old"), "1");
+  ASSERT_EQ(ann.DeleteFolder(gone), "1");
+  const auto before = Folders();
+
+  const auto reply = ann.Post(test::kUpdateFolderPath,
+                              {"userid=" + ann.userid, "folderid=" + mine,
+                               "foldername=" + base::Base64Encode("naïve café"), "act=A", "pcid=" + ann.pcid},
+                              ann.userid + mine + "A" + ann.pcid)
+                         .Lines();
+  EXPECT_EQ(reply, (std::vector<std::string>{"9", theirs}));
+  EXPECT_EQ(Folders(), before);
+  EXPECT_EQ(ann.UpdateFolder(mine, "old"), "1");
+  EXPECT_EQ(ann.UpdateFolder(mine, "old"), "1") << "its own name";
+}
+
 }  // namespace
 }  // namespace vh::service

@@ -12,6 +12,7 @@
 #include "sync/upload_worker.h"
 #include "tests/sync/upload_fixture.h"
 #include "base/paths.h"
+#include "web/folder_calls.h"
 #include "web/web_request.h"
 
 namespace vh::sync::testing {
@@ -247,6 +248,33 @@ TEST_F(FolderWorkersTest, AFolderTheServiceHasAlreadyIsTakenOverInsteadOfMadeTwi
 
   EXPECT_EQ(ServiceFolders(world->folder_id, "N"), std::vector<std::string>{theirs});
   EXPECT_EQ(IndexId("N"), theirs);
+}
+
+// A folder renamed here into a name another computer gave a folder meanwhile: the service keeps
+// one folder of a name, so this one goes into that folder, its content with it.
+TEST_F(FolderWorkersTest, AFolderRenamedIntoANameTakenMeanwhileGoesIntoTheFolderOfThatName) {
+  world->backup.MakeDir("Backup/mine");
+  Report(TFileOperation::foAdded, "mine");
+  ASSERT_TRUE(CreateEnds());
+  const std::string mine = IndexId("mine");
+  const std::string theirs = base::NewGuidText();
+  ASSERT_TRUE(web::CreateFolder(ctx->ServiceCaller(), {theirs, world->folder_id, "taken"},
+                                std::chrono::milliseconds(20))
+                  .accepted);
+
+  world->Write("mine/x.txt", "x");
+  std::filesystem::rename(Path("mine"), Path("taken"));
+  Report(TFileOperation::foRenamed, "mine", "taken");
+  ASSERT_TRUE(Ends([this, task = Take(world->engine.RenameFolderList)] { RenameFolderWorker(*ctx, task); }));
+  ASSERT_TRUE(Ends([this, task = Take(world->engine.DeleteFolderList)] { DeleteFolderWorker(*ctx, task); }));
+  CreateAllQueued();
+  UploadFileWorker(*ctx, Take(world->engine.UploadFileList));
+
+  EXPECT_EQ(ServiceFolders(world->folder_id, "taken"), std::vector<std::string>{theirs});
+  EXPECT_TRUE(ServiceFolders(world->folder_id, "mine").empty());
+  EXPECT_EQ(state->QueryText("SELECT act FROM subfolders WHERE folder_id = ?", {mine}), "D");
+  EXPECT_EQ(IndexId("taken"), theirs);
+  EXPECT_EQ(ServiceFileAct(theirs, "x.txt"), "A");
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ TEST(TypedCalls, EachRoundTripsAgainstTheService) {
   AccountInfo account;
   ASSERT_EQ(CreateUser(ctx, "typed@example.com", "", "typed pw", "Desk", account, {}), kAccountSignedIn);
   const Caller caller{ctx, account.account_number, account.computer_number, account.password_digest, {}};
-  const std::string root = base::NewGuidText(), docs = base::NewGuidText(), twin = base::NewGuidText();
+  const std::string root = base::NewGuidText(), docs = base::NewGuidText(), twin = base::NewGuidText(),
+                    notes = base::NewGuidText();
   const std::string content = base::MD5Text("first"), other = base::MD5Text("second");
   const auto repeat = 10ms;
 
@@ -72,7 +73,12 @@ TEST(TypedCalls, EachRoundTripsAgainstTheService) {
        "accepted existing="},
       {"create its twin", [&] { return Describe(CreateFolder(caller, {twin, root, "Docs"}, repeat)); },
        "refused existing=" + docs},
-      {"rename the folder", [&] { return Describe(RenameFolder(caller, {docs, "Papers"}, repeat)); }, "accepted"},
+      {"rename the folder", [&] { return Describe(RenameFolder(caller, {docs, "Papers"}, repeat)); },
+       "accepted existing="},
+      {"another folder", [&] { return Describe(CreateFolder(caller, {notes, root, "Notes"}, repeat)); },
+       "accepted existing="},
+      {"rename it into the taken name", [&] { return Describe(RenameFolder(caller, {notes, "Papers"}, repeat)); },
+       "refused existing=" + docs},
       {"content not stored yet", [&] { return Describe(CheckContentStored(caller, {content}, repeat)); },
        "decided no"},
       {"report an upload", [&] { return Describe(ReportUpload(caller, {docs, content, "a.txt", 0, 5})); },
