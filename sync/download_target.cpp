@@ -22,7 +22,7 @@ bool IsSafeDownloadTarget(store::Database& db, const TDownloadFileInfo& task) {
   return relative && base::SplitIntoEntryNames(*relative, names);
 }
 
-TargetState CheckTarget(WorkerContext& ctx, const TDownloadFileInfo& task) {
+TargetState CheckTarget(WorkerContext& ctx, const std::string& root, const TDownloadFileInfo& task) {
   store::ResultTable indexed = ctx.db.Query(
       "select s3fileid, version, act from localsynchronize where folderid = ? and filename = ?",
       {task.folderid, task.FileName});
@@ -40,7 +40,7 @@ TargetState CheckTarget(WorkerContext& ctx, const TDownloadFileInfo& task) {
     if (!watch::IsFileInUse(target)) break;
     if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return TargetState::kStopped;
   }
-  const std::string content = watch::ContentMD5Below(watch::BackupRootOf(ctx.db, target), target);
+  const std::string content = watch::ContentMD5Below(root, target);
   if (content == task.s3fileid) return TargetState::kAlreadyCurrent;
   if (!task.LocalFileMD5.empty() && content == task.LocalFileMD5)
     return TargetState::kReplaceable;

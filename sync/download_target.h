@@ -25,8 +25,9 @@ enum class TargetState {
 
 // First asks the index whether the task's version is still wanted. Then waits (every
 // repeat_time, until shut-down) while the file is in use by another program, and compares its
-// content with what the index records for (folderid, FileName), with the task's LocalFileMD5
-// (the content its producer saw there, when it set one) and with the new content.
-TargetState CheckTarget(WorkerContext& ctx, const TDownloadFileInfo& task);
+// content, read below `root`, with what the index records for (folderid, FileName), with the
+// task's LocalFileMD5 (the content its producer saw there, when it set one) and with the new
+// content.
+TargetState CheckTarget(WorkerContext& ctx, const std::string& root, const TDownloadFileInfo& task);
 
 }  // namespace vh::sync
