@@ -134,6 +134,11 @@ void KeepLocalEntry(const TDownloadFileInfo& task) {
 // An upload already queued for the file settles it instead: the service answers it as a
 // conflict and keeps both. False when the download must not be placed.
 bool MoveLocalEditAside(WorkerContext& ctx, const TDownloadFileInfo& task) {
+  // A folder the user chose is no backup folder: its file is kept and nothing goes up.
+  if (!task.ChosenFolder.empty()) {
+    base::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": a different file is there");
+    return false;
+  }
   if (ctx.marks.Exists(task.FullFilename)) {
     base::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": its upload comes first");
     return false;
@@ -193,21 +198,23 @@ void RemoveEmptyFolders(const std::string& root, std::string folder, const std::
   while (watch::RemoveEmptyFolderBelow(root, folder) && folder != outermost) folder = base::ParentOf(folder);
 }
 
-// The content is on disk now, so the index may name its version.
+// The content is on disk now, so the index may name its version (a backup folder's only).
 void RecordDownload(WorkerContext& ctx, const TDownloadFileInfo& task) {
   struct stat info{};
   const std::int64_t size =
       stat(task.FullFilename.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
-  RecordIndexedVersion(ctx.db, {.userid = ctx.userid,
-                                .folderid = task.folderid,
-                                .filename = task.FileName,
-                                .local_path = task.FullFilename,
-                                .s3fileid = task.s3fileid,
-                                .act = task.act,
-                                .version = task.version,
-                                .filesize = size >= 0 ? size : task.filesize,
-                                .pcid = task.pcid,
-                                .lastmodifiedtime = task.lastmodifiedtime});
+  if (task.ChosenFolder.empty()) {
+    RecordIndexedVersion(ctx.db, {.userid = ctx.userid,
+                                  .folderid = task.folderid,
+                                  .filename = task.FileName,
+                                  .local_path = task.FullFilename,
+                                  .s3fileid = task.s3fileid,
+                                  .act = task.act,
+                                  .version = task.version,
+                                  .filesize = size >= 0 ? size : task.filesize,
+                                  .pcid = task.pcid,
+                                  .lastmodifiedtime = task.lastmodifiedtime});
+  }
   ctx.db.Execute(
       "insert into operationlog(userid,logtype,proid,selfid,logname,act,filesize,pcid,local_path)"
       "values(?,'file',?,?,?,'Download',?,?,?)",
@@ -241,13 +248,18 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
     ctx.db.Execute("delete from localsynchronize where filename = '' or filename is null");
     return;
   }
-  if (!IsSafeDownloadTarget(ctx.db, task)) {
-    base::WriteErrorLog(kTag, "Refused a download outside the backup folders: " +
+  const std::string root = DownloadRootOf(ctx.db, task);
+  if (root.empty()) {
+    base::WriteErrorLog(kTag, "Refused a download whose path leaves its folder: " +
                                    task.FullFilename);
     return;
   }
-  const std::string root = watch::BackupRootOf(ctx.db, task.FullFilename);
-  if (!DownloadFolderReady(ctx, root, task)) return;
+  // A chosen folder is not followed through renames: the index knows nothing of it.
+  const bool in_backup_folder = task.ChosenFolder.empty();
+  if (in_backup_folder ? !DownloadFolderReady(ctx, root, task)
+                       : watch::OpenFolderBelow(root, base::ParentOf(task.FullFilename)).problem ==
+                             platform::BeneathProblem::kLink)
+    return;
   // Looked at before fetching (nothing to do, or nothing we may do), and again just before the
   // rename, since the file may change while the content is on its way.
   switch (CheckTarget(ctx, root, task)) {
@@ -270,9 +282,10 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
   const std::string outermost_new = OutermostMissingFolder(folder);
   // The folders made for the file are our own doing. The file itself is not marked: its arrival
   // is a rename from an ignored name, whose upload finds the content indexed and stops there,
-  // while a mark would also hide the user's own change of the file in the next moment.
+  // while a mark would also hide the user's own change of the file in the next moment. No change
+  // intake watches a chosen folder.
   std::optional<watch::OwnChanges::Guard> own;
-  if (ctx.own_changes != nullptr && !outermost_new.empty())
+  if (ctx.own_changes != nullptr && in_backup_folder && !outermost_new.empty())
     own.emplace(ctx.own_changes->Mark({outermost_new}));
   std::optional<FolderIdentity> existing_folder;
   if (outermost_new.empty()) existing_folder.emplace(root, folder);
