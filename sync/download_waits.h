@@ -7,8 +7,6 @@
 
 namespace vh::sync {
 
-inline constexpr const char* kLowDiskCaption = "Vanehold - Low Disk Space";
-
 // The waits before a download's content is fetched, so that it is decrypted as it arrives and
 // written once. Each ends false at shut-down.
 

@@ -18,6 +18,9 @@
 
 namespace vh::sync {
 
+// The caption of the warning shown when a transfer waits for disk space.
+inline constexpr const char* kLowDiskCaption = "Vanehold - Low Disk Space";
+
 // What every worker reaches of the controller. The controller fills it after sign-in; the
 // references stay valid until shut-down has joined the workers.
 struct WorkerContext {
