@@ -11,6 +11,8 @@
 #include "sync/reconciliation.h"
 #include "sync/upload_worker.h"
 #include "sync/worker_frame.h"
+#include "watch/file_ops.h"
+#include "web/connectivity.h"
 
 namespace vh::app {
 namespace {
@@ -38,7 +40,9 @@ void Controller::BuildWorkerContext() {
       [this](const std::string& caption, const std::string& text) {
         Publish(Notice{NoticeId::kWarningText, {caption, text}});
       },
-      &OwnDiskChanges, std::chrono::milliseconds(nRepeatTime), shutdown_.get_token()});
+      &OwnDiskChanges, std::chrono::milliseconds(nRepeatTime), shutdown_.get_token(),
+      [web = Web](std::stop_token stop) { return web::TestConnect(web, stop); },
+      watch::GetFreeDiskSpace});
 }
 
 void Controller::StartReconciliation(const std::string& folder_id, const std::string& path) {

@@ -149,11 +149,6 @@ void Controller::CreateStorageClient() {
   env.ca_file = Web.ca_file;
   env.config_path = ConfigPath();
   env.machine_key = env_.machine_key;
-  env.service_reachable = [web = Web](std::stop_token stop) { return web::TestConnect(web, stop); };
-  env.low_disk_warning_due = &flags.warn_disk_space_download;
-  env.warn = [this](const std::string& caption, const std::string& text) {
-    Publish(Notice{NoticeId::kWarningText, {caption, text}});
-  };
   env.stop = shutdown_.get_token();
   const Identity who = IdentitySnapshot();
   FS3Storage = std::make_unique<objectstore::TS3Storage>(who.storage_key, who.storage_secret, std::move(env));

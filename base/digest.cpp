@@ -94,6 +94,35 @@ std::optional<std::string> MD5OfOpenFile(int fd) {
   return HexLower({reinterpret_cast<const char*>(digest), length});
 }
 
+struct MD5Stream::Context {
+  std::unique_ptr<EVP_MD_CTX, MdCtxFree> md{EVP_MD_CTX_new()};
+};
+
+MD5Stream::MD5Stream() : ctx_(new Context) {
+  if (!ctx_->md || EVP_DigestInit_ex(ctx_->md.get(), EVP_md5(), nullptr) != 1) {
+    delete ctx_;
+    throw std::runtime_error("MD5 unavailable");
+  }
+}
+
+MD5Stream::~MD5Stream() { delete ctx_; }
+
+void MD5Stream::Update(std::string_view bytes) {
+  if (EVP_DigestUpdate(ctx_->md.get(), bytes.data(), bytes.size()) != 1)
+    throw std::runtime_error("MD5 unavailable");
+}
+
+std::string MD5Stream::HexDigest() const {
+  // Finishing a copy leaves the running digest open for more bytes.
+  const std::unique_ptr<EVP_MD_CTX, MdCtxFree> copy(EVP_MD_CTX_new());
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!copy || EVP_MD_CTX_copy_ex(copy.get(), ctx_->md.get()) != 1 ||
+      EVP_DigestFinal_ex(copy.get(), digest, &length) != 1)
+    throw std::runtime_error("MD5 unavailable");
+  return HexLower({reinterpret_cast<const char*>(digest), length});
+}
+
 std::string HmacSha1(std::string_view key, std::string_view data) {
   unsigned char mac[EVP_MAX_MD_SIZE];
   unsigned int length = 0;

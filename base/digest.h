@@ -22,6 +22,23 @@ std::string MD5File(const std::string& path);
 // is not a regular file or a read fails.
 std::optional<std::string> MD5OfOpenFile(int fd);
 
+// MD5 of bytes that arrive piece by piece, so a download is digested while it is written.
+class MD5Stream {
+ public:
+  MD5Stream();
+  ~MD5Stream();
+  MD5Stream(const MD5Stream&) = delete;
+  MD5Stream& operator=(const MD5Stream&) = delete;
+
+  void Update(std::string_view bytes);
+  // 32 lowercase hexadecimal digits of everything so far.
+  std::string HexDigest() const;
+
+ private:
+  struct Context;
+  Context* ctx_;
+};
+
 inline constexpr std::string_view kEmptyContentMD5 = "d41d8cd98f00b204e9800998ecf8427e";
 
 // HMAC-SHA1 of `data` under `key`: the 20 raw bytes.

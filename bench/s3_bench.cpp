@@ -7,9 +7,9 @@
 // VH_BENCH_LARGE_MIB changes the size of the large object (default 1024).
 //
 // The objects are bytes in the stored object format (a length header, then whole blocks), so
-// both clients move exactly the same bytes and GetS3Object can still decrypt them. The raw GET
-// time of TS3Storage ends when the body is complete, before decryption (the free-space test is
-// the first thing that follows); the full time includes decryption into place.
+// both clients move exactly the same bytes and they can still be decrypted. The raw GET of
+// TS3Storage writes the body as received; the decrypted one decrypts it as it arrives, the way
+// the download worker does.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +29,8 @@
 #include <vector>
 
 #include "objectstore/s3_storage.h"
-#include "watch/file_ops.h"
+#include "base/digest.h"
+#include "base/object_decryptor.h"
 
 extern char** environ;
 
@@ -155,15 +156,21 @@ int main(int argc, char** argv) {
                         << "\naccess_key_id = " << access_key << "\nsecret_access_key = "
                         << secret_key << "\nv2_auth = true\nforce_path_style = true\n";
 
-  // When the latest body was complete on disk, not yet decrypted (written by every worker).
-  std::atomic<Clock::rep> body_complete{0};
   vh::objectstore::S3Environment env;
   env.endpoint = endpoint;
-  env.free_space = [&](const std::string& path) {
-    body_complete = Clock::now().time_since_epoch().count();
-    return vh::watch::GetFreeDiskSpace(path);
-  };
   const vh::objectstore::TS3Storage storage(access_key, secret_key, env);
+  // GET into `path`: as received, or decrypted as it arrives.
+  auto fetch = [&](const std::string& object, const std::string& path, bool decrypt) {
+    std::ofstream out(path, std::ios::binary);
+    auto write = [&](std::string_view bytes) {
+      return static_cast<bool>(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+    };
+    vh::base::ObjectDecryptor decryptor(vh::base::FileKeyOf(kUser), vh::base::KeyType::Aes256, write);
+    const long status = storage.GetS3Object("bench-ours", object, [&](std::string_view chunk) {
+      return decrypt ? decryptor.Feed(chunk) : write(chunk);
+    });
+    return status == 200 && (!decrypt || decryptor.Complete()) && out.flush().good();
+  };
   if (storage.CreateBucket("bench-ours") != 200 ||
       !RunRclone(config, {"mkdir", "swift:bench-rclone"})) {
     std::fprintf(stderr, "cannot create the buckets at %s\n", endpoint.c_str());
@@ -205,12 +212,8 @@ int main(int argc, char** argv) {
   get_large_raw.amount = large_mb;
   Result get_large_full{"GET 1 object, decrypted"};
   get_large_full.amount = large_mb;
-  const auto get_start = ours(get_large_full, [&] {
-    return storage.GetS3Object("bench-ours", "large", kUser, (work / "get-ours.large").string()) == 200;
-  });
-  get_large_raw.ours_seconds =
-      Seconds(get_start, Clock::time_point(Clock::duration(body_complete.load())));
-  get_large_raw.ours_peak_mib = get_large_full.ours_peak_mib;
+  ours(get_large_raw, [&] { return fetch("large", (work / "get-ours-raw.large").string(), false); });
+  ours(get_large_full, [&] { return fetch("large", (work / "get-ours.large").string(), true); });
   theirs(get_large_raw, {"copyto", "swift:bench-rclone/large", (work / "get-rclone.large").string()});
   get_large_full.rclone_seconds = get_large_raw.rclone_seconds;
   results.push_back(get_large_raw);
@@ -239,8 +242,7 @@ int main(int argc, char** argv) {
   ours(get_small, [&] {
     return RunParallel(kSmallCount, [&](int i) {
       const std::string name = std::to_string(i);
-      return storage.GetS3Object("bench-ours", "small/" + name, kUser,
-                                 (work / "get-ours-small" / name).string()) == 200;
+      return fetch("small/" + name, (work / "get-ours-small" / name).string(), true);
     });
   });
   theirs(get_small, {"copy", "swift:bench-rclone/small", (work / "get-rclone-small").string()});

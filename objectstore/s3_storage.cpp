@@ -10,7 +10,6 @@
 #include "objectstore/s3_signature.h"
 #include "objectstore/s3_storage_names.h"
 #include "base/error_log.h"
-#include "watch/file_ops.h"
 #include "web/reply_text.h"
 #include "web/signature.h"
 #include "web/web_context.h"
@@ -40,7 +39,6 @@ TS3Storage::TS3Storage(std::string public_key, std::string private_key, S3Enviro
   base::RegisterSecret(private_key_);
   while (!env_.endpoint.empty() && env_.endpoint.back() == '/') env_.endpoint.pop_back();
   if (!env_.date_now) env_.date_now = [] { return web::DateTextNow(); };
-  if (!env_.free_space) env_.free_space = watch::GetFreeDiskSpace;
 }
 
 bool TS3Storage::BuildRequest(const Call& call, web::HttpRequest& request) const {
@@ -99,6 +97,13 @@ long TS3Storage::PutS3Object(const std::string& bucket, const std::string& objec
   const long status = PutS3Object(bucket, object, fd, is_binary);
   close(fd);
   return status;
+}
+
+long TS3Storage::GetS3Object(const std::string& bucket, const std::string& object,
+                             const web::BodySink& sink) const {
+  Call call{.method = "GET", .path = S3ObjectPath(bucket, object)};
+  call.sink = sink;
+  return StatusOf(Perform(call));
 }
 
 long TS3Storage::DeleteS3Object(const std::string& bucket, const std::string& object) const {

@@ -14,18 +14,28 @@
 
 namespace vh::sync {
 
-bool IsSafeDownloadTarget(store::Database& db, const TDownloadFileInfo& task) {
-  if (!base::IsSafeEntryName(task.FileName)) return false;
-  const std::string root = watch::BackupRootOf(db, task.FullFilename);
+std::string DownloadRootOf(store::Database& db, const TDownloadFileInfo& task) {
+  if (!base::IsSafeEntryName(task.FileName)) return {};
+  const std::string root = task.ChosenFolder.empty() ? watch::BackupRootOf(db, task.FullFilename)
+                                                     : task.ChosenFolder;
+  // Only an absolute root: a relative one would depend on the process's working folder.
+  if (!root.starts_with('/')) return {};
   const std::optional<std::string> relative = base::RelativeTo(root, task.FullFilename);
   std::vector<std::string> names;
-  return relative && base::SplitIntoEntryNames(*relative, names);
+  if (!relative || !base::SplitIntoEntryNames(*relative, names)) return {};
+  return root;
 }
 
-TargetState CheckTarget(WorkerContext& ctx, const TDownloadFileInfo& task) {
+bool IsSafeDownloadTarget(store::Database& db, const TDownloadFileInfo& task) {
+  return !DownloadRootOf(db, task).empty();
+}
+
+TargetState CheckTarget(WorkerContext& ctx, const std::string& root, const TDownloadFileInfo& task) {
+  // A chosen folder has no index rows: a row of the same folderid and name is not about it.
   store::ResultTable indexed = ctx.db.Query(
-      "select s3fileid, version, act from localsynchronize where folderid = ? and filename = ?",
-      {task.folderid, task.FileName});
+      "select s3fileid, version, act from localsynchronize where folderid = ? and filename = ? "
+      "and ? = ''",
+      {task.folderid, task.FileName, task.ChosenFolder});
   // A deletion keeps the version of the content it removed.
   if (indexed.Count() > 0 &&
       (indexed.AsInt("version") > task.version ||
@@ -40,7 +50,7 @@ TargetState CheckTarget(WorkerContext& ctx, const TDownloadFileInfo& task) {
     if (!watch::IsFileInUse(target)) break;
     if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return TargetState::kStopped;
   }
-  const std::string content = watch::ContentMD5Below(watch::BackupRootOf(ctx.db, target), target);
+  const std::string content = watch::ContentMD5Below(root, target);
   if (content == task.s3fileid) return TargetState::kAlreadyCurrent;
   if (!task.LocalFileMD5.empty() && content == task.LocalFileMD5)
     return TargetState::kReplaceable;

@@ -8,12 +8,14 @@
 
 #include "platform/stoppable_thread.h"
 #include "base/digest.h"
+#include "base/object_decryptor.h"
 #include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/download_folder.h"
 #include "sync/download_target.h"
 #include "sync/index_record.h"
-#include "sync/pending_file.h"
+#include "sync/download_waits.h"
+#include "sync/incoming_file.h"
 #include "watch/backup_entries.h"
 #include "watch/index_lookup.h"
 #include "base/paths.h"
@@ -28,36 +30,70 @@ constexpr int kBadContentAttempts = 3;
 
 enum class Fetch { kPlaced, kMissing, kRetry, kBadContent };
 
-// `folders` says whether the file's folder may be made: only when it was missing from the start,
-// since one renamed away meanwhile must not come back under its old name.
-Fetch Obtain(WorkerContext& ctx, const TDownloadFileInfo& task, const std::string& local_copy,
-             PendingFile& pending, const objectstore::TargetFolder& folder) {
-  const bool local = task.s3fileid == base::kEmptyContentMD5 || !local_copy.empty();
-  // The fetch makes the folder itself once content arrives, so a missing object leaves no
-  // folder behind for the watcher to report.
-  if (local && folder.creation == objectstore::FolderCreation::kMake && !pending.MakeFolder()) {
-    base::WriteErrorLog(kTag, "Cannot create the folder " + base::ParentOf(task.FullFilename));
-    return Fetch::kBadContent;
-  }
-  if (task.s3fileid == base::kEmptyContentMD5)
-    return pending.CreateEmpty() ? Fetch::kPlaced : Fetch::kBadContent;
-  // The local copy may have changed since it was found: only a verified copy counts.
-  if (!local_copy.empty() && pending.CopyFrom(watch::BackupRootOf(ctx.db, local_copy), local_copy) &&
-      pending.Holds(task.s3fileid))
-    return Fetch::kPlaced;
-  pending.Discard();
-
+// The stored object fetched into `incoming`, decrypted as it arrives. The folder and the file are
+// made only once a 200 reply's body starts (or ends empty), so a refused or missing object
+// leaves no trace in the target folder.
+Fetch FetchObject(WorkerContext& ctx, const TDownloadFileInfo& task, IncomingFile& incoming,
+                  bool make_folder) {
   const std::string object = std::to_string(task.Userid) + "_" + task.s3fileid;
-  const long status = ctx.s3.GetS3Object(ctx.bucket, object, task.UserName, pending.Path(),
-                                         task.FullFilename, folder);
+  bool no_file = false;
+  bool write_failed = false;
+  base::ObjectDecryptor decryptor(base::FileKeyOf(task.UserName), base::KeyType::Aes256,
+                                  [&](std::string_view plain) {
+                                    write_failed = !incoming.Append(plain);
+                                    return !write_failed;
+                                  });
+  const long status = ctx.s3.GetS3Object(ctx.bucket, object, [&](std::string_view chunk) {
+    if (!incoming.IsOpen() && !incoming.Open(make_folder)) {
+      no_file = true;
+      return false;
+    }
+    return decryptor.Feed(chunk);
+  });
+  // An empty body never reached the sink: its file is made now.
+  if (status == 200 && !incoming.IsOpen() && !incoming.Open(make_folder)) no_file = true;
+  if (no_file) {
+    base::WriteErrorLog(kTag, "Cannot create the download's file in " + base::ParentOf(task.FullFilename));
+    // A folder that had to exist may have moved: the caller looks. One it failed to make will
+    // not come by repeating the fetch for ever.
+    return make_folder ? Fetch::kBadContent : Fetch::kRetry;
+  }
+  if (write_failed) {
+    base::WriteErrorLog(kTag, "Cannot write the download of " + task.FullFilename);
+    return Fetch::kRetry;  // a full disk is waited on before the next attempt
+  }
   if (status == 404) return Fetch::kMissing;
   if (status != 200) return Fetch::kRetry;
-  if (pending.Holds(task.s3fileid)) return Fetch::kPlaced;
+  if (decryptor.Complete() && incoming.Digest() == task.s3fileid) return Fetch::kPlaced;
   base::WriteErrorLog(kTag, "The stored object " + object +
                                  " did not give its content; nothing written to " +
                                  task.FullFilename);
-  pending.Discard();
   return Fetch::kBadContent;
+}
+
+// One attempt at the content: from a local file with the same content when there is one, else
+// from the object store once the service answers and the disk has room. `make_folder` says
+// whether the file's folder may be made: only when it was missing from the start, since one
+// renamed away meanwhile must not come back under its old name.
+Fetch Obtain(WorkerContext& ctx, const TDownloadFileInfo& task,
+             const std::string& local_copy, IncomingFile& incoming, bool make_folder) {
+  incoming.Discard();
+  if (task.s3fileid == base::kEmptyContentMD5 || !local_copy.empty()) {
+    if (!incoming.Open(make_folder)) {
+      base::WriteErrorLog(kTag, "Cannot create the folder " + base::ParentOf(task.FullFilename));
+      return make_folder ? Fetch::kBadContent : Fetch::kRetry;
+    }
+    if (task.s3fileid == base::kEmptyContentMD5) return Fetch::kPlaced;
+    // The local copy may have changed since it was found: only a verified copy counts.
+    const platform::Beneath source = watch::OpenFileBelow(watch::BackupRootOf(ctx.db, local_copy), local_copy);
+    if (source.Ok() && incoming.CopyFrom(source.fd.Get()) && incoming.Digest() == task.s3fileid)
+      return Fetch::kPlaced;
+    incoming.Discard();
+  }
+  const std::string folder = base::ParentOf(task.FullFilename);
+  if (!WaitForService(ctx) || !WaitForFreeSpace(ctx, folder, task.filesize, task.FullFilename))
+    return Fetch::kRetry;
+  return FetchObject(ctx, task, incoming, make_folder);
 }
 
 enum class Placement { kPlaced, kNotPlaced, kFolderMoved };
@@ -69,18 +105,15 @@ bool FolderMoved(const FolderIdentity* folder, const TDownloadFileInfo& task) {
   return folder != nullptr && !folder->StillAt(base::ParentOf(task.FullFilename));
 }
 
-// Gathers the content into `pending`; kNotPlaced when the task ends without it.
-Placement GatherContent(WorkerContext& ctx, const std::string& root, const TDownloadFileInfo& task,
-                        PendingFile& pending, const FolderIdentity* folder) {
+// Gathers the content into `incoming`; kNotPlaced when the task ends without it.
+Placement GatherContent(WorkerContext& ctx, const TDownloadFileInfo& task, IncomingFile& incoming,
+                        const FolderIdentity* folder) {
   const std::string local_copy = task.s3fileid == base::kEmptyContentMD5
                                      ? std::string()
                                      : FindLocalCopyByContent(ctx.db, task.s3fileid);
-  const objectstore::TargetFolder target{folder != nullptr ? objectstore::FolderCreation::kMustExist
-                                                           : objectstore::FolderCreation::kMake,
-                                         root};
   int bad_attempts = 0;
   for (;;) {
-    const Fetch fetch = Obtain(ctx, task, local_copy, pending, target);
+    const Fetch fetch = Obtain(ctx, task, local_copy, incoming, folder == nullptr);
     if (fetch == Fetch::kPlaced) return Placement::kPlaced;
     if (fetch == Fetch::kMissing) return Placement::kNotPlaced;
     if (FolderMoved(folder, task)) return Placement::kFolderMoved;
@@ -101,6 +134,11 @@ void KeepLocalEntry(const TDownloadFileInfo& task) {
 // An upload already queued for the file settles it instead: the service answers it as a
 // conflict and keeps both. False when the download must not be placed.
 bool MoveLocalEditAside(WorkerContext& ctx, const TDownloadFileInfo& task) {
+  // A folder the user chose is no backup folder: its file is kept and nothing goes up.
+  if (!task.ChosenFolder.empty()) {
+    base::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": a different file is there");
+    return false;
+  }
   if (ctx.marks.Exists(task.FullFilename)) {
     base::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": its upload comes first");
     return false;
@@ -118,10 +156,10 @@ bool MoveLocalEditAside(WorkerContext& ctx, const TDownloadFileInfo& task) {
 // state afresh, since the file may have changed while the content was on its way.
 Placement PlaceContent(WorkerContext& ctx, const std::string& root, const TDownloadFileInfo& task,
                        const FolderIdentity* folder) {
-  PendingFile pending(root, base::ParentOf(task.FullFilename));
-  const Placement gathered = GatherContent(ctx, root, task, pending, folder);
+  IncomingFile incoming(root, base::ParentOf(task.FullFilename));
+  const Placement gathered = GatherContent(ctx, task, incoming, folder);
   if (gathered != Placement::kPlaced) return gathered;
-  switch (CheckTarget(ctx, task)) {
+  switch (CheckTarget(ctx, root, task)) {
     case TargetState::kChangedLocally:
       if (!MoveLocalEditAside(ctx, task)) return Placement::kNotPlaced;
       break;
@@ -138,7 +176,7 @@ Placement PlaceContent(WorkerContext& ctx, const std::string& root, const TDownl
       break;
   }
   if (FolderMoved(folder, task)) return Placement::kFolderMoved;
-  if (pending.MoveOnto(task.FullFilename)) return Placement::kPlaced;
+  if (incoming.MoveOnto(task.FullFilename)) return Placement::kPlaced;
   if (FolderMoved(folder, task)) return Placement::kFolderMoved;
   base::WriteErrorLog(kTag, "Cannot move the download into place: " + task.FullFilename);
   return Placement::kNotPlaced;
@@ -160,21 +198,23 @@ void RemoveEmptyFolders(const std::string& root, std::string folder, const std::
   while (watch::RemoveEmptyFolderBelow(root, folder) && folder != outermost) folder = base::ParentOf(folder);
 }
 
-// The content is on disk now, so the index may name its version.
+// The content is on disk now, so the index may name its version (a backup folder's only).
 void RecordDownload(WorkerContext& ctx, const TDownloadFileInfo& task) {
   struct stat info{};
   const std::int64_t size =
       stat(task.FullFilename.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
-  RecordIndexedVersion(ctx.db, {.userid = ctx.userid,
-                                .folderid = task.folderid,
-                                .filename = task.FileName,
-                                .local_path = task.FullFilename,
-                                .s3fileid = task.s3fileid,
-                                .act = task.act,
-                                .version = task.version,
-                                .filesize = size >= 0 ? size : task.filesize,
-                                .pcid = task.pcid,
-                                .lastmodifiedtime = task.lastmodifiedtime});
+  if (task.ChosenFolder.empty()) {
+    RecordIndexedVersion(ctx.db, {.userid = ctx.userid,
+                                  .folderid = task.folderid,
+                                  .filename = task.FileName,
+                                  .local_path = task.FullFilename,
+                                  .s3fileid = task.s3fileid,
+                                  .act = task.act,
+                                  .version = task.version,
+                                  .filesize = size >= 0 ? size : task.filesize,
+                                  .pcid = task.pcid,
+                                  .lastmodifiedtime = task.lastmodifiedtime});
+  }
   ctx.db.Execute(
       "insert into operationlog(userid,logtype,proid,selfid,logname,act,filesize,pcid,local_path)"
       "values(?,'file',?,?,?,'Download',?,?,?)",
@@ -208,16 +248,21 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
     ctx.db.Execute("delete from localsynchronize where filename = '' or filename is null");
     return;
   }
-  if (!IsSafeDownloadTarget(ctx.db, task)) {
-    base::WriteErrorLog(kTag, "Refused a download outside the backup folders: " +
+  const std::string root = DownloadRootOf(ctx.db, task);
+  if (root.empty()) {
+    base::WriteErrorLog(kTag, "Refused a download whose path leaves its folder: " +
                                    task.FullFilename);
     return;
   }
-  const std::string root = watch::BackupRootOf(ctx.db, task.FullFilename);
-  if (!DownloadFolderReady(ctx, root, task)) return;
+  // A chosen folder is not followed through renames: the index knows nothing of it.
+  const bool in_backup_folder = task.ChosenFolder.empty();
+  if (in_backup_folder ? !DownloadFolderReady(ctx, root, task)
+                       : watch::OpenFolderBelow(root, base::ParentOf(task.FullFilename)).problem ==
+                             platform::BeneathProblem::kLink)
+    return;
   // Looked at before fetching (nothing to do, or nothing we may do), and again just before the
   // rename, since the file may change while the content is on its way.
-  switch (CheckTarget(ctx, task)) {
+  switch (CheckTarget(ctx, root, task)) {
     case TargetState::kAlreadyCurrent:
       RecordDownload(ctx, task);
       return;
@@ -237,9 +282,10 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
   const std::string outermost_new = OutermostMissingFolder(folder);
   // The folders made for the file are our own doing. The file itself is not marked: its arrival
   // is a rename from an ignored name, whose upload finds the content indexed and stops there,
-  // while a mark would also hide the user's own change of the file in the next moment.
+  // while a mark would also hide the user's own change of the file in the next moment. No change
+  // intake watches a chosen folder.
   std::optional<watch::OwnChanges::Guard> own;
-  if (ctx.own_changes != nullptr && !outermost_new.empty())
+  if (ctx.own_changes != nullptr && in_backup_folder && !outermost_new.empty())
     own.emplace(ctx.own_changes->Mark({outermost_new}));
   std::optional<FolderIdentity> existing_folder;
   if (outermost_new.empty()) existing_folder.emplace(root, folder);

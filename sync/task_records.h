@@ -66,6 +66,10 @@ struct TDownloadFileInfo {
   std::int64_t pcid = 0;
   double InTime = 0;
   int InCount = 0;
+  // Empty: FullFilename lies in a bound backup folder, whose index the download updates.
+  // Otherwise a folder the user chose (a restore to another place, a shared file fetched): the
+  // file goes below it and nothing is indexed.
+  std::string ChosenFolder;
 };
 
 struct TSimpleFileSynchronizeInfo {

@@ -24,7 +24,6 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kConnectPause{1000};
 constexpr milliseconds kLowDiskPause{10000};
-constexpr const char* kLowDiskCaption = "Vanehold - Low Disk Space";
 
 // Removes the cache file on every way out.
 struct CacheFileRemover {

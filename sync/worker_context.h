@@ -18,6 +18,9 @@
 
 namespace vh::sync {
 
+// The caption of the warning shown when a transfer waits for disk space.
+inline constexpr const char* kLowDiskCaption = "Vanehold - Low Disk Space";
+
 // What every worker reaches of the controller. The controller fills it after sign-in; the
 // references stay valid until shut-down has joined the workers.
 struct WorkerContext {
@@ -50,6 +53,13 @@ struct WorkerContext {
 
   std::chrono::milliseconds repeat_time{3000};  // nRepeatTime
   std::stop_token stop;                         // shut-down
+
+  // Before a download fetches its content: is the service reachable? Unset counts as reachable.
+  std::function<bool(std::stop_token)> service_reachable{};
+  // Bytes free on the file system holding a path; -1 when unknown. Unset: GetFreeDiskSpace.
+  std::function<std::int64_t(const std::string& path)> free_space{};
+  std::chrono::milliseconds reachable_pause{1000};
+  std::chrono::milliseconds free_space_pause{10000};
 
   // The account and computer as the typed calls of web/ take them.
   web::Caller ServiceCaller() const { return {web, userid, pcid, password_digest, stop}; }

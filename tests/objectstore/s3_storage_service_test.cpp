@@ -35,11 +35,11 @@ TEST(S3StorageAgainstService, StoresFetchesAndIsConfinedToItsAccount) {
 
   EXPECT_EQ(anna_s3.PutS3Object("vadire", name, object_file, true), 200);
   std::string restored = dir.PathOf("restored/sub/file.txt");
-  EXPECT_EQ(anna_s3.GetS3Object("vadire", name, "anna@example.com", restored), 200);
+  EXPECT_EQ(test::GetDecrypted(anna_s3, "vadire", name, "anna@example.com", restored), 200);
   EXPECT_EQ(vh::test::TempDir::ReadFile(restored), content);
 
   // Another account may neither read, overwrite nor delete it.
-  EXPECT_EQ(bert_s3.GetS3Object("vadire", name, "anna@example.com", dir.PathOf("stolen")), 403);
+  EXPECT_EQ(test::GetDecrypted(bert_s3, "vadire", name, "anna@example.com", dir.PathOf("stolen")), 403);
   EXPECT_FALSE(std::filesystem::exists(dir.PathOf("stolen")));
   EXPECT_EQ(bert_s3.PutS3Object("vadire", name, object_file, true), 403);
   EXPECT_EQ(bert_s3.DeleteS3Object("vadire", name), 403);
@@ -48,7 +48,7 @@ TEST(S3StorageAgainstService, StoresFetchesAndIsConfinedToItsAccount) {
   ASSERT_TRUE(anna_s3.ListBucketItems("vadire", std::to_string(anna.account_number) + "_", listing));
   EXPECT_NE(listing.find(name), std::string::npos);
   EXPECT_EQ(anna_s3.DeleteS3Object("vadire", name), 204);
-  EXPECT_EQ(anna_s3.GetS3Object("vadire", name, "anna@example.com", dir.PathOf("gone")), 404);
+  EXPECT_EQ(test::GetDecrypted(anna_s3, "vadire", name, "anna@example.com", dir.PathOf("gone")), 404);
 }
 
 }  // namespace

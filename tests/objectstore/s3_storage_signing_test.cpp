@@ -97,7 +97,7 @@ const OperationCase kOperations[] = {
     {"DeleteBucket", [](auto& s, auto&) { s.DeleteBucket("vadire"); }, "DELETE /vadire/ HTTP/1.1",
      "", "", "", "/vadire/"},
     {"GetS3Object",
-     [](auto& s, auto& d) { s.GetS3Object("vadire", "1234_abc", kUser, d.PathOf("out/file")); },
+     [](auto& s, auto&) { s.GetS3Object("vadire", "1234_abc", [](std::string_view) { return true; }); },
      "GET /vadire/1234_abc HTTP/1.1", "", "", "", "/vadire/1234_abc"},
     {"ListBuckets",
      [](auto& s, auto&) {

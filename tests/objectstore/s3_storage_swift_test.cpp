@@ -104,7 +104,7 @@ TEST_F(S3StorageSwift, StoredObjectsComeBackDecrypted) {
     }
     EXPECT_EQ(put, 200) << c.name;
     const std::string out = dir_.PathOf(std::string("restored/") + c.name + "/file");
-    EXPECT_EQ(storage.GetS3Object(bucket, c.name, kUser, out), 200) << c.name;
+    EXPECT_EQ(GetDecrypted(storage, bucket, c.name, kUser, out), 200) << c.name;
     EXPECT_EQ(TempDir::ReadFile(out), c.plain) << c.name;
     EXPECT_EQ(EntriesOf(dir_.PathOf(std::string("restored/") + c.name)),
               std::vector<std::string>{"file"});
@@ -118,11 +118,11 @@ TEST_F(S3StorageSwift, CopiesLandUnderTheirNewNames) {
   ASSERT_EQ(storage.PutS3Object(bucket, "1234_src", EncryptedObjectOf(dir_, "copied"), true), 200);
 
   EXPECT_EQ(storage.CopyS3Object(bucket, "1234_src", "1234_dst"), 200);
-  EXPECT_EQ(storage.GetS3Object(bucket, "1234_dst", kUser, dir_.PathOf("copy")), 200);
+  EXPECT_EQ(GetDecrypted(storage, bucket, "1234_dst", kUser, dir_.PathOf("copy")), 200);
   EXPECT_EQ(TempDir::ReadFile(dir_.PathOf("copy")), "copied");
 
   EXPECT_EQ(storage.CopyToRecycleBinS3Object(bucket, recycle, "1234_src"), 200);
-  EXPECT_EQ(storage.GetS3Object(recycle, "1234_src", kUser, dir_.PathOf("recycled")), 200);
+  EXPECT_EQ(GetDecrypted(storage, recycle, "1234_src", kUser, dir_.PathOf("recycled")), 200);
   EXPECT_EQ(TempDir::ReadFile(dir_.PathOf("recycled")), "copied");
 
   EXPECT_EQ(storage.DeleteS3Object(bucket, "1234_src"), 204);
@@ -164,7 +164,7 @@ TEST_F(S3StorageSwift, NamesThatNeedEncodingRoundTrip) {
               200)
         << name;
     const std::string out = dir_.PathOf("out" + std::to_string(n++));
-    EXPECT_EQ(storage.GetS3Object(bucket, name, kUser, out), 200) << name;
+    EXPECT_EQ(GetDecrypted(storage, bucket, name, kUser, out), 200) << name;
     EXPECT_EQ(TempDir::ReadFile(out), plain) << name;
     EXPECT_EQ(storage.CopyS3Object(bucket, name, name + " copy"), 200) << name;
     EXPECT_EQ(storage.DeleteS3Object(bucket, name + " copy"), 204) << name;
@@ -184,7 +184,7 @@ TEST_F(S3StorageSwift, WrongSecretAndSkewedClockAreRefused) {
 
   for (const TS3Storage* refused : {&wrong_secret, &skewed}) {
     EXPECT_EQ(refused->PutS3Object(bucket, "1234_x", object, true), 403);
-    EXPECT_EQ(refused->GetS3Object(bucket, "1234_x", kUser, dir_.PathOf("none/out")), 403);
+    EXPECT_EQ(GetDecrypted(*refused, bucket, "1234_x", kUser, dir_.PathOf("none/out")), 403);
     EXPECT_EQ(refused->CreateBucket(bucket + "-other"), 403);
     std::string xml = "untouched";
     EXPECT_FALSE(refused->ListBuckets(xml));
@@ -196,9 +196,9 @@ TEST_F(S3StorageSwift, WrongSecretAndSkewedClockAreRefused) {
 TEST_F(S3StorageSwift, MissingObjectIs404AndWritesNothing) {
   const TS3Storage storage = Storage();
   const std::string bucket = NewBucket(storage);
-  EXPECT_EQ(storage.GetS3Object(bucket, "1234_missing", kUser, dir_.PathOf("target/file")), 404);
+  EXPECT_EQ(GetDecrypted(storage, bucket, "1234_missing", kUser, dir_.PathOf("target/file")), 404);
   EXPECT_TRUE(EntriesOf(dir_.PathOf("target")).empty());
-  EXPECT_EQ(storage.GetS3Object("no-such-bucket", "1234_x", kUser, dir_.PathOf("target/file")),
+  EXPECT_EQ(GetDecrypted(storage, "no-such-bucket", "1234_x", kUser, dir_.PathOf("target/file")),
             404);
   EXPECT_EQ(storage.DeleteS3Object(bucket, "1234_missing"), 204) << "S3 deletes idempotently";
 }
@@ -230,7 +230,7 @@ TEST_F(S3StorageSwift, LargeObjectStreamsThroughFlatMemory) {
   std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak at the current size
   const std::int64_t before = PeakResident();
   ASSERT_EQ(storage.PutS3Object(bucket, "1234_large", object, true), 200);
-  ASSERT_EQ(storage.GetS3Object(bucket, "1234_large", kUser, dir_.PathOf("large.out")), 200);
+  ASSERT_EQ(GetDecrypted(storage, bucket, "1234_large", kUser, dir_.PathOf("large.out")), 200);
   const std::int64_t growth = PeakResident() - before;
   RecordProperty("peak_growth_bytes", std::to_string(growth));
   EXPECT_LT(growth, kSize / 4) << "peak grew by " << growth << " bytes";

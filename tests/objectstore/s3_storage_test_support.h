@@ -3,6 +3,8 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,15 +22,13 @@ inline constexpr const char* kMachineKey = "0A1B2C3D";
 inline constexpr const char* kUser = "alice@example.com";
 
 // An environment for `endpoint` with its configuration file in `dir` (no proxy until one is
-// written) and no waits worth the name.
+// written).
 inline S3Environment EnvironmentFor(const vh::test::TempDir& dir, const std::string& endpoint) {
   S3Environment env;
   env.endpoint = endpoint;
   env.config_path = dir.PathOf(store::kConfigFileName);
   env.machine_key = [] { return std::string(kMachineKey); };
   env.read_timeout = std::chrono::seconds(20);
-  env.reachable_pause = std::chrono::milliseconds(1);
-  env.free_space_pause = std::chrono::milliseconds(1);
   return env;
 }
 
@@ -66,6 +66,30 @@ inline std::string EncryptedObjectOf(const vh::test::TempDir& dir, const std::st
   const std::string object = dir.PathOf(name + ".object");
   base::EncryptFile(source, base::FileKeyOf(kUser), object, base::KeyType::Aes256);
   return object;
+}
+
+// GETs an object and, on 200, decrypts it with `user`'s file key into `out_file` (its folders
+// made), as a reader of the store would; the received body is not left beside it.
+inline long GetDecrypted(const TS3Storage& storage, const std::string& bucket,
+                         const std::string& object, const std::string& user,
+                         const std::string& out_file) {
+  const std::string received = out_file + ".received";
+  std::ofstream body;
+  const long status = storage.GetS3Object(bucket, object, [&](std::string_view chunk) {
+    if (!body.is_open()) {
+      std::filesystem::create_directories(std::filesystem::path(out_file).parent_path());
+      body.open(received, std::ios::binary);
+    }
+    return static_cast<bool>(body.write(chunk.data(), static_cast<std::streamsize>(chunk.size())));
+  });
+  body.close();
+  if (status == 200) {
+    std::filesystem::create_directories(std::filesystem::path(out_file).parent_path());
+    if (!std::filesystem::exists(received)) std::ofstream(received, std::ios::binary).close();
+    base::DecryptFile(received, base::FileKeyOf(user), out_file, base::KeyType::Aes256);
+  }
+  std::filesystem::remove(received);
+  return status;
 }
 
 }  // namespace vh::objectstore::test

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sync/download_target.h"
+#include "sync/download_worker.h"
+#include "tests/sync/download_fixture.h"
+
+// A download goes into a bound backup folder, indexed, or into a folder the user chose (a
+// restore to another place, a shared file fetched), not indexed; in neither may a name lead it
+// out of its folder.
+namespace vh::sync::test {
+namespace {
+
+class DownloadTargetKindsTest : public DownloadWorkerTest {
+ protected:
+  // A task for `relative` below the folder the user chose.
+  TDownloadFileInfo ChosenTask(const std::string& relative, const std::string& s3fileid) const {
+    TDownloadFileInfo task = Task(relative, s3fileid);
+    task.FullFilename = chosen + "/" + relative;
+    task.FileName = base::NameOf(task.FullFilename);
+    task.ChosenFolder = chosen;
+    return task;
+  }
+  static std::vector<std::string> TreeOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+      names.push_back(e.path().lexically_relative(folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  int IndexRows() { return db->Query("select * from localsynchronize").Count(); }
+
+  std::string chosen = dir.MakeDir("Restore");
+};
+
+TEST_F(DownloadTargetKindsTest, AChosenFolderReceivesTheFileAndTheIndexStaysAsItWas) {
+  const std::string content = "restored elsewhere\n";
+  const TDownloadFileInfo task = ChosenTask("sub/report.txt", Store(content));
+
+  DownloadFileWorker(*ctx, task);
+
+  EXPECT_EQ(TempDir::ReadFile(task.FullFilename), content);
+  EXPECT_EQ(TreeOf(chosen), (std::vector<std::string>{"sub", "sub/report.txt"}));
+  EXPECT_TRUE(Tree().empty());
+  EXPECT_EQ(IndexRows(), 0);
+  EXPECT_EQ(Events(), 1);
+}
+
+// No index knows a chosen folder's files, so one that differs is the user's: it stays, and
+// nothing is moved aside or sent up.
+TEST_F(DownloadTargetKindsTest, ADifferentFileInAChosenFolderIsKept) {
+  dir.WriteFile("Restore/report.txt", "the user's own file");
+  const TDownloadFileInfo task = ChosenTask("report.txt", Store("the stored version"));
+
+  DownloadFileWorker(*ctx, task);
+
+  EXPECT_EQ(TempDir::ReadFile(task.FullFilename), "the user's own file");
+  EXPECT_EQ(TreeOf(chosen), std::vector<std::string>{"report.txt"});
+  EXPECT_EQ(engine.UploadFileList.Count(), 0);
+  EXPECT_EQ(db->Query("select * from cannotrenamelist").Count(), 0);
+  EXPECT_EQ(Events(), 0);
+}
+
+TEST_F(DownloadTargetKindsTest, NamesThatLeaveTheirFolderAreRefusedForBothKinds) {
+  const std::string md5 = Store("must stay inside");
+  const std::string outside = dir.MakeDir("outside");
+  std::filesystem::create_directory_symlink(outside, root + "/link");
+  std::filesystem::create_directory_symlink(outside, chosen + "/link");
+  const struct {
+    const char* name;
+    const char* relative;
+    const char* file_name;  // when not the last component
+  } cases[] = {
+      {"a parent step", "../outside/escape.txt", nullptr},
+      {"a parent step further down", "a/../../outside/escape.txt", nullptr},
+      {"a name holding a slash", "a/escape.txt", "a/escape.txt"},
+      {"the name is a parent step", "..", nullptr},
+      {"a link on the way", "link/escape.txt", nullptr},
+      {"a link on the way to a new folder", "link/new/escape.txt", nullptr},
+  };
+  for (const bool in_chosen : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (in_chosen ? " (chosen folder)" : " (backup folder)"));
+      TDownloadFileInfo task = in_chosen ? ChosenTask(c.relative, md5) : Task(c.relative, md5);
+      if (c.file_name != nullptr) task.FileName = c.file_name;
+      DownloadFileWorker(*ctx, task);
+      EXPECT_TRUE(std::filesystem::is_empty(outside));
+      EXPECT_FALSE(std::filesystem::exists(dir.PathOf("escape.txt")));
+    }
+  }
+  EXPECT_EQ(TreeOf(root), std::vector<std::string>{"link"});
+  EXPECT_EQ(TreeOf(chosen), std::vector<std::string>{"link"});
+  EXPECT_EQ(engine.DownloadFileList.Count(), 0);
+  EXPECT_EQ(Events(), 0);
+}
+
+TEST_F(DownloadTargetKindsTest, TheRuleNamesTheFolderEachKindIsReachedFrom) {
+  const struct {
+    const char* name;
+    TDownloadFileInfo task;
+    std::string root;
+  } cases[] = {
+      {"in the backup folder", Task("a/file.txt", "x"), root},
+      {"in the chosen folder", ChosenTask("a/file.txt", "x"), chosen},
+      {"a chosen folder named relatively", [&] {
+         TDownloadFileInfo task = ChosenTask("file.txt", "x");
+         task.ChosenFolder = "Restore";
+         task.FullFilename = "Restore/file.txt";
+         return task;
+       }(), ""},
+      {"outside both", [&] {
+         TDownloadFileInfo task = Task("file.txt", "x");
+         task.FullFilename = dir.PathOf("elsewhere/file.txt");
+         return task;
+       }(), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DownloadRootOf(*db, c.task), c.root) << c.name;
+}
+
+}  // namespace
+}  // namespace vh::sync::test
