@@ -1,6 +1,7 @@
 #include "watch/file_ops.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "store/ini_file.h"
 
@@ -54,6 +56,15 @@ bool IsOnRemovableDevice(const std::string& path) {
 }  // namespace
 
 bool IsFileInUse(const std::string& path) {
+  // An open of the file by anyone while the lease is held (another thread's read, the user's
+  // program) breaks it, and the kernel then signals SIGIO, whose default action ends the whole
+  // process without a word. The lease is given back at once anyway, so the signal is ignored
+  // (unless the program set a handler of its own).
+  static std::once_flag lease_signal;
+  std::call_once(lease_signal, [] {
+    struct sigaction current {};
+    if (sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGIO, SIG_IGN);
+  });
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == EWOULDBLOCK;  // another process's lease is being broken
   bool in_use = false;

@@ -59,6 +59,24 @@ class ChildHoldingFile {
   bool opened_ = false;
 };
 
+// While the probe holds its lease, an open of the file breaks it and the kernel signals the
+// holder; that must never end the program.
+TEST(IsFileInUseDeathTest, ABrokenLeaseDoesNotEndTheProgram) {
+  test::TempDir dir;
+  const std::string file = dir.WriteFile("f.txt", "content");
+  EXPECT_EXIT(
+      {
+        IsFileInUse(file);
+        const int holder = open(file.c_str(), O_RDONLY);
+        if (holder < 0 || fcntl(holder, F_SETLEASE, F_WRLCK) != 0) _exit(2);
+        const int breaker = open(file.c_str(), O_RDONLY | O_NONBLOCK);  // breaks the lease
+        if (breaker >= 0 || errno != EWOULDBLOCK) _exit(3);
+        usleep(200 * 1000);  // the signal arrives meanwhile
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(IsFileInUseTest, TrueWhileAnotherProcessHasTheFileOpen) {
   test::TempDir dir;
   const std::string file = dir.WriteFile("doc.txt", "content");
