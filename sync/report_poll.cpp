@@ -9,6 +9,7 @@
 #include "platform/stoppable_thread.h"
 #include "base/error_log.h"
 #include "sync/change_queueing.h"
+#include "sync/report_repeats.h"
 #include "web/document_calls.h"
 
 namespace vh::sync {
@@ -101,8 +102,10 @@ bool GetReportData(WorkerContext& ctx, const std::string& report_time, std::stop
     base::WriteErrorLog(kTag, "report refused: " + error);
     return false;
   }
-  for (TReportFolderInfo& task : report->folders) ctx.engine.ReportFolderList.Append(std::move(task));
-  for (TReportFileInfo& task : report->files) ctx.engine.ReportFileList.Append(std::move(task));
+  for (TReportFolderInfo& task : report->folders)
+    if (!IndexHoldsFolderChange(ctx.db, task)) ctx.engine.ReportFolderList.Append(std::move(task));
+  for (TReportFileInfo& task : report->files)
+    if (!IndexHoldsFileChange(ctx.db, task)) ctx.engine.ReportFileList.Append(std::move(task));
   for (const std::string& time : report->report_times)
     ctx.db.Execute("update userlastupdate set reporttime = ?", {time});
   return true;

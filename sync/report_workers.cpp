@@ -9,6 +9,7 @@
 #include "sync/local_scan.h"
 #include "sync/own_disk_changes.h"
 #include "sync/remote_folder_deletion.h"
+#include "sync/report_repeats.h"
 #include "watch/backup_entries.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
@@ -53,19 +54,10 @@ std::optional<IndexedRow> IndexedRowOf(WorkerContext& ctx, const TReportFileInfo
   return IndexedRow{row.AsString("s3fileid"), row.AsInt("version")};
 }
 
-// The service reports a change again when it falls in the second a poll ended; applying it a
-// second time would bring back a file the user deleted meanwhile.
-bool AlreadyApplied(WorkerContext& ctx, const TReportFileInfo& task) {
-  return ctx.db.Query("select 1 from localsynchronize where folderid = ? and filename = ? and s3fileid = ?"
-                      " and version = ? and act <> 'D'",
-                      {task.folderid, task.FileName, task.s3fileid, task.version})
-             .Count() > 0;
-}
-
 // Only queued: the index records the version once the download has put it on disk, so an edit
 // made here meanwhile still counts as an edit of the version this computer holds.
 void ApplyFileChange(WorkerContext& ctx, const TReportFileInfo& task, const std::string& path) {
-  if (AlreadyApplied(ctx, task)) return;
+  if (IndexHoldsFileChange(ctx.db, task)) return;  // queued before an earlier copy landed
   if (ctx.db.Query("select 1 from localsynchronize where s3fileid = ? limit 1", {task.s3fileid}).Count() == 0)
     ctx.total_use_size += task.filesize;  // a content new to the account
   QueueDownloadFile(ctx, task, path, std::string());
@@ -113,8 +105,8 @@ std::optional<KnownFolder> FindFolder(WorkerContext& ctx, const std::string& fol
 void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const KnownFolder& folder,
                       const std::string& path) {
   if (folder.act != "D") {  // renamed, or moved under another parent
-    ++ctx.engine.nRenameFolderCount;
     if (folder.local_path != path) {
+      ++ctx.engine.nRenameFolderCount;
       auto mark = MarkOwn(ctx, {folder.local_path, path});
       if (!watch::RenameOnDisk(watch::BackupRootOf(ctx.db, path), folder.local_path, path))
         base::WriteErrorLog(kFolderTag, "Cannot move " + folder.local_path + " to " + path);

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/base64.h"
+#include "sync/seen_up_to.h"
 #include "tests/support/canned_server.h"
 #include "tests/sync/upload_fixture.h"
 #include "web/form_encoding.h"
@@ -149,6 +150,39 @@ TEST_F(ReportPollTest, RowsWithUnsafeNamesOrMalformedNumbersAreSkippedAndTheRest
   EXPECT_EQ(world.engine.ReportFileList.Collect([](const TReportFileInfo& t) { return t.FileName; }),
             std::vector<std::string>{"ok.txt"});
   EXPECT_EQ(ReportTime(), kNewTime);
+}
+
+// Reports overlap, and the first after an index download repeats what the index brought. A
+// repeat queued would count as a change still on its way: a folder deletion made here would then
+// say less was seen than was, and be refused.
+TEST_F(ReportPollTest, RowsTheIndexAlreadyHoldsAreNotQueuedAndDoNotHoldBackWhatIsSeen) {
+  world.db->Execute("insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,lastmodifiedtime,pcid)"
+                    " values(7,'F2','F1','held','/x/held','A',?,9)",
+                    {kNewTime});
+  world.db->Execute("insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,filesize,"
+                    "pcid,lastmodifiedtime) values(7,'0cc175b9c0f1b6a831c399e269772661','F1','/x/a.txt','E','a.txt',"
+                    "3,1,9,?),(7,'0cc175b9c0f1b6a831c399e269772661','F1','/x/d.txt','D','d.txt',3,1,9,?)",
+                    {kNewTime, kNewTime});
+  const std::string renamed = FolderRow("F2", "F1", B64("new name"));
+  const std::string older_version = [] {
+    std::string row = FileRow("F1", B64("a.txt"));
+    return row.replace(row.find("<version>3"), 10, "<version>2");
+  }();
+  ASSERT_TRUE(Poll(Report(FolderRow("F2", "F1", B64("held")) + renamed,
+                          FileRow("F1", B64("a.txt")) + FileRow("F1", B64("d.txt"), "D") + older_version +
+                              FileRow("F1", B64("d.txt")) + FileRow("F1", B64("new.txt")),
+                          TimeRow(kNewTime))));
+  EXPECT_EQ(world.engine.ReportFolderList.Collect([](const TReportFolderInfo& t) { return t.foldername; }),
+            std::vector<std::string>{"new name"});
+  EXPECT_EQ(world.engine.ReportFileList.Collect(
+                [](const TReportFileInfo& t) { return t.FileName + " v" + std::to_string(t.version) + " " + t.act; }),
+            (std::vector<std::string>{"a.txt v2 E", "d.txt v3 E", "new.txt v3 E"}));
+
+  world.engine.ReportFolderList.Clear();
+  world.engine.ReportFileList.Clear();
+  ASSERT_TRUE(Poll(Report(FolderRow("F2", "F1", B64("held")), FileRow("F1", B64("a.txt")), TimeRow(kNewTime))));
+  WorkerContext ctx = world.Context();
+  EXPECT_EQ(SeenUpTo(ctx), kNewTime);
 }
 
 TEST_F(ReportPollTest, RepeatsAfterAFailureWithThePauseUntilAReplyIsHandled) {
