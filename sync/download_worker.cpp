@@ -16,6 +16,7 @@
 #include "sync/index_record.h"
 #include "sync/download_waits.h"
 #include "sync/incoming_file.h"
+#include "sync/own_disk_changes.h"
 #include "watch/backup_entries.h"
 #include "watch/index_lookup.h"
 #include "base/paths.h"
@@ -285,8 +286,7 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
   // while a mark would also hide the user's own change of the file in the next moment. No change
   // intake watches a chosen folder.
   std::optional<watch::OwnChanges::Guard> own;
-  if (ctx.own_changes != nullptr && in_backup_folder && !outermost_new.empty())
-    own.emplace(ctx.own_changes->Mark({outermost_new}));
+  if (in_backup_folder && !outermost_new.empty()) own.emplace(MarkOwn(ctx, {outermost_new}));
   std::optional<FolderIdentity> existing_folder;
   if (outermost_new.empty()) existing_folder.emplace(root, folder);
   switch (PlaceContent(ctx, root, task, existing_folder ? &*existing_folder : nullptr)) {

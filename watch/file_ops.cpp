@@ -14,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/ignored_signal.h"
 #include "store/ini_file.h"
 
 namespace vh::watch {
@@ -61,10 +62,7 @@ bool IsFileInUse(const std::string& path) {
   // process without a word. The lease is given back at once anyway, so the signal is ignored
   // (unless the program set a handler of its own).
   static std::once_flag lease_signal;
-  std::call_once(lease_signal, [] {
-    struct sigaction current {};
-    if (sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGIO, SIG_IGN);
-  });
+  std::call_once(lease_signal, [] { platform::IgnoreUnlessHandled(SIGIO); });
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == EWOULDBLOCK;  // another process's lease is being broken
   bool in_use = false;

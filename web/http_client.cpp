@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/ignored_signal.h"
 #include "web/connection_pool.h"
 #include "web/http_transfer.h"
 #include "web/trust_store.h"
@@ -31,9 +32,7 @@ void GlobalInitOnce() {
     // With CURLOPT_NOSIGNAL libcurl leaves SIGPIPE to us, and a TLS write to a connection the
     // peer has closed raises it: by default that ends the whole process without a word. The
     // failed write is reported as an error instead. A handler the program set stays.
-    struct sigaction current {};
-    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-      signal(SIGPIPE, SIG_IGN);
+    platform::IgnoreUnlessHandled(SIGPIPE);
   });
 }
 
