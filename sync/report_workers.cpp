@@ -142,8 +142,12 @@ void ReportFolderWorker(WorkerContext& ctx, TReportFolderInfo task) {
   const std::optional<std::string> path = EntryOf(*parent, task.foldername, kFolderTag);
   if (!path) return;
   if (task.act == "D") {
-    if (watch::IsDirectory(*path) && IsIndexedAt(ctx, task.folderid, *path))
-      ApplyRemoteFolderDeletion(ctx, task.folderid, *path);
+    // Where the folder is here: renamed and deleted elsewhere between two reports, it arrives as
+    // one deleted row under its new name while it still has its old one here.
+    const std::optional<KnownFolder> known = FindFolder(ctx, task.folderid);
+    const std::string here = known && !known->local_path.empty() ? known->local_path : *path;
+    if (watch::IsDirectory(here) && IsIndexedAt(ctx, task.folderid, here))
+      ApplyRemoteFolderDeletion(ctx, task.folderid, here);
     return;
   }
   if (const std::optional<KnownFolder> known = FindFolder(ctx, task.folderid)) {

@@ -297,6 +297,18 @@ TEST_F(ReportWorkersTest, ADeletedFolderIsMarkedDeletedWhetherOrNotItCouldBeRecy
   EXPECT_EQ(world->engine.nDeleteFolderCount.load(), 1);
 }
 
+// Renamed and then deleted elsewhere between two reports: one deleted row under a name the
+// folder never had here. The folder is deleted where it is here, not left live in the index.
+TEST_F(ReportWorkersTest, AFolderRenamedAndDeletedElsewhereIsDeletedUnderItsNameHere) {
+  vh::test::ScopedEnv data_home("XDG_DATA_HOME", world->data.PathOf("share"));
+  const std::string folder = AddFolder("F", world->folder_id, root, "notes 1");
+
+  ReportFolderWorker(*ctx, FolderReport("F", world->folder_id, "Дождь", "D"));
+
+  EXPECT_FALSE(IsDir(folder));
+  EXPECT_EQ(world->Rows("select 1 from folderlist where folderid = 'F' and act = 'D'"), 1);
+}
+
 TEST_F(ReportWorkersTest, ADeletedFolderKeepsWhatWasMadeOrChangedHereAndSendsItUpAgain) {
   const std::string folder = AddFolder("K1", world->folder_id, root, "Kept");
   const std::string sub = AddFolder("K2", "K1", folder, "sub");
