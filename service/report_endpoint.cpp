@@ -27,14 +27,17 @@ EndpointReply ReportEndpoint(SignedCall& call) {
   // nothing is chosen (the client has not loaded an index yet).
   const std::string& since = call[field::kReportTime];
   const bool readable = IsServiceTime(since);
-  const store::Params params{account, since, call.computer, readable ? 1 : 0};
+  // Up to `now` only: a change stamped later (a stamp may lie a second ahead of the clock) comes
+  // with the next report, so one that has seen this report has seen exactly what is stamped up
+  // to `now`.
+  const store::Params params{account, since, now, call.computer, readable ? 1 : 0};
 
   IndexDocument report(db);
   // A parent before its children, as in the index.
   report.Table("folderlist",
                "select folder_id as folderid, parent_id as prefolderid, folder_name as foldername, act,"
                " modified_at as lastmodifiedtime, computer_id as pcid from subfolders"
-               " where account_id = ? and modified_at >= ? and computer_id != ? and ?"
+               " where account_id = ? and modified_at >= ? and modified_at <= ? and computer_id != ? and ?"
                " order by rowid",
                params,
                {"folderid", "prefolderid", "foldername", "act", "lastmodifiedtime", "pcid"}, {"foldername"});
@@ -42,7 +45,7 @@ EndpointReply ReportEndpoint(SignedCall& call) {
                "select file_id as id, content_id as s3fileid, folder_id as folderid, act,"
                " file_name as filename, version, size, computer_id as pcid,"
                " modified_at as lastmodifiedtime from files"
-               " where account_id = ? and modified_at >= ? and computer_id != ? and ?"
+               " where account_id = ? and modified_at >= ? and modified_at <= ? and computer_id != ? and ?"
                " order by file_id",
                params,
                {"id", "s3fileid", "folderid", "act", "filename", "version", "size", "pcid", "lastmodifiedtime"},

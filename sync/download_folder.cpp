@@ -5,11 +5,10 @@
 
 #include <utility>
 
-#include "platform/stoppable_thread.h"
-#include "base/error_log.h"
 #include "platform/beneath.h"
 #include "watch/backup_entries.h"
 #include "base/paths.h"
+#include "sync/queue_again.h"
 
 namespace vh::sync {
 
@@ -47,12 +46,8 @@ bool DownloadFolderReady(WorkerContext& ctx, const std::string& root, TDownloadF
 }
 
 void QueueDownloadAgain(WorkerContext& ctx, TDownloadFileInfo& task) {
-  if (++task.InCount >= kDownloadFolderAttempts) {
-    base::WriteErrorLog("DownloadFileWorker",
-                         "Dropped the download of " + task.FullFilename + ": its folder is gone");
-    return;
-  }
-  if (platform::SleepFor(ctx.stop, ctx.repeat_time)) ctx.engine.DownloadFileList.Append(task);
+  QueueAgainAfterPause(ctx, ctx.engine.DownloadFileList, task, kDownloadFolderAttempts, "DownloadFileWorker",
+                       "Dropped the download of " + task.FullFilename + ": its folder is gone");
 }
 
 FolderIdentity::FolderIdentity(std::string root, const std::string& path) : root_(std::move(root)) {

@@ -244,7 +244,7 @@ std::string FindLocalCopyByContent(store::Database& db, const std::string& s3fil
 }
 
 void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
-  const ChangesInFlight::Claim applying{ctx.engine.ChangesBeingApplied, task.lastmodifiedtime};
+  const ChangesInFlight::Claim applying{ctx.engine.ChangesBeingApplied, task.lastmodifiedtime, {task.folderid}};
   if (task.FileName.empty()) {
     ctx.db.Execute("delete from localsynchronize where filename = '' or filename is null");
     return;

@@ -155,7 +155,7 @@ void DeleteFolderWorker(WorkerContext& ctx, TDeleteFolderInfo task) {
   // What changed elsewhere after this computer last heard is not its to delete: the service
   // keeps it (and the folders above it) and tells this computer of it again.
   const web::DeleteFolderReply reply =
-      web::DeleteFolder(ctx.ServiceCaller(), {id, SeenUpTo(ctx)}, ctx.repeat_time);
+      web::DeleteFolder(ctx.ServiceCaller(), {id, SeenUpTo(ctx, id)}, ctx.repeat_time);
   if (!reply.accepted) return;
   try {
     store::Transaction transaction(ctx.db);

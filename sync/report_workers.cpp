@@ -8,6 +8,7 @@
 #include "sync/index_record.h"
 #include "sync/local_scan.h"
 #include "sync/own_disk_changes.h"
+#include "sync/queue_again.h"
 #include "sync/remote_folder_deletion.h"
 #include "sync/report_repeats.h"
 #include "watch/backup_entries.h"
@@ -121,10 +122,13 @@ void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const K
   watch::RebuildFolderPaths(ctx.db);
 }
 
+// How often a folder waits for its parent to settle here before it is dropped.
+constexpr int kParentAttempts = 20;
+
 }  // namespace
 
 void ReportFileWorker(WorkerContext& ctx, TReportFileInfo task) {
-  const ChangesInFlight::Claim applying{ctx.engine.ChangesBeingApplied, task.lastmodifiedtime};
+  const ChangesInFlight::Claim applying{ctx.engine.ChangesBeingApplied, task.lastmodifiedtime, {task.folderid}};
   const std::optional<std::string> folder = FolderPath(ctx, task.folderid);
   if (!folder) return;  // a folder the next index download brings in
   const std::optional<std::string> path = EntryOf(*folder, task.FileName, kFileTag);
@@ -136,7 +140,8 @@ void ReportFileWorker(WorkerContext& ctx, TReportFileInfo task) {
 }
 
 void ReportFolderWorker(WorkerContext& ctx, TReportFolderInfo task) {
-  const ChangesInFlight::Claim applying{ctx.engine.ChangesBeingApplied, task.lastmodifiedtime};
+  const ChangesInFlight::Claim applying{ctx.engine.ChangesBeingApplied, task.lastmodifiedtime,
+                                        {task.folderid, task.prefolderid}};
   const std::optional<std::string> parent = FolderPath(ctx, task.prefolderid);
   if (!parent) return;  // a parent the next index download brings in
   const std::optional<std::string> path = EntryOf(*parent, task.foldername, kFolderTag);
@@ -148,6 +153,14 @@ void ReportFolderWorker(WorkerContext& ctx, TReportFolderInfo task) {
     const std::string here = known && !known->local_path.empty() ? known->local_path : *path;
     if (watch::IsDirectory(here) && IsIndexedAt(ctx, task.folderid, here))
       ApplyRemoteFolderDeletion(ctx, task.folderid, here);
+    return;
+  }
+  if (!watch::IsDirectory(*parent)) {
+    // The parent was renamed or deleted here and the index does not have that yet: making the
+    // folder now would make the parent again under its old name.
+    if (const std::optional<KnownFolder> above = FindFolder(ctx, task.prefolderid); above && above->act != "D")
+      QueueAgainAfterPause(ctx, ctx.engine.ReportFolderList, task, kParentAttempts, kFolderTag,
+                           "Dropped the folder " + *path + ": its parent is gone");
     return;
   }
   if (const std::optional<KnownFolder> known = FindFolder(ctx, task.folderid)) {

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "tests/service/file_requests.h"
+#include "tests/support/process.h"
 
 namespace vh::service {
 namespace {
@@ -87,6 +88,19 @@ TEST_F(ReportEndpointTest, ReportsChangesFromTheReportTimeOnInclusively) {
     EXPECT_EQ(Names(Report(pc2, c.since).body, "s3synchronize", "filename"), c.names) << c.since;
 }
 
+// A report holds exactly the changes up to the time it answers: one that has seen it has seen
+// everything stamped up to that time and nothing later, which a folder deletion's "seen" says.
+// A change stamped later (a writer's stamp may lie ahead of the clock) comes with the next one.
+TEST_F(ReportEndpointTest, AChangeStampedAfterTheTimeAReportAnswersComesWithTheNextReport) {
+  Upload(ann.root, "now.txt", ann.pcid);
+  Upload(ann.root, "later.txt", ann.pcid);
+  Backdate("later.txt", "2999-01-01 00:00:00");
+  const auto reply = Report(pc2, kLongAgo);
+  EXPECT_EQ(Names(reply.body, "s3synchronize", "filename"), std::vector<std::string>{"now.txt"});
+  EXPECT_EQ(Names(Report(pc2, "2999-01-01 00:00:00").body, "s3synchronize", "filename"), std::vector<std::string>{})
+      << "still ahead of the time answered";
+}
+
 TEST_F(ReportEndpointTest, ReportsDeletionsOfFoldersAndTheirFiles) {
   const std::string docs = base::NewGuidText();
   ASSERT_EQ(ann.CreateFolder(docs, ann.root, "docs"), "1");
@@ -118,7 +132,10 @@ TEST_F(ReportEndpointTest, AnswersTheServiceTimeNowAndNoRowsForAnUnreadableRepor
   Backdate("a.txt", "2001-01-01 00:00:00");  // else it may fall in the same second, reported again
   const std::string now = IndexRows(Report(pc2, kLongAgo).body, "reporttime").at(0).at("reporttime");
   Upload(ann.root, "b.txt", ann.pcid);
-  EXPECT_EQ(Names(Report(pc2, now).body, "s3synchronize", "filename"), std::vector<std::string>{"b.txt"});
+  // Once the clock reaches its stamp, which may lie a second ahead.
+  EXPECT_TRUE(test::WaitUntil([&] {
+    return Names(Report(pc2, now).body, "s3synchronize", "filename") == std::vector<std::string>{"b.txt"};
+  }));
   // A computer that applied that report has seen what is stamped up to its time, and no more: a
   // change made after it, even in the same second, is stamped later (a folder deletion keeps it).
   EXPECT_GT(test::OpenStateOf(service)->QueryText("SELECT modified_at FROM files WHERE file_name = 'b.txt'"), now);

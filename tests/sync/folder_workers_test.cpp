@@ -115,28 +115,55 @@ TEST_F(FolderWorkersTest, AFolderRenamedBeforeItsCreationIsCreatedUnderItsNewNam
 }
 
 // The time a folder deletion sends as "seen": the last change report's, or the second before a
-// change told earlier that is still queued or being applied.
-TEST_F(FolderWorkersTest, WhatThisComputerHasSeenEndsAtItsOldestChangeNotYetApplied) {
-  EXPECT_EQ(SeenUpTo(*ctx), "") << "no report yet";
+// change told earlier that is still queued or being applied in the folder's subtree, or in a
+// folder not known here yet. A change on its way to another folder does not hold it back: the
+// deletion would then keep on the service, and bring back here, files this computer had and
+// the user deleted.
+TEST_F(FolderWorkersTest, WhatThisComputerHasSeenEndsAtItsOldestChangeNotYetAppliedInTheFolder) {
+  for (const auto& [id, parent] : {std::pair<std::string, std::string>{"DOOMED", world->folder_id},
+                                   {"BELOW", "DOOMED"}, {"ELSEWHERE", world->folder_id}})
+    world->db->Execute("insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,pcid)"
+                       " values(?,?,?,?,'','A',?)",
+                       {world->userid, id, parent, id, world->pcid});
+  const auto seen = [&] { return SeenUpTo(*ctx, "DOOMED"); };
+  EXPECT_EQ(seen(), "") << "no report yet";
   world->db->Execute("insert into userlastupdate(userid, reporttime) values(?, '2026-05-05 10:00:00')",
                      {world->userid});
-  EXPECT_EQ(SeenUpTo(*ctx), "2026-05-05 10:00:00");
+  EXPECT_EQ(seen(), "2026-05-05 10:00:00");
+
+  TDownloadFileInfo elsewhere;
+  elsewhere.folderid = "ELSEWHERE";
+  elsewhere.lastmodifiedtime = "2026-05-05 06:00:00";
+  world->engine.DownloadFileList.Append(elsewhere);
+  {
+    const ChangesInFlight::Claim applying{world->engine.ChangesBeingApplied, "2026-05-05 06:00:00", {"ELSEWHERE"}};
+    EXPECT_EQ(seen(), "2026-05-05 10:00:00");
+  }
 
   TDownloadFileInfo download;
+  download.folderid = "BELOW";
   download.lastmodifiedtime = "2026-05-05 09:00:00";
   world->engine.DownloadFileList.Append(download);
   TReportFileInfo file_report;
+  file_report.folderid = "DOOMED";
   file_report.lastmodifiedtime = "not a time";
   world->engine.ReportFileList.Append(file_report);
-  EXPECT_EQ(SeenUpTo(*ctx), "2026-05-05 08:59:59");
+  EXPECT_EQ(seen(), "2026-05-05 08:59:59");
   {
-    const ChangesInFlight::Claim applying{world->engine.ChangesBeingApplied, "2026-05-05 08:00:00"};
-    EXPECT_EQ(SeenUpTo(*ctx), "2026-05-05 07:59:59");
+    const ChangesInFlight::Claim applying{world->engine.ChangesBeingApplied, "2026-05-05 08:00:00", {"BELOW"}};
+    EXPECT_EQ(seen(), "2026-05-05 07:59:59");
   }
-  TReportFolderInfo folder_report;
-  folder_report.lastmodifiedtime = "2026-05-05 00:00:00";
-  world->engine.ReportFolderList.Append(folder_report);
-  EXPECT_EQ(SeenUpTo(*ctx), "2026-05-04 23:59:59");
+  TReportFolderInfo moved_in;  // a folder moved into the subtree elsewhere
+  moved_in.folderid = "ELSEWHERE";
+  moved_in.prefolderid = "BELOW";
+  moved_in.lastmodifiedtime = "2026-05-05 05:00:00";
+  world->engine.ReportFolderList.Append(moved_in);
+  EXPECT_EQ(seen(), "2026-05-05 04:59:59");
+  TReportFileInfo unknown_folder;  // may lie in the subtree: its folder's report is on its way
+  unknown_folder.folderid = "NEW";
+  unknown_folder.lastmodifiedtime = "2026-05-05 00:00:00";
+  world->engine.ReportFileList.Append(unknown_folder);
+  EXPECT_EQ(seen(), "2026-05-04 23:59:59");
 }
 
 // A folder deleted here while another computer's change to a file in it had not reached this one:

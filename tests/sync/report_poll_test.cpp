@@ -182,7 +182,7 @@ TEST_F(ReportPollTest, RowsTheIndexAlreadyHoldsAreNotQueuedAndDoNotHoldBackWhatI
   world.engine.ReportFileList.Clear();
   ASSERT_TRUE(Poll(Report(FolderRow("F2", "F1", B64("held")), FileRow("F1", B64("a.txt")), TimeRow(kNewTime))));
   WorkerContext ctx = world.Context();
-  EXPECT_EQ(SeenUpTo(ctx), kNewTime);
+  EXPECT_EQ(SeenUpTo(ctx, "F1"), kNewTime);
 }
 
 TEST_F(ReportPollTest, RepeatsAfterAFailureWithThePauseUntilAReplyIsHandled) {

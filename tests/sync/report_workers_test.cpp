@@ -368,6 +368,34 @@ TEST_F(ReportWorkersTest, AFolderDeletedHereAndRevivedElsewhereIsMadeAgain) {
   EXPECT_EQ(world->engine.nCreateFolderCount.load(), 1);
 }
 
+// The user renamed (or deleted) the parent here and that is not applied yet, so the index still
+// has the parent at its old path: a folder made elsewhere inside waits for the rename rather
+// than make the parent again under its old name.
+TEST_F(ReportWorkersTest, AFolderWhoseParentWasRenamedHereWaitsForTheRenameInsteadOfMakingTheOldName) {
+  const std::string old_parent = AddFolder("P1", world->folder_id, root, "Plans");
+  std::filesystem::rename(old_parent, root + "/Renamed");
+  ReportFolderWorker(*ctx, FolderReport("C1", "P1", "Child"));
+  EXPECT_FALSE(Exists(old_parent));
+  EXPECT_FALSE(Exists(root + "/Renamed/Child"));
+  ASSERT_EQ(world->engine.ReportFolderList.Count(), 1);
+
+  world->db->Execute("update folderlist set foldername = 'Renamed', local_path = ? where folderid = 'P1'",
+                     {root + "/Renamed"});
+  ReportFolderWorker(*ctx, world->engine.ReportFolderList.Collect([](const TReportFolderInfo& t) { return t; })[0]);
+  EXPECT_FALSE(Exists(old_parent));
+  EXPECT_TRUE(IsDir(root + "/Renamed/Child"));
+  EXPECT_EQ(Text("select local_path from folderlist where folderid = 'C1'", {}), root + "/Renamed/Child");
+
+  // A parent deleted here: nothing to wait for; the service decides whether the deletion holds.
+  world->engine.ReportFolderList.Clear();
+  const std::string gone = AddFolder("P2", world->folder_id, root, "Gone");
+  std::filesystem::remove(gone);
+  world->db->Execute("update folderlist set Act = 'D' where folderid = 'P2'");
+  ReportFolderWorker(*ctx, FolderReport("C2", "P2", "Child"));
+  EXPECT_FALSE(Exists(gone));
+  EXPECT_EQ(world->engine.ReportFolderList.Count(), 0);
+}
+
 // The index still knows where the folder was, but it is bound here no longer (unbound, or the
 // service binds it elsewhere and that binding waits for the user): nothing there is touched.
 TEST_F(ReportWorkersTest, AFolderNoLongerBoundHereIsLeftAlone) {
