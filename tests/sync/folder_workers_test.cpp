@@ -8,6 +8,7 @@
 
 #include "base/base64.h"
 #include "sync/change_intake.h"
+#include "sync/report_workers.h"
 #include "sync/seen_up_to.h"
 #include "sync/upload_worker.h"
 #include "tests/sync/upload_fixture.h"
@@ -279,7 +280,12 @@ TEST_F(FolderWorkersTest, AFolderTheServiceHasAlreadyIsTakenOverInsteadOfMadeTwi
 
 // A folder renamed here into a name another computer gave a folder meanwhile: the service keeps
 // one folder of a name, so this one goes into that folder, its content with it.
-TEST_F(FolderWorkersTest, AFolderRenamedIntoANameTakenMeanwhileGoesIntoTheFolderOfThatName) {
+// The other computer's folder of that name may already be known here: its report made the index
+// row at the path the user's rename had just taken on disk.
+class RenameIntoATakenNameTest : public FolderWorkersTest, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(TheirFolderReportedHereFirstOrNot, RenameIntoATakenNameTest, ::testing::Bool());
+
+TEST_P(RenameIntoATakenNameTest, AFolderRenamedIntoANameTakenMeanwhileGoesIntoTheFolderOfThatName) {
   world->backup.MakeDir("Backup/mine");
   Report(TFileOperation::foAdded, "mine");
   ASSERT_TRUE(CreateEnds());
@@ -292,6 +298,7 @@ TEST_F(FolderWorkersTest, AFolderRenamedIntoANameTakenMeanwhileGoesIntoTheFolder
   world->Write("mine/x.txt", "x");
   std::filesystem::rename(Path("mine"), Path("taken"));
   Report(TFileOperation::foRenamed, "mine", "taken");
+  if (GetParam()) ReportFolderWorker(*ctx, {theirs, world->folder_id, "taken", "A", "2024-01-01 00:00:00", 9, 0, 0});
   ASSERT_TRUE(Ends([this, task = Take(world->engine.RenameFolderList)] { RenameFolderWorker(*ctx, task); }));
   ASSERT_TRUE(Ends([this, task = Take(world->engine.DeleteFolderList)] { DeleteFolderWorker(*ctx, task); }));
   CreateAllQueued();
