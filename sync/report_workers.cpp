@@ -65,14 +65,15 @@ void ApplyFileChange(WorkerContext& ctx, const TReportFileInfo& task, const std:
 }
 
 void ApplyFileDeletion(WorkerContext& ctx, const TReportFileInfo& task, const std::string& path) {
-  if (!watch::IsRegularFile(path)) return;  // nothing here to delete
   const std::optional<IndexedRow> known = IndexedRowOf(ctx, task);
   if (known && known->version > task.version) return;  // made again since that deletion
-  auto mark = MarkOwn(ctx, {path});
-  if (!RemoveDeletedElsewhere(ctx, {task.folderid, task.FileName, path, known ? known->s3fileid : ""}))
-    return;
-  // Recorded as deleted at its version, so a download of that version still on its way is
-  // not placed.
+  if (watch::IsRegularFile(path)) {
+    auto mark = MarkOwn(ctx, {path});
+    if (!RemoveDeletedElsewhere(ctx, {task.folderid, task.FileName, path, known ? known->s3fileid : ""}))
+      return;
+  }
+  // Recorded as deleted at its version, also when nothing is here yet, so a download of that
+  // version still on its way is not placed.
   RecordIndexedVersion(ctx.db, {.userid = ctx.userid,
                                 .folderid = task.folderid,
                                 .filename = task.FileName,

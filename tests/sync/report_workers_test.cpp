@@ -219,6 +219,20 @@ TEST_F(ReportWorkersTest, AnEditThenADeletionElsewhereRemovesTheStaleCopyForGood
   EXPECT_EQ(world->engine.nDeleteFileCount.load(), 1);
 }
 
+// Made and deleted elsewhere while its download waited here (its folder was being renamed): the
+// download must not place a file the service holds as deleted.
+TEST_F(ReportWorkersTest, ADeletionArrivingBeforeTheNewFilesDownloadLandsKeepsItFromBeingPlaced) {
+  StoreObject("new elsewhere");
+  ReportFileWorker(*ctx, FileReport(world->folder_id, "new.txt", "new elsewhere", "A"));
+  ReportFileWorker(*ctx, FileReport(world->folder_id, "new.txt", "new elsewhere", "D"));
+  const auto downloads = Downloads();
+  ASSERT_EQ(downloads.size(), 1u);
+  DownloadFileWorker(*ctx, downloads[0]);
+  EXPECT_FALSE(Exists(root + "/new.txt"));
+  EXPECT_EQ(Text("select act || '|' || version from localsynchronize where filename = 'new.txt'", {}), "D|2");
+  EXPECT_EQ(world->engine.nDeleteFileCount.load(), 0) << "nothing was deleted here";
+}
+
 TEST_F(ReportWorkersTest, OnlyAContentNewToTheAccountRaisesTheUsedSize) {
   AddFile(world->folder_id, root, "elsewhere.txt", "shared", "shared");
   ReportFileWorker(*ctx, FileReport(world->folder_id, "copy.txt", "shared", "A"));
@@ -264,10 +278,11 @@ TEST_F(ReportWorkersTest, ADeletedFileGoesOnlyWhenItHoldsAContentTheServiceStore
     EXPECT_EQ(std::count(uploads.begin(), uploads.end(), path + "|marked"), c.deleted ? 0 : 1) << c.name;
   }
   EXPECT_EQ(world->engine.nDeleteFileCount.load(), 2);
-  // A deletion of what is not here changes nothing.
+  // A deletion of what is not here deletes nothing; it is only recorded, for a download of the
+  // name that may still be on its way.
   ReportFileWorker(*ctx, FileReport(world->folder_id, "absent.txt", "known", "D"));
   EXPECT_EQ(world->engine.nDeleteFileCount.load(), 2);
-  EXPECT_EQ(world->Rows("select 1 from localsynchronize where filename = 'absent.txt'"), 0);
+  EXPECT_EQ(world->Rows("select 1 from localsynchronize where filename = 'absent.txt' and act <> 'D'"), 0);
 }
 
 TEST_F(ReportWorkersTest, ADeletedFolderIsMarkedDeletedWhetherOrNotItCouldBeRecycled) {
