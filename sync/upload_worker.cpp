@@ -159,18 +159,37 @@ bool IsLiveOnService(WorkerContext& ctx, const std::string& path) {
   return row.Count() > 0 && row.AsString("act") != "D";
 }
 
+// The file's folder was moved by this client while the upload ran (a rename made elsewhere): the
+// file is now below the folder's new path, and its move, the client's own, reaches no intake.
+std::optional<std::string> MovedWithItsFolder(WorkerContext& ctx, const std::string& path,
+                                              const std::string& folder_id) {
+  if (folder_id.empty()) return std::nullopt;
+  const std::string folder_now =
+      ctx.db.QueryText("select ifnull(local_path,'') from folderlist where folderid = ? and act <> 'D'", {folder_id});
+  if (folder_now.empty() || folder_now == base::ParentOf(path)) return std::nullopt;
+  const std::string moved = base::JoinPath(folder_now, base::NameOf(path));
+  if (!watch::IsRegularFile(moved)) return std::nullopt;
+  return moved;
+}
+
 // What the user did to the file while the task ran was passed over, since the busy mark was
 // held; once the mark is gone the file is looked at again. A save is queued again (after a pause,
 // so that a file written all the time is not uploaded back to back). A file removed or renamed
 // meanwhile may have been reported under its name after the deletion worker found no index row
 // and let it be: its deletion is queued again so the name does not outlive the file. A file the
 // service holds deleted goes up again.
-void FollowUpChangesMadeMeanwhile(WorkerContext& ctx, const std::string& path, const Sent& sent) {
-  if (sent.md5.empty() || ctx.stop.stop_requested()) return;
+void FollowUpChangesMadeMeanwhile(WorkerContext& ctx, const std::string& path, const std::string& folder_id,
+                                  const Sent& sent) {
+  if (ctx.stop.stop_requested()) return;
   if (!watch::IsRegularFile(path)) {
-    QueueDeleteFile(ctx, path);
+    if (const std::optional<std::string> moved = MovedWithItsFolder(ctx, path, folder_id)) {
+      QueueUploadFile(ctx, *moved);
+      return;
+    }
+    if (!sent.md5.empty()) QueueDeleteFile(ctx, path);
     return;
   }
+  if (sent.md5.empty()) return;
   if (watch::ContentMD5Below(watch::BackupRootOf(ctx.db, path), path) == sent.md5 &&
       (!sent.reported || IsLiveOnService(ctx, path)))
     return;
@@ -185,12 +204,14 @@ bool CheckWebSameFile(WorkerContext& ctx, const std::string& md5) {
 
 void UploadFileWorker(WorkerContext& ctx, TUploadFileInfo task) {
   const std::string path = base::JoinPath(task.ParentDir, task.FileName);
+  const std::string folder_id =
+      ctx.db.QueryText(std::string("select ifnull(") + watch::kFolderIdAtPathSql + ",'')", {task.ParentDir});
   Sent sent;
   {
     const TaskEnd end{ctx, task, path};
     sent = UploadIdentifiedFile(ctx, task, path);
   }
-  FollowUpChangesMadeMeanwhile(ctx, path, sent);
+  FollowUpChangesMadeMeanwhile(ctx, path, folder_id, sent);
 }
 
 }  // namespace vh::sync

@@ -25,6 +25,7 @@
 #include "web/account.h"
 #include "web/signature.h"
 #include "base/paths.h"
+#include "watch/index_lookup.h"
 #include "web/web_request.h"
 
 namespace vh::sync::testing {
@@ -293,6 +294,33 @@ TEST_F(UploadWorkerTest, AFileKeptDeletedWithItsFolderGoesUpAgain) {
   UploadFileWorker(ctx, std::move(*again));
   EXPECT_EQ(state->QueryText("SELECT act FROM files WHERE file_name = 'kept.txt'"), "R");
   EXPECT_FALSE(world->engine.UploadFileList.TryTakeHead().has_value());
+}
+
+// Another computer renamed the file's folder while the upload ran, and this client moved the
+// folder on disk: the move is its own, so no intake sees the file at its new path. The upload
+// follows it there.
+TEST_F(UploadWorkerTest, AFileWhoseFolderTheClientMovedWhileItUploadedGoesUpFromItsNewPlace) {
+  WorkerContext ctx = world->Context();
+  const std::string sub = world->backup.MakeDir("Backup/draft");
+  QueueCreateFolder(ctx, sub);
+  CreateFolderWorker(ctx, *world->engine.CreateFolderList.TryTakeHead());
+  world->Write("draft/big.bin", "written before the rename");
+  TUploadFileInfo task = world->Task("draft/big.bin");
+  task.FileName = "big.bin";
+  task.ParentDir = sub;
+  const std::string renamed = world->folder + "/plans";
+  world->on_quota_check = [&] {
+    std::filesystem::rename(sub, renamed);
+    world->db->Execute("update folderlist set foldername = 'plans' where local_path = ?", {sub});
+    watch::RebuildFolderPaths(*world->db);
+  };
+  UploadFileWorker(ctx, std::move(task));
+  world->on_quota_check = nullptr;
+
+  std::optional<TUploadFileInfo> again = world->engine.UploadFileList.TryTakeHead();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(base::JoinPath(again->ParentDir, again->FileName), renamed + "/big.bin");
+  EXPECT_FALSE(world->engine.DeleteFileList.TryTakeHead().has_value());
 }
 
 // A folder of the backup folder swapped for a link to a folder outside it: the file reached
