@@ -204,8 +204,7 @@ bool CheckWebSameFile(WorkerContext& ctx, const std::string& md5) {
 
 void UploadFileWorker(WorkerContext& ctx, TUploadFileInfo task) {
   const std::string path = base::JoinPath(task.ParentDir, task.FileName);
-  const std::string folder_id =
-      ctx.db.QueryText(std::string("select ifnull(") + watch::kFolderIdAtPathSql + ",'')", {task.ParentDir});
+  const std::string folder_id = watch::GetFolderIdByPath(ctx.db, task.ParentDir);
   Sent sent;
   {
     const TaskEnd end{ctx, task, path};
