@@ -29,6 +29,17 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// An editor's scratch file left by a save that failed because the client moved its folder
+// meanwhile: the editor would clear it, wherever the folder went, and an ignored name never
+// reaches the other computer to be compared there.
+void RemoveScratchWherever(const std::string& root, const std::string& name) {
+  std::error_code ec;
+  std::vector<fs::path> found;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it); it.increment(ec))
+    if (it->path().filename() == name) found.push_back(it->path());
+  for (const auto& path : found) fs::remove(path, ec);
+}
+
 }  // namespace
 
 std::string DigestOf(const std::string& bytes) { return base::MD5Hex(bytes); }
@@ -232,8 +243,13 @@ void UserOperations::SaveThroughTemporary(const std::string& root) {
   Log("save " + Pretty(relative) + " through " + Pretty(temporary));
   const std::string bytes = NewContent(SmallSize());
   WriteAll(root + "/" + temporary, bytes);
-  Replacing(root, relative);
-  fs::rename(root + "/" + temporary, root + "/" + relative);
+  try {
+    Replacing(root, relative);
+    fs::rename(root + "/" + temporary, root + "/" + relative);
+  } catch (const std::exception&) {
+    RemoveScratchWherever(root, temporary_name);
+    throw;
+  }
   ledger_.Written(relative, DigestOf(bytes), log_.back());
 }
 
@@ -265,11 +281,16 @@ void UserOperations::SaveWithLockFile(const std::string& root) {
   Log("save " + Pretty(relative) + " with a lock file beside it");
   const std::string lock_bytes = NewContent(40);
   WriteAll(root + "/" + lock, lock_bytes);
-  Pause(50 + Below(300));
-  Replacing(root, relative);
-  WriteFile(root, relative, NewContent(SmallSize()));
-  Pause(Below(300));
-  fs::remove(root + "/" + lock);
+  try {
+    Pause(50 + Below(300));
+    Replacing(root, relative);
+    WriteFile(root, relative, NewContent(SmallSize()));
+    Pause(Below(300));
+    fs::remove(root + "/" + lock);
+  } catch (const std::exception&) {
+    RemoveScratchWherever(root, fs::path(lock).filename());
+    throw;
+  }
   ledger_.Deleted(lock, DigestOf(lock_bytes), log_.back());
 }
 
