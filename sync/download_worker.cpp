@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <shared_mutex>
 #include <string_view>
 
 #include "platform/stoppable_thread.h"
@@ -153,52 +154,6 @@ bool MoveLocalEditAside(WorkerContext& ctx, const TDownloadFileInfo& task) {
   return true;
 }
 
-// Gathers the content beside the target and moves it into place after reading the target's
-// state afresh, since the file may have changed while the content was on its way.
-Placement PlaceContent(WorkerContext& ctx, const std::string& root, const TDownloadFileInfo& task,
-                       const FolderIdentity* folder) {
-  IncomingFile incoming(root, base::ParentOf(task.FullFilename));
-  const Placement gathered = GatherContent(ctx, task, incoming, folder);
-  if (gathered != Placement::kPlaced) return gathered;
-  switch (CheckTarget(ctx, root, task)) {
-    case TargetState::kChangedLocally:
-      if (!MoveLocalEditAside(ctx, task)) return Placement::kNotPlaced;
-      break;
-    case TargetState::kNotAFile:
-      KeepLocalEntry(task);
-      return Placement::kNotPlaced;
-    case TargetState::kSuperseded:
-    case TargetState::kStopped:
-      return Placement::kNotPlaced;
-    case TargetState::kAlreadyCurrent:
-      return Placement::kPlaced;
-    case TargetState::kAbsent:
-    case TargetState::kReplaceable:
-      break;
-  }
-  if (FolderMoved(folder, task)) return Placement::kFolderMoved;
-  if (incoming.MoveOnto(task.FullFilename)) return Placement::kPlaced;
-  if (FolderMoved(folder, task)) return Placement::kFolderMoved;
-  base::WriteErrorLog(kTag, "Cannot move the download into place: " + task.FullFilename);
-  return Placement::kNotPlaced;
-}
-
-// The outermost folder on the way to `folder` that does not exist yet; empty when it exists.
-std::string OutermostMissingFolder(std::string folder) {
-  std::string missing;
-  while (folder.size() > 1 && access(folder.c_str(), F_OK) != 0) {
-    missing = folder;
-    folder = base::ParentOf(folder);
-  }
-  return missing;
-}
-
-// Removes `folder` and its parents up to `outermost` while they are empty.
-void RemoveEmptyFolders(const std::string& root, std::string folder, const std::string& outermost) {
-  if (outermost.empty()) return;
-  while (watch::RemoveEmptyFolderBelow(root, folder) && folder != outermost) folder = base::ParentOf(folder);
-}
-
 // The content is on disk now, so the index may name its version (a backup folder's only).
 void RecordDownload(WorkerContext& ctx, const TDownloadFileInfo& task) {
   struct stat info{};
@@ -222,6 +177,58 @@ void RecordDownload(WorkerContext& ctx, const TDownloadFileInfo& task) {
       {ctx.userid, task.folderid, task.s3fileid, task.FileName, size, task.pcid,
        task.FullFilename});
   ctx.engine.nDownloadFileCount.fetch_add(1);
+}
+
+// Gathers the content beside the target and moves it into place after reading the target's
+// state afresh, since the file may have changed while the content was on its way. A placed
+// content is indexed before a folder deletion told by the service may look at the folder.
+Placement PlaceContent(WorkerContext& ctx, const std::string& root, const TDownloadFileInfo& task,
+                       const FolderIdentity* folder) {
+  IncomingFile incoming(root, base::ParentOf(task.FullFilename));
+  const Placement gathered = GatherContent(ctx, task, incoming, folder);
+  if (gathered != Placement::kPlaced) return gathered;
+  const std::shared_lock landing(ctx.engine.LandingChanges);
+  switch (CheckTarget(ctx, root, task)) {
+    case TargetState::kChangedLocally:
+      if (!MoveLocalEditAside(ctx, task)) return Placement::kNotPlaced;
+      break;
+    case TargetState::kNotAFile:
+      KeepLocalEntry(task);
+      return Placement::kNotPlaced;
+    case TargetState::kSuperseded:
+    case TargetState::kStopped:
+      return Placement::kNotPlaced;
+    case TargetState::kAlreadyCurrent:
+      RecordDownload(ctx, task);
+      return Placement::kPlaced;
+    case TargetState::kAbsent:
+    case TargetState::kReplaceable:
+      break;
+  }
+  if (FolderMoved(folder, task)) return Placement::kFolderMoved;
+  if (incoming.MoveOnto(task.FullFilename)) {
+    RecordDownload(ctx, task);
+    return Placement::kPlaced;
+  }
+  if (FolderMoved(folder, task)) return Placement::kFolderMoved;
+  base::WriteErrorLog(kTag, "Cannot move the download into place: " + task.FullFilename);
+  return Placement::kNotPlaced;
+}
+
+// The outermost folder on the way to `folder` that does not exist yet; empty when it exists.
+std::string OutermostMissingFolder(std::string folder) {
+  std::string missing;
+  while (folder.size() > 1 && access(folder.c_str(), F_OK) != 0) {
+    missing = folder;
+    folder = base::ParentOf(folder);
+  }
+  return missing;
+}
+
+// Removes `folder` and its parents up to `outermost` while they are empty.
+void RemoveEmptyFolders(const std::string& root, std::string folder, const std::string& outermost) {
+  if (outermost.empty()) return;
+  while (watch::RemoveEmptyFolderBelow(root, folder) && folder != outermost) folder = base::ParentOf(folder);
 }
 
 }  // namespace
@@ -291,7 +298,6 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
   if (outermost_new.empty()) existing_folder.emplace(root, folder);
   switch (PlaceContent(ctx, root, task, existing_folder ? &*existing_folder : nullptr)) {
     case Placement::kPlaced:
-      RecordDownload(ctx, task);
       return;
     case Placement::kNotPlaced:
       // Folders made for a content that never arrived would reach the service as new folders.

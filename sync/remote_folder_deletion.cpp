@@ -1,6 +1,8 @@
 #include "sync/remote_folder_deletion.h"
 
 #include <filesystem>
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "base/error_log.h"
@@ -75,6 +77,7 @@ void ApplyRemoteFolderDeletion(WorkerContext& ctx, const std::string& folder_id,
   const std::string root = watch::BackupRootOf(ctx.db, path);
   // Neither what lies behind a link on the way is looked at nor the index changed (logged).
   if (!watch::OpenFolderBelow(root, path).Ok()) return;
+  std::unique_lock landing(ctx.engine.LandingChanges);
   const FolderContents contents = ContentsOf(ctx, root, path);
   const bool keeps_files = !contents.unsent.empty();
   // Only what this removes is marked: a folder that keeps files stays the user's, and a change
@@ -103,6 +106,7 @@ void ApplyRemoteFolderDeletion(WorkerContext& ctx, const std::string& folder_id,
     base::WriteErrorLog(kTag, e.what());
     return;
   }
+  landing.unlock();
   if (keeps_files) QueueNewTree(ctx, path);
 }
 

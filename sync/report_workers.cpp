@@ -1,6 +1,7 @@
 #include "sync/report_workers.h"
 
 #include <optional>
+#include <shared_mutex>
 
 #include "base/error_log.h"
 #include "sync/change_queueing.h"
@@ -106,6 +107,7 @@ std::optional<KnownFolder> FindFolder(WorkerContext& ctx, const std::string& fol
 
 void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const KnownFolder& folder,
                       const std::string& path) {
+  const std::shared_lock landing(ctx.engine.LandingChanges);
   if (folder.act != "D") {  // renamed, or moved under another parent
     if (folder.local_path != path) {
       ++ctx.engine.nRenameFolderCount;

@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 
 #include "platform/bounded_semaphore.h"
 #include "platform/stoppable_thread.h"
@@ -92,6 +93,11 @@ struct TaskEngine {
 
   // Reported changes taken off their lists and not yet applied (reports, downloads).
   ChangesInFlight ChangesBeingApplied;
+
+  // Held shared by a worker from putting a change told by the service on disk until the index
+  // names it, and exclusively by a folder deletion told by the service while it tells the
+  // user's files from the service's: in between, a file that just landed looks made here.
+  std::shared_mutex LandingChanges;
 
   // Set by the first StartEngine: each list has exactly one dispatcher.
   std::atomic<bool> EngineStarted{false};

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <shared_mutex>
+#include <thread>
 
 #include "base/digest.h"
 #include "sync/download_target.h"
@@ -351,6 +353,24 @@ TEST_F(ReportWorkersTest, ADeletedFolderKeepsWhatWasMadeOrChangedHereAndSendsItU
   // The kept folder is the user's: a change made in it now is not taken as the client's own.
   EXPECT_FALSE(own.IsOwn(folder + "/renamed meanwhile.txt"));
   EXPECT_FALSE(own.IsOwn(made));
+}
+
+// A download lands its file and then indexes it. A folder deletion looking in between took the
+// file for one made here, kept it and sent it up again, bringing back what was deleted elsewhere.
+TEST_F(ReportWorkersTest, ADeletedFolderWaitsForAFileLandingInItToBeIndexed) {
+  const std::string folder = AddFolder("K1", world->folder_id, root, "Landing");
+  std::shared_lock landing(world->engine.LandingChanges);  // as a download does while it lands
+  WriteAt(folder + "/landed.txt", "from elsewhere");
+
+  std::thread deletion([&] { ReportFolderWorker(*ctx, FolderReport("K1", world->folder_id, "Landing", "D")); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the deletion reaches the folder
+  AddFile("K1", folder, "landed.txt", "from elsewhere", "from elsewhere");
+  landing.unlock();
+  deletion.join();
+
+  EXPECT_FALSE(Exists(folder));
+  EXPECT_TRUE(world->engine.UploadFileList.Collect([](const TUploadFileInfo& t) { return t.FileName; }).empty());
+  EXPECT_EQ(world->Rows("select 1 from folderlist where folderid = 'K1' and act = 'D'"), 1);
 }
 
 // Reports overlap, so a deletion can come twice; by the second, the folder kept for its files
