@@ -51,18 +51,36 @@ start_service_and_register() {
     >/dev/null
 }
 
-# Runs a command; sets elapsed (seconds) and peak_rss (MiB, or n/a without /usr/bin/time).
+# The highest thread count of `pid` or a child of it (/usr/bin/time runs the program as one),
+# sampled every 0.2 s until it ends; sets peak_threads.
+sample_threads() {
+  local pid=$1 child count
+  peak_threads=0
+  while kill -0 "$pid" 2>/dev/null; do
+    for child in "$pid" $(pgrep -P "$pid"); do
+      count=$(awk '/^Threads:/ { print $2 }' "/proc/$child/status" 2>/dev/null || true)
+      ((${count:-0} > peak_threads)) && peak_threads=$count
+    done
+    sleep 0.2
+  done
+}
+
+# Runs a command; sets elapsed (seconds), peak_rss (MiB, or n/a without /usr/bin/time) and
+# peak_threads.
 measure() {
-  local start end
+  local start end pid
   start=$(date +%s.%N)
   if [[ -x /usr/bin/time ]]; then
-    /usr/bin/time -v -o "$work/time.out" "$@"
-    peak_rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f MiB", $2 / 1024 }' \
-      "$work/time.out")
+    /usr/bin/time -v -o "$work/time.out" "$@" &
   else
-    "$@"
-    peak_rss="n/a"
+    "$@" &
   fi
+  pid=$!
+  sample_threads "$pid"
+  wait "$pid"
   end=$(date +%s.%N)
+  peak_rss="n/a"
+  [[ -x /usr/bin/time ]] && peak_rss=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f MiB", $2 / 1024 }' \
+    "$work/time.out")
   elapsed=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.2f", e - s }')
 }

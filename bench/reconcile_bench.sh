@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up reconciliation of unchanged files: backs up FILES small files (100 bytes, ~1000
 # folders) once against a freshly started stand-in service, then runs the one-shot backup again
-# with nothing changed and prints that second run's wall time and peak RSS (target < 15 s and
-# < 300 MB).
+# with nothing changed and prints that second run's wall time, peak RSS and peak thread count
+# (target < 15 s and < 300 MB).
 # Usage: bench/reconcile_bench.sh [BUILD_DIR] [FILES]   (defaults build 100000)
 set -euo pipefail
 
@@ -31,9 +31,9 @@ start_service_and_register
 
 echo "first backup of $files files (every file is encrypted and reported; may take a while)..."
 measure "${client[@]}" run --headless --until-idle
-echo "first backup: ${elapsed} s, peak RSS ${peak_rss}"
+echo "first backup: ${elapsed} s, peak RSS ${peak_rss}, peak threads ${peak_threads}"
 
 echo "second run, nothing changed (start-up reconciliation)..."
 measure "${client[@]}" run --headless --until-idle
-echo "unchanged re-run: ${elapsed} s, peak RSS ${peak_rss}" \
+echo "unchanged re-run: ${elapsed} s, peak RSS ${peak_rss}, peak threads ${peak_threads}" \
   "(includes the 3 s idle wait before exit; target < 15 s and < 300 MB)"
