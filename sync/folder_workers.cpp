@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <shared_mutex>
 
 #include "platform/stoppable_thread.h"
 #include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/folder_id_wait.h"
+#include "sync/folder_merge.h"
 #include "sync/own_disk_changes.h"
 #include "sync/seen_up_to.h"
 #include "watch/file_ops.h"
@@ -32,15 +34,22 @@ bool IsFolderIdText(const std::string& text) {
 }
 
 // The service refused a second live folder of the name in the parent and named the one it
-// has: that folder is the one this task meant.
+// has: that folder is the one this task meant. When the index has it here under another path,
+// another computer renamed it to this name meanwhile: what it holds here joins this folder.
 void TakeOverExistingFolder(WorkerContext& ctx, const std::string& existing_id,
                             const std::string& parent_id, const TCreateFolderInfo& task,
                             const std::string& path) {
   if (!IsFolderIdText(existing_id)) return;
+  const std::shared_lock landing(ctx.engine.LandingChanges);
+  const std::string known_at = ctx.db.QueryText(
+      "select ifnull(local_path,'') from folderlist where folderid = ? and act <> 'D'", {existing_id});
+  const bool elsewhere_here = !known_at.empty() && known_at != path;
+  if (elsewhere_here && watch::IsDirectory(known_at)) MergeFolderInto(ctx, known_at, path);
   ctx.db.Execute(
       "insert or replace into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,pcid)"
       " values(?,?,?,?,?,'A',?)",
       {ctx.userid, existing_id, parent_id, task.FolderName, path, ctx.pcid});
+  if (elsewhere_here) watch::RebuildFolderPaths(ctx.db);
   ctx.engine.FolderIdsChanged();
 }
 

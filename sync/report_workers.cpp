@@ -6,6 +6,7 @@
 #include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/deleted_elsewhere.h"
+#include "sync/folder_merge.h"
 #include "sync/index_record.h"
 #include "sync/local_scan.h"
 #include "sync/own_disk_changes.h"
@@ -112,8 +113,13 @@ void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const K
     if (folder.local_path != path) {
       ++ctx.engine.nRenameFolderCount;
       auto mark = MarkOwn(ctx, {folder.local_path, path});
-      if (!watch::RenameOnDisk(watch::BackupRootOf(ctx.db, path), folder.local_path, path))
-        base::WriteErrorLog(kFolderTag, "Cannot move " + folder.local_path + " to " + path);
+      if (!watch::RenameOnDisk(watch::BackupRootOf(ctx.db, path), folder.local_path, path)) {
+        // The user made a folder of the new name here meanwhile: the two are one now.
+        if (watch::IsDirectory(path) && watch::IsDirectory(folder.local_path))
+          MergeFolderInto(ctx, folder.local_path, path);
+        else
+          base::WriteErrorLog(kFolderTag, "Cannot move " + folder.local_path + " to " + path);
+      }
     }
   } else {  // deleted here, revived elsewhere
     ++ctx.engine.nCreateFolderCount;

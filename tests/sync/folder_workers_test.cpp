@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -309,6 +310,53 @@ TEST_P(RenameIntoATakenNameTest, AFolderRenamedIntoANameTakenMeanwhileGoesIntoTh
   EXPECT_EQ(state->QueryText("SELECT act FROM subfolders WHERE folder_id = ?", {mine}), "D");
   EXPECT_EQ(IndexId("taken"), theirs);
   EXPECT_EQ(ServiceFileAct(theirs, "x.txt"), "A");
+}
+
+// Another computer renamed a folder to a name the user gave a new folder here meanwhile. The
+// service keeps one folder of a name, so the two are one here too, whichever news comes first:
+// the service's answer to the creation, or the report of the rename.
+class RenamedElsewhereIntoANameMadeHereTest : public FolderWorkersTest,
+                                              public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(ReportFirstOrNot, RenamedElsewhereIntoANameMadeHereTest, ::testing::Bool());
+
+TEST_P(RenamedElsewhereIntoANameMadeHereTest, BothFoldersBecomeOneKeepingEveryFile) {
+  const bool report_first = GetParam();
+  world->backup.MakeDir("Backup/old/sub");
+  Report(TFileOperation::foAdded, "old");
+  Report(TFileOperation::foAdded, "old/sub");
+  CreateAllQueued();
+  const std::string old_id = IndexId("old"), sub_id = IndexId("old/sub");
+  ASSERT_FALSE(sub_id.empty());
+  world->Write("old/a.txt", "a");
+  world->Write("old/clash.txt", "theirs");
+  world->Write("old/sub/s.txt", "s");
+  ASSERT_TRUE(web::RenameFolder(ctx->ServiceCaller(), {old_id, "new"}, std::chrono::milliseconds(20)).accepted);
+  world->backup.MakeDir("Backup/new/sub");
+  world->Write("new/b.txt", "b");
+  world->Write("new/clash.txt", "mine");
+  world->engine.UploadFileList.Clear();
+  Report(TFileOperation::foAdded, "new");
+  const TReportFolderInfo renamed{old_id, world->folder_id, "new", "A", "2024-01-01 00:00:00", 9, 0, 0};
+
+  if (report_first) ReportFolderWorker(*ctx, renamed);
+  CreateAllQueued();
+  if (!report_first) ReportFolderWorker(*ctx, renamed);
+
+  EXPECT_FALSE(std::filesystem::exists(Path("old")));
+  for (const auto& [relative, content] : std::vector<std::pair<std::string, std::string>>{
+           {"new/a.txt", "a"}, {"new/b.txt", "b"}, {"new/clash.txt", "mine"}, {"new/sub/s.txt", "s"}})
+    EXPECT_EQ(test::TempDir::ReadFile(Path(relative)), content) << relative;
+  std::vector<std::string> aside;
+  for (const auto& entry : std::filesystem::directory_iterator(Path("new")))
+    if (entry.path().filename().string().ends_with("_clash.txt")) aside.push_back(entry.path().string());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(test::TempDir::ReadFile(aside[0]), "theirs");
+  const auto uploads =
+      world->engine.UploadFileList.Collect([](const TUploadFileInfo& t) { return t.ParentDir + "/" + t.FileName; });
+  EXPECT_EQ(std::count(uploads.begin(), uploads.end(), aside[0]), 1);
+  EXPECT_EQ(IndexId("new"), old_id);
+  EXPECT_EQ(IndexId("new/sub"), sub_id);
+  EXPECT_EQ(ServiceFolders(world->folder_id, "new"), std::vector<std::string>{old_id});
 }
 
 }  // namespace
