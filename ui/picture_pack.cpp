@@ -63,14 +63,15 @@ void DrawCloud(QPainter& painter, QPointF centre, double scale) {
   painter.drawPath(place.map(UnitCloud()));
 }
 
-// A pale track on the rim with a white segment a fifth of a turn further on each frame.
+// The rim as a dark track with a white segment inside it (so it keeps an outline on a light
+// panel), a fifth of a turn further on each frame.
 void DrawTurningSegment(QPainter& painter, QPointF centre, double radius, double width, int frame) {
   const double track = radius - width / 2;
   const QRectF ring(centre.x() - track, centre.y() - track, 2 * track, 2 * track);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(QColor(255, 255, 255, 80), width, Qt::SolidLine, Qt::FlatCap));
+  painter.setPen(QPen(QColor(kBlueEdge), width, Qt::SolidLine, Qt::FlatCap));
   painter.drawEllipse(ring);
-  painter.setPen(QPen(Qt::white, width, Qt::SolidLine, Qt::RoundCap));
+  painter.setPen(QPen(Qt::white, std::max(1.0, width * 0.5), Qt::SolidLine, Qt::RoundCap));
   constexpr int kSpanDegrees = 110;
   const int start_degrees = 90 - frame * 72;  // clockwise, starting at the top
   painter.drawArc(ring, start_degrees * 16, -kSpanDegrees * 16);
@@ -97,9 +98,10 @@ QPixmap DrawTrayPicture(TrayIcon picture, int size) {
     DrawCloud(painter, centre, radius * 0.92);
     return pixmap;
   }
-  const double ring_width = std::max(1.6, size * 0.11);
-  DrawTurningSegment(painter, centre, radius - edge - 0.3, ring_width, frame);
-  DrawCloud(painter, centre, (radius - edge - ring_width) * 0.9);
+  // The segment turns on the rim, leaving the cloud as large as it can be.
+  const double ring_width = std::max(2.2, size * 0.13);
+  DrawTurningSegment(painter, centre, radius, ring_width, frame);
+  DrawCloud(painter, centre, (radius - ring_width) * 0.98);
   return pixmap;
 }
 
@@ -118,7 +120,7 @@ struct SkinButton {
 };
 
 // The picture buttons of the windows: the service centre's navigation and the options' Apply.
-constexpr QSize kNavigationSize(150, 40);
+constexpr QSize kNavigationSize(170, 40);
 const SkinButton kSkinButtons[] = {
     {"imgVHFolder", "Vanehold Folders", kNavigationSize},
     {"imgPreviousVersions", "Versions", kNavigationSize},
@@ -145,7 +147,7 @@ QPixmap DrawSkinButton(const SkinButton& button, int state) {
   painter.setBrush(QColor(look.fill));
   painter.drawRoundedRect(QRectF(pixmap.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
   QFont font = painter.font();
-  font.setPixelSize(button.size.height() * 2 / 5);
+  font.setPixelSize(button.size.height() * 7 / 20);
   font.setBold(state == kSkinSelected);
   painter.setFont(font);
   painter.setPen(QColor(look.text));
