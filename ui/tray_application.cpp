@@ -17,7 +17,10 @@ QtMessageHandler g_previous_handler = nullptr;
 
 void OnStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type != QtFatalMsg) {
-    if (g_previous_handler) g_previous_handler(type, context, text);
+    if (g_previous_handler)
+      g_previous_handler(type, context, text);
+    else
+      std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
     return;
   }
   std::fprintf(stderr, "%s\n", g_no_display);

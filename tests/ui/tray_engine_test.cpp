@@ -97,7 +97,7 @@ TEST_F(ExitDialogTest, NoKeepsTheClientRunningAndYesEndsIt) {
   dialog = ChooseExit();  // asked every time Exit is chosen
   ASSERT_NE(dialog, nullptr);
   dialog->yes()->click();
-  EXPECT_EQ(exits, 1);
+  ASSERT_EQ(exits, 1);  // else the run would not end and Wait would not return
   EXPECT_EQ(host.Wait(), 0);  // the engine's run has ended
 }
 
