@@ -26,8 +26,8 @@ int RunTray(const std::string& app_dir, int& argc, char** argv) {
   std::unique_ptr<ClientSession> session = ClientSession::Open(app_dir, false, exit_code, &tray->shell());
   if (!session) return exit_code;
   ClientSession& s = *session;
-  tray->shell().SetCommands({[&s](app::Done<std::string> done) { s.api().SiteLink(std::move(done)); },
-                             [&s] { s.Shutdown(kExitOk); }});
+  tray->SetCommands({[&s](app::Done<std::string> done) { s.api().SiteLink(std::move(done)); },
+                     [&s] { s.Shutdown(kExitOk); }});
   return s.RunBeside([&tray] { tray->Exec(); }, [&tray] { tray->Quit(); });
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ui/picture_pack.h"
+#include "ui/tray_shell.h"
 
 namespace vh::ui {
 namespace {
@@ -57,6 +58,10 @@ std::unique_ptr<TrayApplication> TrayApplication::Start(int& argc, char** argv, 
 }
 
 TrayApplication::~TrayApplication() { shell_.reset(); }
+
+presentation::Shell& TrayApplication::shell() { return *shell_; }
+
+void TrayApplication::SetCommands(TrayCommands commands) { shell_->SetCommands(std::move(commands)); }
 
 void TrayApplication::Exec() {
   shell_->ShowInTray();

@@ -2,11 +2,14 @@
 
 #include <memory>
 
-#include "ui/tray_shell.h"
+#include "presentation/shell.h"
+#include "ui/tray_commands.h"
 
 class QApplication;
 
 namespace vh::ui {
+
+class TrayShell;
 
 // True when the environment names a display (DISPLAY or WAYLAND_DISPLAY).
 bool DisplayNamed();
@@ -21,7 +24,10 @@ class TrayApplication {
                                                 int no_display_exit_code);
   ~TrayApplication();
 
-  TrayShell& shell() { return *shell_; }
+  // What the engine's events are shown on.
+  presentation::Shell& shell();
+  // Before Exec.
+  void SetCommands(TrayCommands commands);
   // Runs the GUI loop until Quit.
   void Exec();
   // From any thread; ends Exec, also when called before it runs.

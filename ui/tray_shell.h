@@ -10,20 +10,12 @@
 #include <map>
 #include <string>
 
-#include "app/client_api.h"
 #include "presentation/shell.h"
+#include "ui/tray_commands.h"
 
 namespace vh::ui {
 
 class ExitDialog;
-
-// What the tray asks of the client it shows.
-struct TrayCommands {
-  // ClientApi::SiteLink: the web site's sign-in link for the account.
-  std::function<void(app::Done<std::string>)> site_link;
-  // Ends the client's run (the answer Yes to the exit dialog).
-  std::function<void()> exit;
-};
 
 // The tray icon with its hint, balloon and menu. The engine's threads call the Shell side from
 // anywhere: each call is handed to the GUI thread and returns at once.
