@@ -16,15 +16,29 @@
 
 namespace vh::cli {
 
+namespace {
+
 // SIGTERM and SIGINT end the loop; SIGUSR1 only wakes the waiting thread at shut-down.
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGUSR1);
+  return set;
+}
+
+}  // namespace
+
+void BlockStopSignals() {
+  const sigset_t set = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 class SignalWatcher {
  public:
-  explicit SignalWatcher(std::function<void()> on_signal) {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGTERM);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+  explicit SignalWatcher(std::function<void()> on_signal) : set_(StopSignals()) {
+    BlockStopSignals();
     thread_ = std::thread([this, on_signal = std::move(on_signal)] {
       int signal = 0;
       while (sigwait(&set_, &signal) == 0) {
@@ -52,7 +66,7 @@ std::string IconPath() {
 }
 
 std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, bool answer_yes,
-                                                   int& exit_code) {
+                                                   int& exit_code, presentation::Shell* shell) {
   std::string runtime_dir = InstanceRuntimeDir(app_dir);
   if (runtime_dir.empty()) {
     exit_code = kExitFailure;  // the log says which folders were refused, and why
@@ -75,7 +89,7 @@ std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, b
       app_dir, runtime_dir + "/busy", IconPath(), &s.notifier_, [] { return platform::MachineKey(); }});
   app::EngineHost& host = *s.host_;
   s.presenter_ = std::make_unique<presentation::TrayPresenter>(
-      s.shell_, [&host](std::uint64_t id, bool yes) { host.api().AnswerQuestion(id, yes); });
+      shell != nullptr ? *shell : s.shell_, [&host](std::uint64_t id, bool yes) { host.api().AnswerQuestion(id, yes); });
   host.events().Subscribe([presenter = s.presenter_.get()](const app::ClientEvent& e) { presenter->OnEvent(e); });
   s.signals_ = std::make_unique<SignalWatcher>([&host] { host.Shutdown(kExitOk); });
 
@@ -116,6 +130,19 @@ ClientSession::~ClientSession() {
 int ClientSession::Run(bool until_idle) {
   host_->Connect(until_idle ? std::optional<std::chrono::milliseconds>(std::chrono::seconds(3)) : std::nullopt);
   return host_->Wait();
+}
+
+int ClientSession::RunBeside(const std::function<void()>& run_ui, std::function<void()> end_ui) {
+  host_->Connect();
+  int exit_code = kExitOk;
+  std::thread engine_end([this, &exit_code, end_ui = std::move(end_ui)] {
+    exit_code = host_->Wait();
+    end_ui();
+  });
+  run_ui();
+  host_->Shutdown(kExitOk);  // the windows went first; the engine follows
+  engine_end.join();
+  return exit_code;
 }
 
 }  // namespace vh::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +25,10 @@ class ClientSession {
   // Nothing when the client cannot start, with `exit_code` telling why: another client holds
   // the data folder (nothing written), start-up failed, or no account is stored (both told on
   // standard error).
+  // `shell` shows the engine's events (the tray); without one they go to the log. Start-up
+  // failures always go to standard error and the log.
   static std::unique_ptr<ClientSession> Open(const std::string& app_dir, bool answer_yes,
-                                             int& exit_code);
+                                             int& exit_code, presentation::Shell* shell = nullptr);
   ~ClientSession();
 
   app::ClientApi& api() { return host_->api(); }
@@ -35,6 +38,11 @@ class ClientSession {
   // Runs the start-up chain and the engine until a signal or the controller's quit; with
   // `until_idle`, until the first synchronisation has completed and the engine is idle.
   int Run(bool until_idle);
+  // Runs the start-up chain and the engine beside a window loop: `run_ui` runs it on the calling
+  // thread, `end_ui` (any thread) ends it when the engine's run ends.
+  int RunBeside(const std::function<void()>& run_ui, std::function<void()> end_ui);
+  // Ends the run from any thread, as a signal does.
+  void Shutdown(int exit_code) { host_->Shutdown(exit_code); }
 
  private:
   explicit ClientSession(bool answer_yes);
@@ -48,6 +56,10 @@ class ClientSession {
   std::unique_ptr<SignalWatcher> signals_;
   std::unique_ptr<platform::CommandSocketServer> control_;
 };
+
+// Blocks SIGTERM and SIGINT in the calling thread and every thread it starts afterwards, so that
+// only the session's watcher takes them; called before a library starts threads of its own.
+void BlockStopSignals();
 
 // The icon named in each backup folder's Desktop.ini, beside the program.
 std::string IconPath();

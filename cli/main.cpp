@@ -7,19 +7,20 @@
 #include "cli/client_commands.h"
 #include "cli/folder_commands.h"
 #include "cli/run_command.h"
+#include "cli/tray_command.h"
 #include "platform/version.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Vanehold: online backup and sync of your folders"};
   app.set_version_flag("--version", std::string("vanehold ") + vh::platform::kProgramVersion);
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);  // none: the tray
   std::string app_dir_option;
   app.add_option("--app-dir", app_dir_option,
                  "Data folder (configuration, databases, cache); default $XDG_DATA_HOME/vanehold");
 
   CLI::App* run = app.add_subcommand("run", "Run the client until SIGTERM or SIGINT");
   bool headless = false;
-  run->add_flag("--headless", headless, "Run without a display (the tray comes later)");
+  run->add_flag("--headless", headless, "Run without a display (\"vanehold\" alone shows the tray)");
   bool until_idle = false;
   run->add_flag("--until-idle", until_idle,
                 "Exit once the first synchronisation has completed and all work is done");
@@ -93,5 +94,5 @@ int main(int argc, char** argv) {
   if (send->parsed()) return vh::cli::RunSendCommand(app_dir, shell_command, shell_path);
   if (reg->parsed()) return vh::cli::RegisterAccount(app_dir, account);
   if (signin->parsed()) return vh::cli::SignInAccount(app_dir, account);
-  return vh::cli::kExitFailure;
+  return vh::cli::RunTray(app_dir, argc, argv);
 }

@@ -10,6 +10,7 @@ enum ExitCode : int {
   kExitFailure = 1,
   kExitNoAccount = 2,
   kExitAlreadyRunning = 3,
+  kExitNoDisplay = 4,
 };
 
 // Runs the controller without a display until SIGTERM or SIGINT (or the exit message).

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/error_log.h"
+#include "presentation/notice_texts.h"
 
 namespace vh::presentation {
 namespace {
@@ -52,9 +53,8 @@ bool HeadlessShell::AskYesNo(const std::string& caption, const std::string& text
 }
 
 void HeadlessShell::SignInAgain(const std::string& account_name, std::function<void(bool)> answer) {
-  ShowMessage(MessageKind::Warning, "Vanehold - login",
-              "The service refused the stored account " + account_name +
-                  ". Sign in again with \"vanehold signin\".");
+  const MessageText message = SignInByCommandLine(account_name);
+  ShowMessage(message.kind, message.caption, message.text);
   answer(false);
 }
 

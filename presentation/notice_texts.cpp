@@ -88,4 +88,10 @@ QuestionText RemoveQuestion(const app::BackupFolder& folder) {
                                                    folder.name + "\"? Server files will be permanently deleted."};
 }
 
+MessageText SignInByCommandLine(const std::string& account_name) {
+  return {MessageKind::Warning, "Vanehold - login",
+          "The service refused the stored account " + account_name +
+              ". Sign in again with \"vanehold signin\"."};
+}
+
 }  // namespace vh::presentation

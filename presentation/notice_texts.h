@@ -16,6 +16,9 @@ struct MessageText {
 };
 
 MessageText TextOf(const app::Notice& notice);
+// The service refused the stored account and no sign-in window is at hand: the command line
+// signs in again.
+MessageText SignInByCommandLine(const std::string& account_name);
 
 // A Yes/No question as the user sees it.
 struct QuestionText {

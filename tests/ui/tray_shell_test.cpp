@@ -1,0 +1,194 @@
+#include "ui/tray_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QThread>
+#include <QUrl>
+
+#include <thread>
+
+#include "tests/ui/tray_shell_fixture.h"
+#include "ui/picture_pack.h"
+
+namespace vh::ui {
+namespace {
+
+using presentation::TrayIcon;
+
+// The menu items whose state follows the client's, by object name.
+const char* const kSessionItems[] = {"mniBrowseOnVanehold", "mniOpenVaneholdFolder", "mniViewPreviousVersions",
+                                     "mniRecycleBin",       "mniSharedFolders",      "mniSharedFiles",
+                                     "mniOption",           "mniServiceState"};
+const char* const kAlwaysEnabled[] = {"mniSupport", "mniHelp", "mniExitVaneHold"};
+
+TEST_F(TrayShellTest, MenuHasItsItemsInOrder) {
+  std::vector<std::string> shown;
+  for (QAction* action : shell.menu().actions())
+    shown.push_back(action->isSeparator() ? "-" : (action->objectName() + "|" + action->text()).toStdString());
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "mniBrowseOnVanehold|Browse on Vanehold Website...", "-",
+                       "mniOpenVaneholdFolder|Vanehold Folders", "mniViewPreviousVersions|Versions Management",
+                       "mniRecycleBin|Undelete Files", "-", "mniSharedFolders|Shared Folders",
+                       "mniSharedFiles|Shared Files", "-", "mniSupport|Support", "mniHelp|Help", "-",
+                       "mniOption|Option...", "mniServiceState|Service State ...", "-", "mniExitVaneHold|Exit"}));
+  EXPECT_EQ(shell.tray().contextMenu(), &shell.menu());
+}
+
+TEST_F(TrayShellTest, MenuPictureAndHintFollowTheClientsPhases) {
+  struct Step {
+    const char* phase;
+    std::vector<app::ClientEvent> events;
+    TrayIcon picture;
+    const char* hint;
+    std::vector<std::string> enabled;  // of the session items
+  } steps[] = {
+      {"start",
+       {app::AccountChanged{"ann"}, app::PhaseChanged{app::Phase::kStarting, {}}},
+       TrayIcon::Disconnected,
+       "Vanehold 1.0.2.1\nStatus:Connecting...",
+       {"mniOption"}},
+      {"connected",
+       {app::ConnectionChanged{app::Connection::kOnline, {}}, app::PhaseChanged{app::Phase::kIndexing, {}}},
+       TrayIcon::Disconnected,
+       "Vanehold 1.0.2.1\nUser:ann\nStatus:Download remote file's indexes...",
+       {"mniOption"}},
+      {"first sync finished",
+       {app::PhaseChanged{app::Phase::kRunning, {}}},
+       TrayIcon::Connected,
+       "Vanehold 1.0.2.1\nUser:ann\nStatus:Your backup is complete",
+       {std::begin(kSessionItems), std::end(kSessionItems)}},
+      {"busy",
+       {app::WorkProgress{true, true, 0, 1, 0}},
+       TrayIcon::Frame1,
+       "Vanehold 1.0.2.1\nUser:ann\nRemain upload tasks: 1",
+       {std::begin(kSessionItems), std::end(kSessionItems)}},
+      {"disconnected",
+       {app::ConnectionChanged{app::Connection::kOffline, {}}, app::AnimationTick{}},
+       TrayIcon::Frame0,
+       "Vanehold 1.0.2.1\nStatus:Connecting...",
+       {}},
+      {"connected again",
+       {app::ConnectionChanged{app::Connection::kOnline, {}}, app::WorkProgress{false, true, 0, 0, 0}},
+       TrayIcon::Connected,
+       "Vanehold 1.0.2.1\nUser:ann\nStatus:Your backup is complete",
+       {std::begin(kSessionItems), std::end(kSessionItems)}},
+  };
+  for (const Step& step : steps) {
+    for (const app::ClientEvent& event : step.events) Show(event);
+    EXPECT_EQ(shell.picture(), step.picture) << step.phase;
+    EXPECT_EQ(shell.tray().icon().pixmap(48, 48).toImage(), DrawTrayPicture(step.picture, 48).toImage())
+        << step.phase;
+    EXPECT_EQ(shell.tray().toolTip().toStdString(), step.hint) << step.phase;
+    std::vector<std::string> enabled;
+    for (const char* item : kSessionItems)
+      if (Item(item)->isEnabled()) enabled.push_back(item);
+    EXPECT_EQ(enabled, step.enabled) << step.phase;
+    for (const char* item : kAlwaysEnabled) EXPECT_TRUE(Item(item)->isEnabled()) << step.phase << " " << item;
+  }
+}
+
+TEST_F(TrayShellTest, ClickAndDoubleClickOpenTheFoldersOnlyWhenTheyAreEnabled) {
+  for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick}) {
+    for (bool enabled : {false, true}) {
+      Show(app::PhaseChanged{enabled ? app::Phase::kRunning : app::Phase::kStarting, {}});
+      Q_EMIT shell.tray().activated(reason);
+      const auto shown = MessageBoxes(QStringLiteral("notAvailableMessage"));
+      ASSERT_EQ(shown.size(), enabled ? 1u : 0u) << reason;
+      if (enabled) {
+        EXPECT_EQ(shown[0]->text(), QStringLiteral("Vanehold Folders is not available yet."));
+        delete shown[0];
+      }
+    }
+  }
+}
+
+TEST_F(TrayShellTest, PagesNotBuiltYetSaySo) {
+  Show(app::PhaseChanged{app::Phase::kRunning, {}});
+  Item("mniRecycleBin")->trigger();
+  const auto shown = MessageBoxes(QStringLiteral("notAvailableMessage"));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->text(), QStringLiteral("Undelete Files is not available yet."));
+}
+
+TEST_F(TrayShellTest, CompletionBalloonHasItsTitleAndText) {
+  app::CompletionSummary done;
+  done.files_downloaded = 2;
+  done.files_changed = 3;
+  done.announce = true;
+  Show(done);
+  EXPECT_TRUE(shell.balloon().shown);
+  EXPECT_EQ(shell.balloon().title, QStringLiteral("Vanehold message"));
+  EXPECT_EQ(shell.balloon().text, QStringLiteral("2 files downloaded.\n3 files changed."));
+  Show(app::CompletionExpired{});
+  EXPECT_FALSE(shell.balloon().shown);
+}
+
+// Opens links through the desktop; here it keeps them.
+class LinkCatcher : public QObject {
+  Q_OBJECT
+ public:
+  std::vector<QUrl> opened;
+ public Q_SLOTS:
+  void Open(const QUrl& url) { opened.push_back(url); }
+};
+
+TEST_F(TrayShellTest, BrowseOpensTheSiteLinkTheClientMakes) {
+  LinkCatcher links;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "Open");
+  std::thread engine;
+  shell.SetCommands({[&engine](app::Done<std::string> done) {
+                       // As the API does: the link arrives on one of the engine's threads.
+                       engine = std::thread([done] { done("https://127.0.0.1:47080/login?u=ann"); });
+                     },
+                     {}});
+  Show(app::PhaseChanged{app::Phase::kRunning, {}});
+  Item("mniBrowseOnVanehold")->trigger();
+  engine.join();
+  QCoreApplication::processEvents();
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+  EXPECT_EQ(links.opened, std::vector<QUrl>{QUrl(QStringLiteral("https://127.0.0.1:47080/login?u=ann"))});
+}
+
+TEST_F(TrayShellTest, CallsFromAnotherThreadAreAppliedOnTheGuiThread) {
+  std::vector<QThread*> applied_on;
+  QObject::connect(&shell, &TrayShell::applied, [&applied_on] { applied_on.push_back(QThread::currentThread()); });
+  std::thread engine([this] {
+    shell.SetTrayHint("Vanehold 1.0.2.1\nUser:ann\nRemain upload tasks: 4");
+    shell.SetMenuEnabled(presentation::MenuItem::RecycleBin, true);
+    shell.SetTrayIcon(TrayIcon::Frame2);
+  });
+  engine.join();
+  // Handed over, not yet applied: the calling thread never waited for the GUI.
+  EXPECT_TRUE(applied_on.empty());
+  EXPECT_TRUE(shell.tray().toolTip().isEmpty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(applied_on, std::vector<QThread*>(3, QApplication::instance()->thread()));
+  EXPECT_EQ(shell.tray().toolTip(), QStringLiteral("Vanehold 1.0.2.1\nUser:ann\nRemain upload tasks: 4"));
+  EXPECT_TRUE(Item("mniRecycleBin")->isEnabled());
+  EXPECT_EQ(shell.picture(), TrayIcon::Frame2);
+}
+
+TEST_F(TrayShellTest, WithoutASystemTrayTheClientSaysSoOnceAndRuns) {
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());  // the offscreen platform has none
+  shell.ShowInTray();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(shell.tray().isVisible());
+  const auto told = MessageBoxes(QStringLiteral("noTrayMessage"));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0]->text().contains(QStringLiteral("no system tray")));
+}
+
+TEST_F(TrayShellTest, MessagesOfTheEngineAreShownWithTheirCaption) {
+  Show(app::Notice{app::NoticeId::kFolderHeld, {}, app::NoticeTopic::kAddFolder});
+  const auto shown = MessageBoxes(QStringLiteral("messageBox"));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0]->windowTitle(), QStringLiteral("Vanehold - Add folder"));
+  EXPECT_EQ(shown[0]->text(), QStringLiteral("The folder has been synchronized."));
+  EXPECT_EQ(shown[0]->icon(), QMessageBox::Warning);
+}
+
+}  // namespace
+}  // namespace vh::ui
+
+#include "tray_shell_test.moc"

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "presentation/shell.h"
+#include "ui/tray_commands.h"
+
+class QApplication;
+
+namespace vh::ui {
+
+class TrayShell;
+
+// True when the environment names a display (DISPLAY or WAYLAND_DISPLAY).
+bool DisplayNamed();
+
+// Qt's application on the display with the tray shell; made on the thread that runs its loop.
+class TrayApplication {
+ public:
+  // Nothing when no display is named. When one is named but Qt's platform cannot start on it,
+  // Qt ends the process: `no_display` is written to standard error first and the exit code is
+  // `no_display_exit_code`.
+  static std::unique_ptr<TrayApplication> Start(int& argc, char** argv, const char* no_display,
+                                                int no_display_exit_code);
+  ~TrayApplication();
+
+  // What the engine's events are shown on.
+  presentation::Shell& shell();
+  // Before Exec.
+  void SetCommands(TrayCommands commands);
+  // Runs the GUI loop until Quit.
+  void Exec();
+  // From any thread; ends Exec, also when called before it runs.
+  void Quit();
+
+ private:
+  TrayApplication() = default;
+
+  std::unique_ptr<QApplication> app_;
+  std::unique_ptr<TrayShell> shell_;
+};
+
+}  // namespace vh::ui

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/client_api.h"
+
+namespace vh::ui {
+
+// What the tray asks of the client it shows.
+struct TrayCommands {
+  // ClientApi::SiteLink: the web site's sign-in link for the account.
+  std::function<void(app::Done<std::string>)> site_link;
+  // Ends the client's run (the answer Yes to the exit dialog).
+  std::function<void()> exit;
+};
+
+}  // namespace vh::ui

@@ -1,0 +1,212 @@
+#include "ui/tray_shell.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QThread>
+#include <QUrl>
+
+#include "base/error_log.h"
+#include "presentation/headless_shell.h"
+#include "presentation/notice_texts.h"
+#include "ui/exit_dialog.h"
+#include "ui/picture_pack.h"
+
+namespace vh::ui {
+namespace {
+
+using presentation::MenuItem;
+using presentation::TrayIcon;
+
+// The desktop notification goes when the engine's balloon timer ends it, three seconds after it
+// was shown; Qt has no call to take a shown one back, so it is shown for that long.
+constexpr int kBalloonShownMs = 3000;
+
+constexpr TrayIcon kPictures[] = {TrayIcon::Connected, TrayIcon::Disconnected, TrayIcon::Frame0,
+                                  TrayIcon::Frame1,    TrayIcon::Frame2,       TrayIcon::Frame3,
+                                  TrayIcon::Frame4};
+
+QMessageBox::Icon IconOf(presentation::MessageKind kind) {
+  switch (kind) {
+    case presentation::MessageKind::Information: return QMessageBox::Information;
+    case presentation::MessageKind::Warning: return QMessageBox::Warning;
+    case presentation::MessageKind::Error: return QMessageBox::Critical;
+  }
+  return QMessageBox::Information;
+}
+
+}  // namespace
+
+TrayShell::TrayShell(QObject* parent) : QObject(parent) {
+  setObjectName(QStringLiteral("trayShell"));
+  for (TrayIcon picture : kPictures) pictures_[picture] = TrayPictureIcon(picture);
+  tray_.setObjectName(QStringLiteral("trayIcon"));
+  tray_.setIcon(pictures_[picture_]);
+  BuildMenu();
+  tray_.setContextMenu(&menu_);
+  connect(&tray_, &QSystemTrayIcon::activated, this, &TrayShell::OnActivated);
+}
+
+TrayShell::~TrayShell() {
+  if (exit_dialog_) delete exit_dialog_.data();
+}
+
+QAction* TrayShell::AddItem(const char* object_name, const char* caption) {
+  QAction* action = menu_.addAction(QString::fromLatin1(caption));
+  action->setObjectName(QString::fromLatin1(object_name));
+  return action;
+}
+
+void TrayShell::BuildMenu() {
+  menu_.setObjectName(QStringLiteral("PM1"));
+  // Pages of the service centre, which is not part of this client yet.
+  auto page = [this](MenuItem item, const char* object_name, const char* caption) {
+    QAction* action = AddItem(object_name, caption);
+    items_[item] = action;
+    connect(action, &QAction::triggered, this, [this, caption] { ShowNotAvailable(QString::fromLatin1(caption)); });
+  };
+  items_[MenuItem::BrowseOnVanehold] = AddItem("mniBrowseOnVanehold", "Browse on Vanehold Website...");
+  connect(items_[MenuItem::BrowseOnVanehold], &QAction::triggered, this, &TrayShell::OpenSiteLink);
+  menu_.addSeparator();
+  page(MenuItem::OpenVaneholdFolder, "mniOpenVaneholdFolder", "Vanehold Folders");
+  page(MenuItem::ViewPreviousVersions, "mniViewPreviousVersions", "Versions Management");
+  page(MenuItem::RecycleBin, "mniRecycleBin", "Undelete Files");
+  menu_.addSeparator();
+  page(MenuItem::SharedFolders, "mniSharedFolders", "Shared Folders");
+  page(MenuItem::SharedFiles, "mniSharedFiles", "Shared Files");
+  menu_.addSeparator();
+  for (auto [object_name, caption] : {std::pair{"mniSupport", "Support"}, std::pair{"mniHelp", "Help"}}) {
+    QAction* action = AddItem(object_name, caption);
+    connect(action, &QAction::triggered, this, [this, caption] { ShowNotAvailable(QString::fromLatin1(caption)); });
+  }
+  menu_.addSeparator();
+  page(MenuItem::Option, "mniOption", "Option...");
+  page(MenuItem::ServiceState, "mniServiceState", "Service State ...");
+  menu_.addSeparator();
+  connect(AddItem("mniExitVaneHold", "Exit"), &QAction::triggered, this, &TrayShell::ConfirmExit);
+
+  // As at start: only the options until the client has a session.
+  for (auto& [item, action] : items_) action->setEnabled(item == MenuItem::Option);
+}
+
+void TrayShell::ShowInTray() {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    tray_.show();
+    return;
+  }
+  static constexpr const char* kNoTray =
+      "This desktop has no system tray, so Vanehold shows no icon. It keeps backing up your folders; "
+      "\"vanehold status\" tells what it does.";
+  base::WriteInfoLog("Tray", kNoTray);
+  ShowMessageBox(QMessageBox::Information, QStringLiteral("Vanehold"), QString::fromLatin1(kNoTray),
+                 QStringLiteral("noTrayMessage"));
+}
+
+void TrayShell::OnGuiThread(std::function<void()> change) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, change = std::move(change)] {
+        change();
+        Q_EMIT applied();
+      },
+      Qt::QueuedConnection);
+}
+
+void TrayShell::SetTrayIcon(TrayIcon icon) {
+  OnGuiThread([this, icon] {
+    if (icon == picture_) return;
+    picture_ = icon;
+    tray_.setIcon(pictures_[icon]);
+  });
+}
+
+void TrayShell::SetTrayHint(const std::string& hint) {
+  OnGuiThread([this, hint = QString::fromStdString(hint)] { tray_.setToolTip(hint); });
+}
+
+void TrayShell::ShowBalloon(const std::string& title, const std::string& text) {
+  OnGuiThread([this, title = QString::fromStdString(title), text = QString::fromStdString(text)] {
+    balloon_ = {title, text, true};
+    if (tray_.isVisible()) tray_.showMessage(title, text, QSystemTrayIcon::Information, kBalloonShownMs);
+  });
+}
+
+void TrayShell::HideBalloon() {
+  OnGuiThread([this] { balloon_.shown = false; });
+}
+
+void TrayShell::SetMenuEnabled(MenuItem item, bool enabled) {
+  OnGuiThread([this, item, enabled] { items_.at(item)->setEnabled(enabled); });
+}
+
+void TrayShell::ShowMessage(presentation::MessageKind kind, const std::string& caption,
+                            const std::string& text) {
+  OnGuiThread([this, kind, caption, text] {
+    presentation::LogMessage(kind, caption, text);
+    ShowMessageBox(IconOf(kind), QString::fromStdString(caption), QString::fromStdString(text),
+                   QStringLiteral("messageBox"));
+  });
+}
+
+bool TrayShell::AskYesNo(const std::string& caption, const std::string& text) {
+  if (QThread::currentThread() != thread()) {
+    presentation::LogQuestion(caption, text, false);
+    return false;
+  }
+  return QMessageBox::question(nullptr, QString::fromStdString(caption), QString::fromStdString(text),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TrayShell::SignInAgain(const std::string& account_name, std::function<void(bool)> answer) {
+  // The sign-in window comes with the wizard; until then the command line signs in.
+  const presentation::MessageText message = presentation::SignInByCommandLine(account_name);
+  ShowMessage(message.kind, message.caption, message.text);
+  answer(false);
+}
+
+void TrayShell::OnActivated(QSystemTrayIcon::ActivationReason reason) {
+  if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
+  // Disabled until the first synchronisation and while the service is out of reach.
+  if (items_.at(MenuItem::OpenVaneholdFolder)->isEnabled()) ShowNotAvailable(QStringLiteral("Vanehold Folders"));
+}
+
+void TrayShell::OpenSiteLink() {
+  if (!commands_.site_link) return;
+  // The link signs in with the password digest, so it is opened and never logged.
+  commands_.site_link([self = QPointer<TrayShell>(this)](std::string url) {
+    QMetaObject::invokeMethod(
+        qApp, [self, url = QString::fromStdString(url)] {
+          if (self) QDesktopServices::openUrl(QUrl(url));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TrayShell::ConfirmExit() {
+  if (exit_dialog_) {
+    exit_dialog_->raise();
+    exit_dialog_->activateWindow();
+    return;
+  }
+  exit_dialog_ = new ExitDialog();
+  connect(exit_dialog_, &QMessageBox::finished, this, [this, dialog = exit_dialog_.data()] {
+    exit_dialog_ = nullptr;  // answered; it deletes itself
+    if (dialog->clickedButton() == dialog->yes() && commands_.exit) commands_.exit();
+  });
+  exit_dialog_->show();
+}
+
+void TrayShell::ShowNotAvailable(const QString& what) {
+  ShowMessageBox(QMessageBox::Information, QStringLiteral("Vanehold"), what + QStringLiteral(" is not available yet."),
+                 QStringLiteral("notAvailableMessage"));
+}
+
+void TrayShell::ShowMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                               const QString& object_name) {
+  auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok);
+  box->setObjectName(object_name);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+}
+
+}  // namespace vh::ui

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "presentation/shell.h"
+#include "ui/tray_commands.h"
+
+namespace vh::ui {
+
+class ExitDialog;
+
+// The tray icon with its hint, balloon and menu. The engine's threads call the Shell side from
+// anywhere: each call is handed to the GUI thread and returns at once.
+class TrayShell : public QObject, public presentation::Shell {
+  Q_OBJECT
+
+ public:
+  explicit TrayShell(QObject* parent = nullptr);
+  ~TrayShell() override;
+
+  // On the GUI thread, before the menu is used.
+  void SetCommands(TrayCommands commands) { commands_ = std::move(commands); }
+  // Puts the icon in the tray; where the desktop has none, says so once (log and a message).
+  void ShowInTray();
+
+  void SetTrayIcon(presentation::TrayIcon icon) override;
+  void SetTrayHint(const std::string& hint) override;
+  void ShowBalloon(const std::string& title, const std::string& text) override;
+  void HideBalloon() override;
+  void SetMenuEnabled(presentation::MenuItem item, bool enabled) override;
+  void ShowMessage(presentation::MessageKind kind, const std::string& caption,
+                   const std::string& text) override;
+  // Asked modally on the GUI thread; elsewhere nobody may wait for the user, so the answer is No.
+  bool AskYesNo(const std::string& caption, const std::string& text) override;
+  void SignInAgain(const std::string& account_name, std::function<void(bool)> answer) override;
+
+  // What the tray shows now, on the GUI thread.
+  QSystemTrayIcon& tray() { return tray_; }
+  QMenu& menu() { return menu_; }
+  presentation::TrayIcon picture() const { return picture_; }
+  struct Balloon {
+    QString title, text;
+    bool shown = false;
+  };
+  const Balloon& balloon() const { return balloon_; }
+
+ Q_SIGNALS:
+  // A Shell call has taken effect; emitted on the GUI thread.
+  void applied();
+
+ private:
+  QAction* AddItem(const char* object_name, const char* caption);
+  void BuildMenu();
+  // Runs `change` on the GUI thread, after the calls handed over before it.
+  void OnGuiThread(std::function<void()> change);
+  void OnActivated(QSystemTrayIcon::ActivationReason reason);
+  void OpenSiteLink();
+  void ConfirmExit();
+  void ShowNotAvailable(const QString& what);
+  void ShowMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                      const QString& object_name);
+
+  QSystemTrayIcon tray_;
+  QMenu menu_;
+  std::map<presentation::MenuItem, QAction*> items_;
+  std::map<presentation::TrayIcon, QIcon> pictures_;
+  presentation::TrayIcon picture_ = presentation::TrayIcon::Disconnected;
+  Balloon balloon_;
+  TrayCommands commands_;
+  QPointer<ExitDialog> exit_dialog_;
+};
+
+}  // namespace vh::ui
