@@ -61,13 +61,24 @@ void WriteFolderEvent(WorkerContext& ctx, const std::string& parent_id, const st
       {ctx.userid, parent_id, id, name, std::string(act), ctx.pcid, path});
 }
 
+// Creations run one at a time, so a parent whose creation is queued behind this one can only
+// get its id once this task lets go: after one wait (queuing the parent when nothing else will
+// make it) the task goes to the back of the list, behind the parent. Empty when it did, or when
+// no id can come.
+std::string ParentIdOrQueueBehind(WorkerContext& ctx, const TCreateFolderInfo& task) {
+  std::string id = WaitForFolderId(ctx, task.ParentDir, WhenNoIdCanCome::kCreateIfThere, [] { return false; });
+  if (id.empty()) id = watch::GetFolderIdByPath(ctx.db, task.ParentDir);
+  if (id.empty() && ctx.engine.FolderIdMayCome(task.ParentDir) && !ctx.stop.stop_requested())
+    ctx.engine.QueueFolderCreation(task);
+  return id;
+}
+
 }  // namespace
 
 void CreateFolderWorker(WorkerContext& ctx, TCreateFolderInfo task) {
   const FolderTaskClaim<TCreateFolderInfo> claim{ctx.engine, task};
   const std::string path = task.ParentDir + "/" + task.FolderName;
-  const std::string parent_id =
-      WaitForFolderId(ctx, task.ParentDir, WhenNoIdCanCome::kCreateIfThere);
+  const std::string parent_id = ParentIdOrQueueBehind(ctx, task);
   if (parent_id.empty()) return;
   // Removed or renamed again before it was sent: the rename's worker, or the removal, takes over.
   if (!watch::IsDirectory(path)) return;

@@ -247,6 +247,21 @@ TEST_F(FolderWorkersTest, AFolderMovedElsewhereBeforeItsCreationIsNotWaitedForBy
   EXPECT_TRUE(ServiceFolders(world->folder_id, "A").empty());
 }
 
+// Creations run one at a time. A folder whose parent's creation is queued behind it cannot wait
+// in that one slot for the parent's id: it lets the parent go first.
+TEST_F(FolderWorkersTest, AFolderQueuedBeforeItsParentLetsTheParentBeCreatedFirst) {
+  world->backup.MakeDir("Backup/P/C");
+  world->engine.QueueFolderCreation({base::NewGuidText(), "C", Path("P")});
+  world->engine.QueueFolderCreation({base::NewGuidText(), "P", world->folder});
+
+  CreateAllQueued();
+
+  const std::vector<std::string> parent = ServiceFolders(world->folder_id, "P");
+  ASSERT_EQ(parent.size(), 1u);
+  EXPECT_EQ(ServiceFolders(parent[0], "C").size(), 1u);
+  EXPECT_FALSE(IndexId("P/C").empty());
+}
+
 TEST_F(FolderWorkersTest, AFolderReportedTwiceIsCreatedOnce) {
   world->backup.MakeDir("Backup/N");
   Report(TFileOperation::foAdded, "N");  // the watcher's listing of a new directory
