@@ -16,11 +16,8 @@ constexpr const char* kWebSite = "https://www.vanehold.example";
 
 QString Size(std::int64_t bytes) { return QString::fromStdString(base::FormatSizeText(bytes)); }
 
-QLabel* Link(const QString& url, const QString& text, const char* object_name) {
-  auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url, text.toHtmlEscaped()));
-  label->setObjectName(QString::fromLatin1(object_name));
-  label->setOpenExternalLinks(true);
-  return label;
+QString LinkText(const QString& url, const QString& text) {
+  return QStringLiteral("<a href=\"%1\">%2</a>").arg(url, text.toHtmlEscaped());
 }
 
 }  // namespace
@@ -60,11 +57,10 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
   contacts->setHorizontalSpacing(14);
   contacts->setVerticalSpacing(10);
   AddFigure(contacts, "Version: ", "lblVersion")->setText(QString::fromLatin1(presentation::kClientVersion));
-  contacts->addWidget(new QLabel(QStringLiteral("Contact us:")), 1, 0);
-  contacts->addWidget(Link(QStringLiteral("mailto:%1").arg(QLatin1String(kSupportAddress)),
-                           QString::fromLatin1(kSupportAddress), "lblContact"), 1, 1);
-  contacts->addWidget(new QLabel(QStringLiteral("Visit our web site:")), 2, 0);
-  contacts->addWidget(Link(QString::fromLatin1(kWebSite), QString::fromLatin1(kWebSite), "lblWebSite"), 2, 1);
+  AddFigure(contacts, "Contact us:", "lblContact")
+      ->setText(LinkText(QStringLiteral("mailto:%1").arg(QLatin1String(kSupportAddress)), QString::fromLatin1(kSupportAddress)));
+  AddFigure(contacts, "Visit our web site:", "lblWebSite")
+      ->setText(LinkText(QString::fromLatin1(kWebSite), QString::fromLatin1(kWebSite)));
   contacts->setColumnStretch(1, 1);
   column->addWidget(about);
   column->addStretch();
@@ -72,12 +68,14 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
 }
 
 QLabel* AboutPage::AddFigure(QGridLayout* grid, const char* caption, const char* object_name) {
-  const int row = grid->rowCount();
+  // An empty grid counts one row.
+  const int row = grid->count() == 0 ? 0 : grid->rowCount();
   auto* name = new QLabel(QString::fromLatin1(caption));
   name->setStyleSheet(QStringLiteral("color: #546e7a;"));
   auto* value = new QLabel();
   value->setObjectName(QString::fromLatin1(object_name));
-  value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  value->setTextInteractionFlags(Qt::TextBrowserInteraction);
+  value->setOpenExternalLinks(true);
   grid->addWidget(name, row, 0);
   grid->addWidget(value, row, 1);
   return value;

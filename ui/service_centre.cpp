@@ -94,7 +94,8 @@ ServiceCentre::ServiceCentre(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   low_space_ = new QLabel(QStringLiteral("Low Space!"), this);
   low_space_->setObjectName(QStringLiteral("lblLowSpace"));
   low_space_->setStyleSheet(QStringLiteral("color: #d32f2f; font-weight: bold; font-size: 13px;"));
-  low_space_->setGeometry(kPanel.x(), kUsageTop, kUsageXWithWarning - 4, 40);
+  low_space_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  low_space_->setGeometry(kPanel.x() + kUsageXWithWarning - 106, kUsageTop, 100, 40);
   low_space_->hide();
 
   if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -121,7 +122,7 @@ QWidget* ServiceCentre::BuildHeader() {
   account_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   account_->setStyleSheet(QStringLiteral("background: white; border-radius: 4px; padding: 2px 8px;") +
                           AccountStyle(kAccountColour));
-  account_->setGeometry(kCentreSize.width() - 344, 84, 320, 26);
+  account_->move(kCentreSize.width() - 24, 84);
   account_->installEventFilter(this);
 
   const QString button_style = QStringLiteral(
@@ -199,6 +200,9 @@ QWidget* ServiceCentre::MakePage(CentrePage page) {
 void ServiceCentre::ShowStatus(const app::ClientStatus& status) {
   status_ = status;
   account_->setText(QString::fromStdString(status.account_name));
+  account_->adjustSize();
+  account_->move(kCentreSize.width() - 24 - account_->width(), account_->y());
+  account_->setVisible(!status.account_name.empty());
   const auto usage = presentation::MakeUsageLine(status.space);
   usage_->setVisible(usage.has_value());
   low_space_->setVisible(usage && usage->low_space);

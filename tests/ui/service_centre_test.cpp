@@ -129,7 +129,8 @@ TEST_F(ServiceCentreTest, UsageLineAndLowSpace) {
     }
     EXPECT_EQ(!Label("lblLowSpace")->isHidden(), c.low_space) << c.quota << " " << c.used;
     if (c.shown) {
-      EXPECT_EQ(usage->x() - Label("lblLowSpace")->x(), c.low_space ? 75 : 123);
+      EXPECT_EQ(usage->x() - centre.findChild<QWidget*>(QStringLiteral("pnlServiceCentre"))->x(),
+                c.low_space ? 75 : 123);
     }
   }
 }
