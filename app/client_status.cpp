@@ -1,5 +1,9 @@
 #include "app/controller.h"
 
+#include <mutex>
+
+#include "store/active_size.h"
+
 namespace vh::app {
 
 ClientStatus Controller::StatusNow() {
@@ -21,7 +25,16 @@ ClientStatus Controller::StatusNow() {
   p.comparisons = nCheckFileMD5Count + SimpleFileSynchronizeList.Count();  // the first counts queued checks too
   p.changes_from_elsewhere = ReportFileList.Count() + ReportFolderList.Count();
   p.running = nTastCount;
-  if (SqliteDB) status.folders = AccountFolders(*SqliteDB);
+  {
+    std::lock_guard lock(state_mutex_);
+    status.space.quota_gib = account.quota_gib;
+    status.space.registration_time = account.registration_time;
+  }
+  status.space.used_bytes = account.used_bytes;
+  if (SqliteDB) {
+    status.folders = AccountFolders(*SqliteDB);
+    status.space.active_bytes = store::GetActiveSize(*SqliteDB).value_or(0);
+  }
   return status;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,14 @@ struct PendingWork {
   int running = 0;              // tasks that workers carry out now, of every kind
 };
 
+// The account's storage as the service last told it, and what the indexed files hold.
+struct SpaceFigures {
+  std::string quota_gib = "0";   // as sent; 0 or unreadable: no quota known, above 9998: unlimited
+  std::int64_t used_bytes = 0;   // everything stored, older versions and deleted files included
+  std::int64_t active_bytes = 0; // the current contents of the indexed files
+  std::string registration_time; // service time, as sent
+};
+
 // A look at the client as it is now.
 struct ClientStatus {
   Phase phase = Phase::kStarting;
@@ -32,6 +41,7 @@ struct ClientStatus {
   std::string account_name;
   PendingWork pending;
   std::vector<BackupFolder> folders;
+  SpaceFigures space;
 };
 
 // What the user may set.

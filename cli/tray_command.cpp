@@ -27,7 +27,8 @@ int RunTray(const std::string& app_dir, int& argc, char** argv) {
   if (!session) return exit_code;
   ClientSession& s = *session;
   tray->SetCommands({[&s](app::Done<std::string> done) { s.api().SiteLink(std::move(done)); },
-                     [&s] { s.Shutdown(kExitOk); }});
+                     [&s] { s.Shutdown(kExitOk); },
+                     [&s](app::Done<app::ClientStatus> done) { s.api().Status(std::move(done)); }});
   return s.RunBeside([&tray] { tray->Exec(); }, [&tray] { tray->Quit(); });
 }
 

@@ -128,6 +128,7 @@ const SkinButton kSkinButtons[] = {
     {"imgSharedFolders", "Shared Folders", kNavigationSize},
     {"imgShareFiles", "Shared Files", kNavigationSize},
     {"imgOption", "Option", kNavigationSize},
+    {"imgRecenEvents", "Recent Events", kNavigationSize},
     {"imgServiceState", "Service State", kNavigationSize},
     {"imgApply", "Apply", QSize(90, 30)},
 };

@@ -13,6 +13,8 @@ struct TrayCommands {
   std::function<void(app::Done<std::string>)> site_link;
   // Ends the client's run (the answer Yes to the exit dialog).
   std::function<void()> exit;
+  // ClientApi::Status: the account's figures for the service centre.
+  std::function<void(app::Done<app::ClientStatus>)> status;
 };
 
 }  // namespace vh::ui

@@ -1,19 +1,31 @@
 #include "ui/tray_shell.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QThread>
-#include <QUrl>
 
 #include "base/error_log.h"
 #include "presentation/headless_shell.h"
 #include "presentation/notice_texts.h"
 #include "ui/exit_dialog.h"
+#include "ui/open_site_link.h"
 #include "ui/picture_pack.h"
 
 namespace vh::ui {
 namespace {
+
+CentrePage CentrePageOf(presentation::MenuItem item) {
+  using presentation::MenuItem;
+  switch (item) {
+    case MenuItem::ViewPreviousVersions: return CentrePage::Versions;
+    case MenuItem::RecycleBin: return CentrePage::Recycle;
+    case MenuItem::SharedFolders: return CentrePage::ShareFolders;
+    case MenuItem::SharedFiles: return CentrePage::ShareFiles;
+    case MenuItem::Option: return CentrePage::Option;
+    case MenuItem::ServiceState: return CentrePage::About;
+    default: return CentrePage::VHFolder;
+  }
+}
 
 using presentation::MenuItem;
 using presentation::TrayIcon;
@@ -49,6 +61,7 @@ TrayShell::TrayShell(QObject* parent) : QObject(parent) {
 
 TrayShell::~TrayShell() {
   if (exit_dialog_) delete exit_dialog_.data();
+  if (centre_) delete centre_.data();
 }
 
 QAction* TrayShell::AddItem(const char* object_name, const char* caption) {
@@ -59,14 +72,14 @@ QAction* TrayShell::AddItem(const char* object_name, const char* caption) {
 
 void TrayShell::BuildMenu() {
   menu_.setObjectName(QStringLiteral("PM1"));
-  // Pages of the service centre, which is not part of this client yet.
+  // Each opens the service centre on its page.
   auto page = [this](MenuItem item, const char* object_name, const char* caption) {
     QAction* action = AddItem(object_name, caption);
     items_[item] = action;
-    connect(action, &QAction::triggered, this, [this, caption] { ShowNotAvailable(QString::fromLatin1(caption)); });
+    connect(action, &QAction::triggered, this, [this, item] { OpenCentre(CentrePageOf(item)); });
   };
   items_[MenuItem::BrowseOnVanehold] = AddItem("mniBrowseOnVanehold", "Browse on Vanehold Website...");
-  connect(items_[MenuItem::BrowseOnVanehold], &QAction::triggered, this, &TrayShell::OpenSiteLink);
+  connect(items_[MenuItem::BrowseOnVanehold], &QAction::triggered, this, [this] { OpenSiteLink(commands_.site_link); });
   menu_.addSeparator();
   page(MenuItem::OpenVaneholdFolder, "mniOpenVaneholdFolder", "Vanehold Folders");
   page(MenuItem::ViewPreviousVersions, "mniViewPreviousVersions", "Versions Management");
@@ -167,19 +180,36 @@ void TrayShell::SignInAgain(const std::string& account_name, std::function<void(
 void TrayShell::OnActivated(QSystemTrayIcon::ActivationReason reason) {
   if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
   // Disabled until the first synchronisation and while the service is out of reach.
-  if (items_.at(MenuItem::OpenVaneholdFolder)->isEnabled()) ShowNotAvailable(QStringLiteral("Vanehold Folders"));
+  if (!items_.at(MenuItem::OpenVaneholdFolder)->isEnabled()) return;
+  if (centre_) {
+    centre_->showNormal();
+    centre_->raise();
+  } else {
+    OpenCentre(CentrePage::VHFolder);
+  }
 }
 
-void TrayShell::OpenSiteLink() {
-  if (!commands_.site_link) return;
-  // The link signs in with the password digest, so it is opened and never logged.
-  commands_.site_link([self = QPointer<TrayShell>(this)](std::string url) {
-    QMetaObject::invokeMethod(
-        qApp, [self, url = QString::fromStdString(url)] {
-          if (self) QDesktopServices::openUrl(QUrl(url));
-        },
-        Qt::QueuedConnection);
-  });
+void TrayShell::OpenCentre(CentrePage page) {
+  if (!centre_) {
+    centre_ = new ServiceCentre();
+    centre_->setAttribute(Qt::WA_DeleteOnClose);
+    centre_->SetSiteLink(commands_.site_link);
+    if (commands_.status) {
+      commands_.status([centre = centre_](app::ClientStatus status) {
+        QMetaObject::invokeMethod(
+            qApp, [centre, status = std::move(status)] {
+              if (centre) centre->ShowStatus(status);
+            },
+            Qt::QueuedConnection);
+      });
+    }
+  }
+  // The pages that read the synchronised tables open once the first synchronisation has
+  // finished, which is when the menu offers them.
+  centre_->SetFirstSyncFinished(items_.at(MenuItem::OpenVaneholdFolder)->isEnabled());
+  centre_->SwitchTo(page);
+  centre_->showNormal();
+  centre_->raise();
 }
 
 void TrayShell::ConfirmExit() {

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "presentation/shell.h"
+#include "ui/centre_page.h"
+#include "ui/service_centre.h"
 #include "ui/tray_commands.h"
 
 namespace vh::ui {
@@ -28,6 +30,8 @@ class TrayShell : public QObject, public presentation::Shell {
 
   // On the GUI thread, before the menu is used.
   void SetCommands(TrayCommands commands) { commands_ = std::move(commands); }
+  // Opens the service centre on `page`, or switches the open centre to it.
+  void OpenCentre(CentrePage page);
   // Puts the icon in the tray; where the desktop has none, says so once (log and a message).
   void ShowInTray();
 
@@ -51,6 +55,7 @@ class TrayShell : public QObject, public presentation::Shell {
     bool shown = false;
   };
   const Balloon& balloon() const { return balloon_; }
+  ServiceCentre* centre() const { return centre_; }
 
  Q_SIGNALS:
   // A Shell call has taken effect; emitted on the GUI thread.
@@ -62,7 +67,6 @@ class TrayShell : public QObject, public presentation::Shell {
   // Runs `change` on the GUI thread, after the calls handed over before it.
   void OnGuiThread(std::function<void()> change);
   void OnActivated(QSystemTrayIcon::ActivationReason reason);
-  void OpenSiteLink();
   void ConfirmExit();
   void ShowNotAvailable(const QString& what);
   void ShowMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
@@ -76,6 +80,7 @@ class TrayShell : public QObject, public presentation::Shell {
   Balloon balloon_;
   TrayCommands commands_;
   QPointer<ExitDialog> exit_dialog_;
+  QPointer<ServiceCentre> centre_;
 };
 
 }  // namespace vh::ui

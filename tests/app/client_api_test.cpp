@@ -58,6 +58,19 @@ TEST_F(ClientApiTest, StatusCountsThePendingWorkByKind) {
   EXPECT_TRUE(status.folders.empty());
 }
 
+TEST_F(ClientApiTest, StatusGivesTheAccountsSpaceAsLastSignedIn) {
+  Controller& c = Started();
+  ClientApi api(c);
+  c.account.quota_gib = "2";
+  c.account.registration_time = "2024-03-05 10:20:30";
+  c.account.used_bytes = 1'900'000'000;
+  const SpaceFigures space = Await<ClientStatus>([&](auto done) { api.Status(done); }).space;
+  EXPECT_EQ(space.quota_gib, "2");
+  EXPECT_EQ(space.used_bytes, 1'900'000'000);
+  EXPECT_EQ(space.registration_time, "2024-03-05 10:20:30");
+  EXPECT_EQ(space.active_bytes, 0);  // nothing indexed yet
+}
+
 TEST_F(ClientApiTest, FolderCommandsWaitForASignIn) {
   Controller& c = Started();
   ClientApi api(c);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
+#include <QThread>
 
+#include "app/client_api.h"
 #include "app/engine_host.h"
 #include "app/messages.h"
 #include "tests/app/controller_test_fixture.h"
@@ -44,6 +47,28 @@ TEST_F(TrayOnControllerTest, CompletionBalloonIsHiddenAfterItsThirdTick) {
   EXPECT_FALSE(shell.balloon().shown);
 }
 
+TEST_F(TrayOnControllerTest, ServiceStateShowsTheFiguresTheClientHolds) {
+  app::Controller& c = Make();
+  c.FormCreate();
+  c.account.quota_gib = "2";
+  c.account.used_bytes = 2147483648 - 104857600;  // 100 MB left
+  app::ClientApi api(c);
+  shell.SetCommands({{}, {}, [&api](app::Done<app::ClientStatus> done) { api.Status(std::move(done)); }});
+  presenter.OnEvent(app::PhaseChanged{app::Phase::kRunning, {}});
+  QCoreApplication::processEvents();
+  shell.OpenCentre(CentrePage::About);
+  ASSERT_NE(shell.centre(), nullptr);
+  auto* total = shell.centre()->PageWidget()->findChild<QLabel*>(QStringLiteral("lblTotal"));
+  ASSERT_NE(total, nullptr);
+  // The status comes from one of the engine's threads.
+  for (int i = 0; i < 2000 && !total->text().contains(QStringLiteral("1.9 GB")); ++i) {
+    QCoreApplication::processEvents();
+    QThread::msleep(5);
+  }
+  EXPECT_EQ(total->text().toStdString(), "1.9 GB of 2 GB in use( 95.12% of 2 GB used )");
+  EXPECT_FALSE(shell.centre()->findChild<QLabel*>(QStringLiteral("lblLowSpace"))->isHidden());
+}
+
 // The tray on a running engine, its exit command ending the engine's run as a signal does.
 class ExitDialogTest : public TrayShellTest {
  protected:
@@ -55,7 +80,7 @@ class ExitDialogTest : public TrayShellTest {
     shell.SetCommands({{}, [this] {
                          ++exits;
                          host.Shutdown(0);
-                       }});
+                       }, {}});
   }
 
   ExitDialog* ChooseExit() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
+#include <QLabel>
 #include <QThread>
 #include <QUrl>
 
@@ -93,22 +94,51 @@ TEST_F(TrayShellTest, ClickAndDoubleClickOpenTheFoldersOnlyWhenTheyAreEnabled) {
     for (bool enabled : {false, true}) {
       Show(app::PhaseChanged{enabled ? app::Phase::kRunning : app::Phase::kStarting, {}});
       Q_EMIT shell.tray().activated(reason);
-      const auto shown = MessageBoxes(QStringLiteral("notAvailableMessage"));
-      ASSERT_EQ(shown.size(), enabled ? 1u : 0u) << reason;
+      ASSERT_EQ(shell.centre() != nullptr, enabled) << reason;
       if (enabled) {
-        EXPECT_EQ(shown[0]->text(), QStringLiteral("Vanehold Folders is not available yet."));
-        delete shown[0];
+        EXPECT_EQ(shell.centre()->page(), CentrePage::VHFolder);
+        delete shell.centre();
       }
     }
   }
 }
 
-TEST_F(TrayShellTest, PagesNotBuiltYetSaySo) {
+TEST_F(TrayShellTest, EachPageItemOpensTheCentreOnItsPage) {
   Show(app::PhaseChanged{app::Phase::kRunning, {}});
-  Item("mniRecycleBin")->trigger();
-  const auto shown = MessageBoxes(QStringLiteral("notAvailableMessage"));
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0]->text(), QStringLiteral("Undelete Files is not available yet."));
+  const std::pair<const char*, CentrePage> cases[] = {
+      {"mniOpenVaneholdFolder", CentrePage::VHFolder}, {"mniViewPreviousVersions", CentrePage::Versions},
+      {"mniRecycleBin", CentrePage::Recycle},          {"mniSharedFolders", CentrePage::ShareFolders},
+      {"mniSharedFiles", CentrePage::ShareFiles},      {"mniOption", CentrePage::Option},
+      {"mniServiceState", CentrePage::About}};
+  for (auto [item, page] : cases) {
+    Item(item)->trigger();
+    ASSERT_NE(shell.centre(), nullptr) << item;
+    EXPECT_TRUE(shell.centre()->isVisible()) << item;
+    EXPECT_EQ(shell.centre()->page(), page) << item;
+  }
+  // One centre, switched from page to page.
+  EXPECT_EQ(QApplication::topLevelWidgets().count(shell.centre()), 1);
+  EXPECT_TRUE(MessageBoxes(QStringLiteral("notAvailableMessage")).empty());
+}
+
+TEST_F(TrayShellTest, ServiceStateShowsTheAccountsFiguresFromTheClient) {
+  std::thread engine;
+  shell.SetCommands({{}, {}, [&engine](app::Done<app::ClientStatus> done) {
+                       app::ClientStatus status;
+                       status.account_name = "ann@example.com";
+                       status.space = {"2", 1'900'000'000, 1'000'000'000, "2024-03-05 10:20:30"};
+                       // As the API does: the status arrives on one of the engine's threads.
+                       engine = std::thread([done, status] { done(status); });
+                     }});
+  Show(app::PhaseChanged{app::Phase::kRunning, {}});
+  Item("mniServiceState")->trigger();
+  engine.join();
+  QCoreApplication::processEvents();
+  ASSERT_NE(shell.centre(), nullptr);
+  auto* total = shell.centre()->findChild<QLabel*>(QStringLiteral("lblTotal"));
+  ASSERT_NE(total, nullptr);
+  EXPECT_EQ(total->text().toStdString(), "1.77 GB of 2 GB in use( 88.48% of 2 GB used )");
+  EXPECT_EQ(shell.centre()->findChild<QLabel*>(QStringLiteral("lblTile"))->text(), QStringLiteral("ann@example.com"));
 }
 
 TEST_F(TrayShellTest, CompletionBalloonHasItsTitleAndText) {
@@ -141,6 +171,7 @@ TEST_F(TrayShellTest, BrowseOpensTheSiteLinkTheClientMakes) {
                        // As the API does: the link arrives on one of the engine's threads.
                        engine = std::thread([done] { done("https://127.0.0.1:47080/login?u=ann"); });
                      },
+                     {},
                      {}});
   Show(app::PhaseChanged{app::Phase::kRunning, {}});
   Item("mniBrowseOnVanehold")->trigger();

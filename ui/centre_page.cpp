@@ -1,0 +1,33 @@
+#include "ui/centre_page.h"
+
+namespace vh::ui {
+
+QString PageName(CentrePage page) {
+  switch (page) {
+    case CentrePage::VHFolder: return QStringLiteral("VHFolder");
+    case CentrePage::Versions: return QStringLiteral("Versions");
+    case CentrePage::Recycle: return QStringLiteral("Recycle");
+    case CentrePage::ShareFolders: return QStringLiteral("ShareFolders");
+    case CentrePage::ShareFiles: return QStringLiteral("ShareFiles");
+    case CentrePage::Option: return QStringLiteral("Option");
+    case CentrePage::Events: return QStringLiteral("Events");
+    case CentrePage::About: return QStringLiteral("About");
+  }
+  return {};
+}
+
+QString NavigationControl(CentrePage page) {
+  switch (page) {
+    case CentrePage::VHFolder: return QStringLiteral("imgVHFolder");
+    case CentrePage::Versions: return QStringLiteral("imgPreviousVersions");
+    case CentrePage::Recycle: return QStringLiteral("imgRecycleBin");
+    case CentrePage::ShareFolders: return QStringLiteral("imgSharedFolders");
+    case CentrePage::ShareFiles: return QStringLiteral("imgShareFiles");
+    case CentrePage::Option: return QStringLiteral("imgOption");
+    case CentrePage::Events: return QStringLiteral("imgRecenEvents");
+    case CentrePage::About: return QStringLiteral("imgServiceState");
+  }
+  return {};
+}
+
+}  // namespace vh::ui
