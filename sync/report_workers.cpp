@@ -131,7 +131,7 @@ void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const K
   watch::RebuildFolderPaths(ctx.db);
 }
 
-// How often a folder waits for its parent to settle here before it is dropped.
+// How often a folder waits for its parent, or its name, to settle here before it is dropped.
 constexpr int kParentAttempts = 20;
 
 }  // namespace
@@ -176,8 +176,15 @@ void ReportFolderWorker(WorkerContext& ctx, TReportFolderInfo task) {
     ApplyKnownFolder(ctx, task, *known, *path);
     return;
   }
+  if (!MakeFolderAsOwn(ctx, *path, kFolderTag)) {
+    // A file of the name, most often one deleted elsewhere whose deletion has not been applied
+    // here yet: the folder waits for it, and the index gets no folder the disk does not hold.
+    if (watch::IsRegularFile(*path))
+      QueueAgainAfterPause(ctx, ctx.engine.ReportFolderList, task, kParentAttempts, kFolderTag,
+                           "Dropped the folder " + *path + ": a file of its name stays");
+    return;
+  }
   ++ctx.engine.nCreateFolderCount;
-  MakeFolderAsOwn(ctx, *path, kFolderTag);
   ctx.db.Execute(
       "insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,lastmodifiedtime,pcid)"
       " values(?,?,?,?,?,?,?,?)",

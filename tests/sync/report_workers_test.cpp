@@ -433,6 +433,24 @@ TEST_F(ReportWorkersTest, AFolderWhoseParentWasRenamedHereWaitsForTheRenameInste
 
 // The index still knows where the folder was, but it is bound here no longer (unbound, or the
 // service binds it elsewhere and that binding waits for the user): nothing there is touched.
+// A file moved away elsewhere and a folder made under its name: the folder may arrive before the
+// file's deletion is applied here. It waits for the name instead of being dropped while the index
+// takes it as made.
+TEST_F(ReportWorkersTest, ANewFolderWaitsForAFileOfItsNameToGo) {
+  const std::string path = AddFile(world->folder_id, root, "N", "file", "file");
+
+  ReportFolderWorker(*ctx, FolderReport("N1", world->folder_id, "N"));
+  EXPECT_EQ(world->Rows("select 1 from folderlist where folderid = 'N1'"), 0);
+  const auto queued = world->engine.ReportFolderList.Collect([](const TReportFolderInfo& t) { return t; });
+  ASSERT_EQ(queued.size(), 1u);
+
+  ASSERT_TRUE(std::filesystem::remove(path));  // the file's deletion lands
+  ReportFolderWorker(*ctx, queued[0]);
+
+  EXPECT_TRUE(IsDir(path));
+  EXPECT_EQ(Text("select local_path from folderlist where folderid = 'N1'", {}), path);
+}
+
 TEST_F(ReportWorkersTest, AFolderNoLongerBoundHereIsLeftAlone) {
   const std::string sub = AddFolder("S1", world->folder_id, root, "Sub");
   const std::string kept = AddFile(world->folder_id, root, "kept.txt", "kept", "kept");
