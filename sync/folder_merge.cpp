@@ -1,6 +1,5 @@
 #include "sync/folder_merge.h"
 
-#include <filesystem>
 #include <vector>
 
 #include "base/error_log.h"
@@ -9,6 +8,7 @@
 #include "sync/own_disk_changes.h"
 #include "watch/backup_entries.h"
 #include "watch/file_ops.h"
+#include "watch/folder_entries.h"
 #include "watch/index_lookup.h"
 
 namespace vh::sync {
@@ -18,10 +18,7 @@ constexpr const char* kTag = "FolderMerge";
 
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::end(it);
-       it.increment(ec))
-    names.push_back(it->path().filename().string());
+  watch::ForEachEntry(folder, [&names](std::string_view name, bool) { names.emplace_back(name); });
   return names;
 }
 

@@ -41,8 +41,7 @@ void TakeOverExistingFolder(WorkerContext& ctx, const std::string& existing_id,
                             const std::string& path) {
   if (!IsFolderIdText(existing_id)) return;
   const std::shared_lock landing(ctx.engine.LandingChanges);
-  const std::string known_at = ctx.db.QueryText(
-      "select ifnull(local_path,'') from folderlist where folderid = ? and act <> 'D'", {existing_id});
+  const std::string known_at = watch::LiveFolderPath(ctx.db, existing_id);
   const bool elsewhere_here = !known_at.empty() && known_at != path;
   if (elsewhere_here && watch::IsDirectory(known_at)) MergeFolderInto(ctx, known_at, path);
   ctx.db.Execute(

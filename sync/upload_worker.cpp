@@ -164,8 +164,7 @@ bool IsLiveOnService(WorkerContext& ctx, const std::string& path) {
 std::optional<std::string> MovedWithItsFolder(WorkerContext& ctx, const std::string& path,
                                               const std::string& folder_id) {
   if (folder_id.empty()) return std::nullopt;
-  const std::string folder_now =
-      ctx.db.QueryText("select ifnull(local_path,'') from folderlist where folderid = ? and act <> 'D'", {folder_id});
+  const std::string folder_now = watch::LiveFolderPath(ctx.db, folder_id);
   if (folder_now.empty() || folder_now == base::ParentOf(path)) return std::nullopt;
   const std::string moved = base::JoinPath(folder_now, base::NameOf(path));
   if (!watch::IsRegularFile(moved)) return std::nullopt;

@@ -37,6 +37,10 @@ std::optional<std::string> PathFromParentChain(store::Database& db, std::string 
 
 }  // namespace
 
+std::string LiveFolderPath(store::Database& db, const std::string& folder_id) {
+  return db.QueryText("select ifnull(local_path,'') from folderlist where folderid = ? and act <> 'D'", {folder_id});
+}
+
 std::string GetFolderIdByPath(store::Database& db, const std::string& path) {
   try {
     std::string folder = db.QueryText(std::string("select ifnull(") + kFolderIdAtPathSql + ", '')", {path});

@@ -12,6 +12,8 @@ namespace vh::watch {
 // The folder id bound to a local path: a folder of the index first, then a backup-folder root
 // of this computer; empty when neither knows the path.
 std::string GetFolderIdByPath(store::Database& db, const std::string& path);
+// Where the index has the live folder of that id here; empty when it has none.
+std::string LiveFolderPath(store::Database& db, const std::string& folder_id);
 
 // SQL naming the id of the indexed folder at the path given as its one parameter: a live folder
 // before a deleted one of the same path (a folder deleted here and made again elsewhere under
