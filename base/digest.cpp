@@ -40,21 +40,22 @@ struct MdCtxFree {
   void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
 
-// Hashes the whole regular file behind `fd` from its start; false on any read failure.
-bool HashFile(int fd, EVP_MD_CTX* ctx) {
+// Hashes the whole regular file behind `fd` from its start, counting the bytes into `hashed`;
+// false on any read failure.
+bool HashFile(int fd, EVP_MD_CTX* ctx, std::int64_t& hashed) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   std::vector<unsigned char> buffer(kReadChunk);
-  for (off_t offset = 0;;) {
-    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
+  for (hashed = 0;;) {
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), hashed);
     if (got == 0) return true;
     if (got < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     if (EVP_DigestUpdate(ctx, buffer.data(), static_cast<std::size_t>(got)) != 1) return false;
-    offset += got;
+    hashed += got;
   }
 }
 
@@ -84,14 +85,21 @@ std::string MD5File(const std::string& path) {
 }
 
 std::optional<std::string> MD5OfOpenFile(int fd) {
+  const std::optional<FileDigest> digest = DigestOpenFile(fd);
+  if (!digest) return std::nullopt;
+  return digest->md5;
+}
+
+std::optional<FileDigest> DigestOpenFile(int fd) {
   const std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1 || !HashFile(fd, ctx.get()) ||
+  std::int64_t hashed = 0;
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1 || !HashFile(fd, ctx.get(), hashed) ||
       EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) {
     return std::nullopt;
   }
-  return HexLower({reinterpret_cast<const char*>(digest), length});
+  return FileDigest{HexLower({reinterpret_cast<const char*>(digest), length}), hashed};
 }
 
 struct MD5Stream::Context {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@ std::string MD5File(const std::string& path);
 // The same for the file open at `fd`, read from its start whatever its position; nothing when it
 // is not a regular file or a read fails.
 std::optional<std::string> MD5OfOpenFile(int fd);
+// The same with the number of bytes digested, which differs from a size read before or after
+// when the file is written meanwhile.
+struct FileDigest {
+  std::string md5;
+  std::int64_t bytes = 0;
+};
+std::optional<FileDigest> DigestOpenFile(int fd);
 
 // MD5 of bytes that arrive piece by piece, so a download is digested while it is written.
 class MD5Stream {

@@ -117,7 +117,11 @@ Placement GatherContent(WorkerContext& ctx, const TDownloadFileInfo& task, Incom
   for (;;) {
     const Fetch fetch = Obtain(ctx, task, local_copy, incoming, folder == nullptr);
     if (fetch == Fetch::kPlaced) return Placement::kPlaced;
-    if (fetch == Fetch::kMissing) return Placement::kNotPlaced;
+    if (fetch == Fetch::kMissing) {
+      base::WriteErrorLog(kTag, "The stored object of " + task.FullFilename + " version " +
+                                     std::to_string(task.version) + " is missing; nothing written");
+      return Placement::kNotPlaced;
+    }
     if (FolderMoved(folder, task)) return Placement::kFolderMoved;
     if (fetch == Fetch::kBadContent && ++bad_attempts >= kBadContentAttempts) {
       base::WriteErrorLog(kTag, "Giving up the download of " + task.FullFilename);

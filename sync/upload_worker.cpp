@@ -1,7 +1,5 @@
 #include "sync/upload_worker.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 
 #include "platform/stoppable_thread.h"
@@ -14,6 +12,7 @@
 #include "sync/upload_report.h"
 #include "sync/upload_store.h"
 #include "watch/backup_entries.h"
+#include "watch/content_identity.h"
 #include "watch/entry_kinds.h"
 #include "watch/index_lookup.h"
 #include "watch/file_ops.h"
@@ -61,15 +60,16 @@ bool IsIndexedWithContent(WorkerContext& ctx, const TUploadFileInfo& task, const
 enum class Identified { kReady, kEnd };
 
 // Fills in the content's identity and size, both read through one descriptor of the file opened
-// below its backup folder without following a link; false when it cannot be opened. A file that
-// cannot be read gets the digest of no bytes, which the caller tells from an empty one by size.
-bool IdentifyContent(ContentToStore& content) {
-  const platform::Beneath file = watch::OpenFileBelow(content.root, content.path);
-  struct stat info {};
-  if (!file.Ok() || fstat(file.fd.Get(), &info) != 0) return false;
-  content.md5 = base::MD5OfOpenFile(file.fd.Get()).value_or(std::string(base::kEmptyContentMD5));
-  content.size = S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
-  return true;
+// below its backup folder without following a link. A file that cannot be read gets the digest of
+// no bytes, which the caller tells from an empty one by size.
+enum class Identity { kIdentified, kChanging, kGone };
+Identity IdentifyContent(ContentToStore& content) {
+  const std::optional<watch::ContentIdentity> identity = watch::IdentifyContentBelow(content.root, content.path);
+  if (!identity) return Identity::kGone;  // vanished, or behind a link (logged)
+  if (!identity->steady) return Identity::kChanging;
+  content.md5 = identity->md5;
+  content.size = identity->size;
+  return Identity::kIdentified;
 }
 
 // Waits for the file, identifies its content and makes sure the service stores it. Repeats when
@@ -83,7 +83,15 @@ Identified IdentifyAndStore(WorkerContext& ctx, TUploadFileInfo& task, const std
     task.Status = "WaitForFileInUse....";
     if (!WaitUntilNotInUse(ctx, path)) return Identified::kEnd;
     content = {path, root, task.FileName, {}, 0};
-    if (!IdentifyContent(content)) return Identified::kEnd;  // vanished, or behind a link (logged)
+    switch (IdentifyContent(content)) {
+      case Identity::kIdentified: break;
+      case Identity::kGone: return Identified::kEnd;
+      case Identity::kChanging:
+        // Being written: a size read before the write and a digest read after it would name a
+        // content the store never gets.
+        if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return Identified::kEnd;
+        continue;
+    }
     if (IsRefusedByQuota(ctx, content.size)) return Identified::kEnd;
     if (content.md5 == base::kEmptyContentMD5 && content.size > 0) {
       // The digest of no bytes for a file with bytes: it could not be read. Reporting it would
