@@ -86,6 +86,13 @@ bool MarkFileDeleted(store::Database& db, std::string_view folder_id, std::strin
 std::string ConflictName(store::Database& db, std::string_view folder_id,
                          std::string_view computer_name, const std::string& now,
                          std::string_view name) {
+  return ConflictNameWhere(computer_name, now, name, [&](const std::string& candidate) {
+    return FindFile(db, folder_id, candidate).has_value();
+  });
+}
+
+std::string ConflictNameWhere(std::string_view computer_name, const std::string& now, std::string_view name,
+                              const std::function<bool(const std::string&)>& taken) {
   std::string computer(computer_name);
   std::replace(computer.begin(), computer.end(), '/', '_');
   std::replace(computer.begin(), computer.end(), '\0', '_');
@@ -93,7 +100,7 @@ std::string ConflictName(store::Database& db, std::string_view folder_id,
   std::copy_if(now.begin(), now.end(), std::back_inserter(stamp),
                [](char c) { return c >= '0' && c <= '9'; });
   std::string candidate = computer + "_" + stamp + "_" + std::string(name);
-  for (int n = 2; FindFile(db, folder_id, candidate); ++n)
+  for (int n = 2; taken(candidate); ++n)
     candidate = computer + "_" + stamp + "-" + std::to_string(n) + "_" + std::string(name);
   return candidate;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,5 +78,8 @@ bool MarkFileDeleted(store::Database& db, std::string_view folder_id, std::strin
 std::string ConflictName(store::Database& db, std::string_view folder_id,
                          std::string_view computer_name, const std::string& now,
                          std::string_view name);
+// The same, for any entry: `taken` tells whether a name is in use.
+std::string ConflictNameWhere(std::string_view computer_name, const std::string& now, std::string_view name,
+                              const std::function<bool(const std::string&)>& taken);
 
 }  // namespace vh::service

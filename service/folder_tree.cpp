@@ -1,5 +1,7 @@
 #include "service/folder_tree.h"
 
+#include "service/files.h"
+
 namespace vh::service {
 namespace {
 
@@ -7,6 +9,29 @@ namespace {
 constexpr std::string_view kTreeOf =
     "WITH RECURSIVE tree(id) AS (SELECT ? UNION "
     "SELECT s.folder_id FROM subfolders s JOIN tree ON s.parent_id = tree.id) ";
+
+// The deleted folders above a new folder, up to the first live one, come back under their last
+// names, which the new folder's maker may not have heard of (renamed, then deleted, elsewhere):
+// the change is no computer's, so every computer hears of it, the maker too. A name a live
+// folder took meanwhile makes the one that comes back a conflict copy, as for a file.
+bool ReviveFoldersAbove(store::Database& db, const std::string& parent_id, std::int64_t maker,
+                        const std::string& now) {
+  const std::string maker_name =
+      db.QueryText("SELECT computer_name FROM computers WHERE computer_id = ?", {maker});
+  for (std::string id = parent_id;;) {
+    auto row = db.Query("SELECT parent_id, folder_name FROM subfolders WHERE folder_id = ? AND act = 'D'", {id});
+    if (row.Eof()) return true;
+    const std::string above = row.AsString("parent_id");
+    std::string name = row.AsString("folder_name");
+    const auto taken = [&](const std::string& candidate) { return FindLiveSubFolder(db, above, candidate).has_value(); };
+    if (taken(name)) name = ConflictNameWhere(maker_name, now, name, taken);
+    if (!db.Execute("UPDATE subfolders SET folder_name = ?, act = 'A', modified_at = ?, computer_id = ? "
+                    "WHERE folder_id = ?",
+                    {name, now, kNoComputer, id}))
+      return false;
+    id = above;
+  }
+}
 
 }  // namespace
 
@@ -47,13 +72,7 @@ bool CreateSubFolder(store::Database& db, std::int64_t account_id, const FolderN
                   "modified_at, computer_id) VALUES (?, ?, ?, ?, 'A', ?, ?)",
                   {folder.id, account_id, folder.parent_id, folder.name, now, computer_id}))
     return false;
-  // The deleted folders above it, up to the first live one.
-  return db.Execute(
-      "WITH RECURSIVE up(id) AS (SELECT ? UNION "
-      "SELECT s.parent_id FROM subfolders s JOIN up ON s.folder_id = up.id WHERE s.act = 'D') "
-      "UPDATE subfolders SET act = 'A', modified_at = ?, computer_id = ? "
-      "WHERE act = 'D' AND folder_id IN up",
-      {folder.parent_id, now, computer_id});
+  return ReviveFoldersAbove(db, folder.parent_id, computer_id, now);
 }
 
 bool RenameFolder(store::Database& db, const FolderNode& folder, std::string_view name,

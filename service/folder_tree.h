@@ -31,8 +31,12 @@ std::optional<std::string> FindLiveSubFolder(store::Database& db, std::string_vi
 
 // The writers below expect the caller to hold the transaction; false when a row was not written.
 
+// The computer of a change the service made itself; computer numbers start at 1.
+inline constexpr std::int64_t kNoComputer = 0;
+
 // A new live sub-folder; any deleted folder above it comes back to life with it, since it
-// evidently exists where it was made.
+// evidently exists where it was made, as a change of kNoComputer, under a conflict name when a
+// live folder holds its name.
 bool CreateSubFolder(store::Database& db, std::int64_t account_id, const FolderNode& folder,
                      std::int64_t computer_id, const std::string& now);
 // Gives the folder its name; a sub-folder is also made live again ('A').

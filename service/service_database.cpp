@@ -62,7 +62,8 @@ CREATE TABLE IF NOT EXISTS subfolders (
   folder_name TEXT NOT NULL,          -- one safe entry name
   act         TEXT NOT NULL,          -- 'A' live, 'D' deleted
   modified_at TEXT NOT NULL,          -- service time of the last change
-  computer_id INTEGER NOT NULL REFERENCES computers(computer_id)  -- the computer that changed it
+  computer_id INTEGER NOT NULL             -- the computer that changed it; 0 when the service
+                                           -- made it live again for a folder made inside it
 );
 CREATE INDEX IF NOT EXISTS subfolders_by_parent ON subfolders(parent_id);
 CREATE INDEX IF NOT EXISTS subfolders_by_account ON subfolders(account_id);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "tests/service/file_requests.h"
 
 namespace vh::service {
@@ -132,6 +134,28 @@ TEST_F(FolderEndpointsTest, DeleteMarksTheWholeTreeAndItsFilesAndRenameRevivesOn
   EXPECT_EQ(FileAct("side.txt"), "D");
   EXPECT_EQ(db->QueryText("SELECT act FROM subfolders WHERE folder_id = ?", {side}), "D");
   EXPECT_EQ(test::CountRows(*db, "folders"), 2);  // ann's and bob's roots
+}
+
+// Deleted on one computer and its name given to another folder there, then given a folder inside
+// on a computer that had not heard of it: it comes back beside the other under a conflict name.
+TEST_F(FolderEndpointsTest, AFolderMadeLiveAgainBesideALiveFolderOfItsNameGetsAConflictName) {
+  Client laptop = ann;
+  laptop.pcid = ann.SecondComputer("laptop");
+  const std::string draft = base::NewGuidText(), other = base::NewGuidText(), inner = base::NewGuidText();
+  ASSERT_EQ(ann.CreateFolder(draft, ann.root, "draft"), "1");
+  ASSERT_EQ(ann.CreateFolder(inner, draft, "inner"), "1");
+  ASSERT_EQ(laptop.DeleteFolder(draft), "1");
+  ASSERT_EQ(laptop.CreateFolder(other, ann.root, "draft"), "1");
+  ASSERT_EQ(ann.CreateFolder(base::NewGuidText(), inner, "notes"), "1");
+
+  auto db = test::OpenStateOf(service);
+  const std::string revived = db->QueryText("SELECT folder_name FROM subfolders WHERE folder_id = ?", {draft});
+  EXPECT_TRUE(std::regex_match(revived, std::regex(ann.pcname + "_[0-9]{14}_draft"))) << revived;
+  for (const auto& [id, state] : std::vector<std::pair<std::string, std::string>>{
+           {draft, "A 0"}, {inner, "A 0"}, {other, "A " + laptop.pcid}})
+    EXPECT_EQ(db->QueryText("SELECT act || ' ' || computer_id FROM subfolders WHERE folder_id = ?", {id}), state)
+        << id;
+  EXPECT_EQ(db->QueryText("SELECT folder_name FROM subfolders WHERE folder_id = ?", {inner}), "inner");
 }
 
 // A computer deletes (or moves away) a folder as far as it knew it: what another computer changed

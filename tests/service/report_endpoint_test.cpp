@@ -116,6 +116,26 @@ TEST_F(ReportEndpointTest, ReportsDeletionsOfFoldersAndTheirFiles) {
   EXPECT_EQ(files[0].at("act"), "D");
 }
 
+// Renamed and deleted on one computer, then given a folder inside on another that had heard of
+// neither: the folder is live again under its last name, and every computer hears of it, also the
+// one that made it live again, which still has it under its old name.
+TEST_F(ReportEndpointTest, AFolderMadeLiveAgainByAFolderMadeInsideIsReportedToEveryComputer) {
+  Client laptop = ann;
+  laptop.pcid = pc2;
+  const std::string omega = base::NewGuidText();
+  ASSERT_EQ(ann.CreateFolder(omega, ann.root, "omega"), "1");
+  ASSERT_EQ(laptop.UpdateFolder(omega, "draft"), "1");
+  ASSERT_EQ(laptop.DeleteFolder(omega), "1");
+  ASSERT_EQ(ann.CreateFolder(base::NewGuidText(), omega, "notes"), "1");
+
+  for (const std::string& computer : {ann.pcid, pc2}) {
+    std::vector<std::string> rows;
+    for (auto& row : IndexRows(Report(computer, kLongAgo).body, "folderlist"))
+      if (row.at("folderid") == omega) rows.push_back(*base::Base64Decode(row.at("foldername")) + " " + row.at("act"));
+    EXPECT_EQ(rows, std::vector<std::string>{"draft A"}) << "computer " << computer;
+  }
+}
+
 TEST_F(ReportEndpointTest, AnswersTheServiceTimeNowAndNoRowsForAnUnreadableReportTime) {
   Upload(ann.root, "a.txt", ann.pcid);
   const std::regex service_time(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
