@@ -40,7 +40,13 @@ void QueueDeleteFolder(WorkerContext& ctx, const std::string& path) {
 
 void QueueCreateFolder(WorkerContext& ctx, const std::string& path) {
   const std::string name = base::NameOf(path);
-  if (ctx.db.Query("select folderid from folderlist where local_path = ?", {path}).Count() == 0) {
+  // A folder the index knows at the path comes back by a rename to its own name, but only as a
+  // child of the folder at the parent's path now: one deleted with its parent, whose name a new
+  // folder took since, would come back inside the deleted parent, where no one else sees it.
+  const std::string parent_id = watch::GetFolderIdByPath(ctx.db, base::ParentOf(path));
+  if (ctx.db.Query("select folderid from folderlist where local_path = ? and ifnull(prefolderid, '') = ?",
+                   {path, parent_id})
+          .Count() == 0) {
     ctx.engine.QueueFolderCreation(
         {base::NewGuidText(), name, base::ParentOf(path), TaskTimeNow(), 0});
     return;

@@ -27,8 +27,12 @@ class ChangeIntakeTest : public ::testing::Test {
     InsertDatabase(*ctx, op, Path(a), b.empty() ? std::string() : Path(b));
   }
   void KnowFolder(const std::string& relative, const char* act = "A") {
+    KnowFolderAs(base::NewGuidText(), "ROOT", relative, act);
+  }
+  void KnowFolderAs(const std::string& id, const std::string& parent_id, const std::string& relative,
+                    const char* act) {
     world.db->Execute("insert into folderlist(folderid,prefolderid,foldername,local_path,Act) values(?,?,?,?,?)",
-                      {base::NewGuidText(), "ROOT", base::NameOf(relative), Path(relative), std::string(act)});
+                      {id, parent_id, base::NameOf(relative), Path(relative), std::string(act)});
   }
 
   // Every queued task as "<list> <names...>", paths relative to the backup folder.
@@ -76,6 +80,26 @@ TEST_F(ChangeIntakeTest, AddedModifiedAndRemovedItemsQueueTheirTasks) {
                           "delete-folder . live gone",
                           "create-folder . new folder",
                           "rename-folder . known>known",
+                      }));
+}
+
+// A folder made again where one was deleted is that folder, brought back by a rename to its own
+// name, while it is a child of the folder now at its parent's path. Deleted with its parent, whose
+// name a new folder took since, it is not: brought back, it would live on inside the deleted
+// parent, where no other computer sees it.
+TEST_F(ChangeIntakeTest, AFolderMadeAgainComesBackOnlyInsideTheParentItWasDeletedFrom) {
+  world.backup.MakeDir("Backup/draft/report");
+  world.backup.MakeDir("Backup/old/kept");
+  KnowFolderAs("OLDDRAFT", "ROOT", "draft", "D");
+  KnowFolderAs("REPORT", "OLDDRAFT", "draft/report", "D");
+  KnowFolderAs("NEWDRAFT", "ROOT", "draft", "A");
+  KnowFolderAs("OLD", "ROOT", "old", "D");
+  KnowFolderAs("KEPT", "OLD", "old/kept", "D");
+  Report(TFileOperation::foAdded, "draft/report");
+  Report(TFileOperation::foAdded, "old/kept");
+  EXPECT_EQ(Queued(), (std::vector<std::string>{
+                          "create-folder draft report",
+                          "rename-folder old kept>kept",
                       }));
 }
 
