@@ -5,6 +5,8 @@
 #include "app/controller.h"
 #include "base/error_log.h"
 #include "index/index_download.h"
+#include "platform/autostart.h"
+#include "platform/user_folders.h"
 #include "store/config.h"
 #include "store/ini_file.h"
 
@@ -161,23 +163,35 @@ void ClientApi::RemoveFolder(std::string folder_id, Done<FolderOutcome> done) {
 
 void ClientApi::ReadOptions(Done<ClientOptions> done) {
   InBackground(c_, [&c = c_, done = std::move(done)](std::stop_token) {
-    const store::StartOptions stored = store::ReadConfig(c.ConfigPath());
-    done(ClientOptions{stored.automatically, stored.inform, stored.language});
+    ClientOptions options = store::ReadOptionSettings(c.ConfigPath(), c.MachineKey());
+    // The entry itself says whether the client starts at log-in; the user may have removed it.
+    options.run_at_startup = platform::IsAutostartEnabled();
+    done(std::move(options));
   });
 }
 
 void ClientApi::WriteOptions(ClientOptions options, Done<bool> done) {
   InBackground(c_, [&c = c_, options = std::move(options), done = std::move(done)](std::stop_token) {
-    store::IniFile ini(c.ConfigPath());
-    ini.Write("Option", "Login Automatically", options.login_automatically ? "1" : "0");
-    ini.Write("Option", "Inform when it is done", options.inform ? "1" : "0");
-    ini.Write("Option", "language", options.language);
-    const bool saved = ini.Save();
+    const bool started_at_login = platform::SetAutostart(options.run_at_startup, platform::GetProgramPath());
+    if (!started_at_login)
+      base::WriteErrorLog("Options", "Cannot write the autostart entry " + platform::AutostartEntryPath());
+    const bool saved = store::SaveOptionSettings(c.ConfigPath(), options, c.MachineKey());
     if (saved) {
-      c.flags.login_automatically = options.login_automatically;
+      c.flags.login_automatically = options.automatically;
       c.flags.inform = options.inform;
+    } else {
+      base::WriteErrorLog("Options", "Cannot write " + c.ConfigPath());
     }
-    done(saved);
+    done(saved && started_at_login);
+  });
+}
+
+void ClientApi::Unlink(Done<bool> done) {
+  InBackground(c_, [&c = c_, done = std::move(done)](std::stop_token) {
+    c.flags.unlink_at_exit = true;
+    base::WriteInfoLog("SignIn", "unlinking this computer: the client ends, then forgets the account");
+    c.RequestShutdown(kRunEndedUnlinked);
+    done(true);
   });
 }
 

@@ -46,9 +46,13 @@ class ClientApi {
   void UnbindFolder(std::string folder_id, Done<FolderOutcome> done);
   void RemoveFolder(std::string folder_id, Done<FolderOutcome> done);
 
-  // Options.
+  // Options. Writing saves the configuration and the autostart entry; the proxy applies to the
+  // next request, "Login Automatically" to the next start. False when either was not written.
   void ReadOptions(Done<ClientOptions> done);
   void WriteOptions(ClientOptions options, Done<bool> done);
+  // Unlinks this computer: the run ends (kRunEndedUnlinked), then the local tables are emptied
+  // and the configuration removed, so the next start finds no account. The service is not told.
+  void Unlink(Done<bool> done);
 
   void Status(Done<ClientStatus> done);
   // No new transfer or change starts while paused; what runs finishes. True when it changed.

@@ -51,6 +51,7 @@ struct Flags {
   std::atomic<bool> first_sync_done{false};
   std::atomic<bool> loading_file_list{false};    // a versions or recycle window is loading
   std::atomic<bool> index_stored{false};         // the index download has stored the index
+  std::atomic<bool> unlink_at_exit{false};       // forget the account once the engine has ended
   // Each warning is shown once per run.
   std::atomic<bool> warn_quota{true};
   std::atomic<bool> warn_disk_space_upload{true};

@@ -11,7 +11,9 @@ ClientStatus Controller::StatusNow() {
   status.phase = phase_;
   status.connected = !flags.disconnected;
   status.paused = Pausing.Paused();
-  status.account_name = IdentitySnapshot().account_name;
+  const Identity identity = IdentitySnapshot();
+  status.account_name = identity.account_name;
+  status.computer_name = identity.computer_name;
   PendingWork& p = status.pending;
   p.uploads_running = nUpdateTastCount;
   p.downloads_running = nDownloadTastCount;

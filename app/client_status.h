@@ -6,6 +6,7 @@
 
 #include "app/client_events.h"
 #include "app/folder_registry.h"
+#include "store/config.h"
 
 namespace vh::app {
 
@@ -39,16 +40,13 @@ struct ClientStatus {
   bool connected = true;
   bool paused = false;
   std::string account_name;
+  std::string computer_name;  // this computer's name within the account
   PendingWork pending;
   std::vector<BackupFolder> folders;
   SpaceFigures space;
 };
 
-// What the user may set.
-struct ClientOptions {
-  bool login_automatically = true;
-  bool inform = true;  // announce completed work
-  std::string language = "english";
-};
+// What the user may set: the options page's values.
+using ClientOptions = store::OptionSettings;
 
 }  // namespace vh::app

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/computer_unlink.h"
 #include "app/messages.h"
 #include "store/config.h"
 #include "base/error_log.h"
@@ -153,6 +154,8 @@ void Controller::FormDestroy() {
   ClearLists();
 
   NotifyBoundFolders();
+  // Nothing writes the tables any more.
+  if (flags.unlink_at_exit && SqliteDB) ForgetThisComputer(*SqliteDB, ConfigPath());
   for (int timer : {kTimerProgressMonitor, kTimerChangeIntake, kTimerConnectionState, kTimerRescan,
                     kTimerConnectRetry})
     loop().KillTimer(timer);

@@ -46,6 +46,8 @@ enum class StartDecision { Connect, WizardLogin, WizardWelcome };
 
 // The exit code of a run that ended because no account can be used (refused, or signed out).
 inline constexpr int kRunEndedWithoutAccount = 2;
+// The exit code of a run that ended because the user unlinked this computer.
+inline constexpr int kRunEndedUnlinked = 5;
 
 // The one long-lived object of the process: identity, connections, task machinery (inherited
 // from the engine), locks and flags that threads share. Windows and the command line reach it

@@ -12,6 +12,9 @@ namespace vh::base {
 // "0" (so "10.5" is a number and "100.5" is not). Empty is not a number.
 bool IsNumberText(std::string_view text);
 
+// The text without its leading and trailing blanks (spaces, tabs, line ends).
+std::string TrimBlanks(std::string_view text);
+
 // Reads "yyyy-mm-dd hh:nn" or "yyyy-mm-dd hh:nn:ss" (anything past the 19th character is
 // ignored) as a local calendar time, tm_isdst = -1; nullopt when the text is not such a time.
 std::optional<std::tm> ParseDateText(std::string_view text);

@@ -11,6 +11,7 @@ enum ExitCode : int {
   kExitNoAccount = 2,
   kExitAlreadyRunning = 3,
   kExitNoDisplay = 4,
+  kExitUnlinked = 5,  // app::kRunEndedUnlinked
 };
 
 // Runs the controller without a display until SIGTERM or SIGINT (or the exit message).

@@ -1,9 +1,18 @@
 #include "cli/tray_command.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "cli/client_session.h"
 #include "cli/run_command.h"
+#include "platform/user_folders.h"
 #include "ui/tray_application.h"
 
 namespace vh::cli {
@@ -12,9 +21,29 @@ namespace {
 constexpr const char* kNoDisplay =
     "vanehold: no display to show the tray on. Run the client without one with \"vanehold run --headless\".";
 
+// Starts the program again as it was started, now that the old instance has gone: the single
+// instance lock is free and the new one finds no account.
+int StartAgain(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGTERM);
+  sigaddset(&stop_signals, SIGINT);
+  pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);  // a blocked mask outlives execv
+  const std::string program = platform::GetProgramPath();
+  execv(program.c_str(), argv.data());
+  std::fprintf(stderr, "vanehold: this computer is unlinked, but the program could not start again: %s\n",
+               std::strerror(errno));
+  return kExitUnlinked;
+}
+
 }  // namespace
 
 int RunTray(const std::string& app_dir, int& argc, char** argv) {
+  // Qt takes the arguments it knows out of argv.
+  const std::vector<std::string> arguments(argv, argv + argc);
   // Qt starts threads of its own; the session's signal watcher must be the only taker.
   BlockStopSignals();
   std::unique_ptr<ui::TrayApplication> tray = ui::TrayApplication::Start(argc, argv, kNoDisplay, kExitNoDisplay);
@@ -26,10 +55,20 @@ int RunTray(const std::string& app_dir, int& argc, char** argv) {
   std::unique_ptr<ClientSession> session = ClientSession::Open(app_dir, false, exit_code, &tray->shell());
   if (!session) return exit_code;
   ClientSession& s = *session;
-  tray->SetCommands({[&s](app::Done<std::string> done) { s.api().SiteLink(std::move(done)); },
-                     [&s] { s.Shutdown(kExitOk); },
-                     [&s](app::Done<app::ClientStatus> done) { s.api().Status(std::move(done)); }});
-  return s.RunBeside([&tray] { tray->Exec(); }, [&tray] { tray->Quit(); });
+  tray->SetCommands({
+      .site_link = [&s](app::Done<std::string> done) { s.api().SiteLink(std::move(done)); },
+      .exit = [&s] { s.Shutdown(kExitOk); },
+      .status = [&s](app::Done<app::ClientStatus> done) { s.api().Status(std::move(done)); },
+      .read_options = [&s](app::Done<app::ClientOptions> done) { s.api().ReadOptions(std::move(done)); },
+      .write_options = [&s](app::ClientOptions options,
+                            app::Done<bool> done) { s.api().WriteOptions(std::move(options), std::move(done)); },
+      .unlink = [&s](app::Done<bool> done) { s.api().Unlink(std::move(done)); },
+  });
+  const int ended = s.RunBeside([&tray] { tray->Exec(); }, [&tray] { tray->Quit(); });
+  if (ended != kExitUnlinked) return ended;
+  session.reset();
+  tray.reset();
+  return StartAgain(arguments);
 }
 
 }  // namespace vh::cli

@@ -95,11 +95,15 @@ std::string GetDesktopFolder() { return UserDirOr("XDG_DESKTOP_DIR", "Desktop");
 
 std::string GetDocumentsFolder() { return UserDirOr("XDG_DOCUMENTS_DIR", "Documents"); }
 
-std::string GetAppFolder() {
+std::string GetProgramPath() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  return program.parent_path().string();
+  return error ? std::string() : program.string();
+}
+
+std::string GetAppFolder() {
+  const std::string program = GetProgramPath();
+  return program.empty() ? std::string() : std::filesystem::path(program).parent_path().string();
 }
 
 }  // namespace vh::platform

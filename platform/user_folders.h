@@ -24,5 +24,7 @@ std::string GetDocumentsFolder();
 
 // Folder of the running program file, without a trailing "/"; empty when it cannot be read.
 std::string GetAppFolder();
+// The running program file; empty when it cannot be read.
+std::string GetProgramPath();
 
 }  // namespace vh::platform

@@ -53,6 +53,23 @@ bool SaveCredentials(const std::string& ini_path, std::string_view account,
                      std::string_view password, std::string_view computer,
                      std::string_view machine_key);
 
+// Everything the options page shows and saves. The proxy's four texts are clear here; they are
+// stored encrypted with the machine key, and only while a proxy is entered by hand.
+struct OptionSettings {
+  bool run_at_startup = true;  // "Run at windows startup": the autostart entry
+  bool automatically = true;   // "Login Automatically"
+  bool inform = true;          // "Inform when it is done"
+  int connection_speed = 2;    // 1 "Low", 2 "Medium", 3 "High"
+  int proxy_type = 0;          // 0 none, 1 auto-detect (connects directly as well), 2 entered by hand
+  ProxySettings proxy;         // empty unless proxy_type is 2; the port as typed
+};
+inline constexpr int kProxyByHand = 2;
+
+OptionSettings ReadOptionSettings(const std::string& ini_path, std::string_view machine_key);
+// Writes every value the way the options page saves them; the proxy's texts trimmed of blanks.
+bool SaveOptionSettings(const std::string& ini_path, const OptionSettings& settings,
+                        std::string_view machine_key);
+
 // Only "Type" = "2" configures a proxy; an empty port means 8080.
 std::optional<ProxySettings> ReadProxySettings(const std::string& ini_path,
                                                std::string_view machine_key);

@@ -14,6 +14,7 @@
 #include "ui/about_page.h"
 #include "ui/navigation_picture.h"
 #include "ui/open_site_link.h"
+#include "ui/options_page.h"
 
 namespace vh::ui {
 namespace {
@@ -191,10 +192,20 @@ bool ServiceCentre::SwitchTo(CentrePage page) {
 }
 
 QWidget* ServiceCentre::MakePage(CentrePage page) {
-  if (page != CentrePage::About) return PlaceholderPage(page);
-  auto* about = new AboutPage();
-  if (status_) about->ShowFigures(*status_);
-  return about;
+  switch (page) {
+    case CentrePage::About: {
+      auto* about = new AboutPage();
+      if (status_) about->ShowFigures(*status_);
+      return about;
+    }
+    case CentrePage::Option: {
+      auto* options = new OptionsPage(commands_);
+      if (status_) options->ShowAccount(status_->account_name, status_->computer_name);
+      return options;
+    }
+    default:
+      return PlaceholderPage(page);
+  }
 }
 
 void ServiceCentre::ShowStatus(const app::ClientStatus& status) {
@@ -211,6 +222,8 @@ void ServiceCentre::ShowStatus(const app::ClientStatus& status) {
     usage_->move(kPanel.x() + (usage->low_space ? kUsageXWithWarning : kUsageX), kUsageTop);
   }
   if (auto* about = qobject_cast<AboutPage*>(page_widget_.data())) about->ShowFigures(status);
+  if (auto* options = qobject_cast<OptionsPage*>(page_widget_.data()))
+    options->ShowAccount(status.account_name, status.computer_name);
 }
 
 void ServiceCentre::mousePressEvent(QMouseEvent* event) {
@@ -226,7 +239,7 @@ bool ServiceCentre::eventFilter(QObject* watched, QEvent* event) {
       account_->setStyleSheet(QStringLiteral("background: white; border-radius: 4px; padding: 2px 8px;") +
                               AccountStyle(inside ? kAccountHoverColour : kAccountColour));
     } else if (event->type() == QEvent::MouseButtonRelease) {
-      OpenSiteLink(site_link_);
+      OpenSiteLink(commands_.site_link);
     }
   }
   return QWidget::eventFilter(watched, event);

@@ -11,6 +11,7 @@
 
 #include "app/client_api.h"
 #include "ui/centre_page.h"
+#include "ui/tray_commands.h"
 
 namespace vh::ui {
 
@@ -24,8 +25,8 @@ class ServiceCentre : public QWidget {
  public:
   explicit ServiceCentre(QWidget* parent = nullptr);
 
-  // ClientApi::SiteLink, opened by the account label.
-  void SetSiteLink(std::function<void(app::Done<std::string>)> site_link) { site_link_ = std::move(site_link); }
+  // What the pages ask of the client: the site link opened by the account label, the options.
+  void SetCommands(TrayCommands commands) { commands_ = std::move(commands); }
   // The guards of the switch: the synchronisation-dependent pages stay closed until the first
   // synchronisation, and no page is replaced while a version query waits for its reply.
   void SetFirstSyncFinished(bool finished) { first_sync_finished_ = finished; }
@@ -60,7 +61,7 @@ class ServiceCentre : public QWidget {
   std::optional<app::ClientStatus> status_;
   bool first_sync_finished_ = false;
   bool version_query_running_ = false;
-  std::function<void(app::Done<std::string>)> site_link_;
+  TrayCommands commands_;
 };
 
 }  // namespace vh::ui

@@ -15,6 +15,10 @@ struct TrayCommands {
   std::function<void()> exit;
   // ClientApi::Status: the account's figures for the service centre.
   std::function<void(app::Done<app::ClientStatus>)> status;
+  // ClientApi::ReadOptions, WriteOptions and Unlink: the options page's.
+  std::function<void(app::Done<app::ClientOptions>)> read_options;
+  std::function<void(app::ClientOptions, app::Done<bool>)> write_options;
+  std::function<void(app::Done<bool>)> unlink;
 };
 
 }  // namespace vh::ui

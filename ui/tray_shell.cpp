@@ -193,7 +193,7 @@ void TrayShell::OpenCentre(CentrePage page) {
   if (!centre_) {
     centre_ = new ServiceCentre();
     centre_->setAttribute(Qt::WA_DeleteOnClose);
-    centre_->SetSiteLink(commands_.site_link);
+    centre_->SetCommands(commands_);
     if (commands_.status) {
       commands_.status([centre = centre_](app::ClientStatus status) {
         QMetaObject::invokeMethod(

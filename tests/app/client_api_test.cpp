@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/computer_unlink.h"
+#include "platform/autostart.h"
 #include "store/config.h"
+#include "tests/platform/scoped_env.h"
 #include "tests/app/controller_test_fixture.h"
 
 namespace vh::app {
@@ -18,21 +23,65 @@ class ClientApiTest : public ControllerTest {
 };
 
 TEST_F(ClientApiTest, OptionsAreStoredAndTakeEffectAtOnce) {
+  const test::ScopedEnv config_home("XDG_CONFIG_HOME", dir.MakeDir("config"));
   Controller& c = Started();
   ClientApi api(c);
   const ClientOptions defaults = Await<ClientOptions>([&](auto done) { api.ReadOptions(done); });
-  EXPECT_TRUE(defaults.login_automatically);
+  EXPECT_TRUE(defaults.automatically);
   EXPECT_TRUE(defaults.inform);
+  EXPECT_FALSE(defaults.run_at_startup) << "no autostart entry yet";
 
-  ASSERT_TRUE(Await<bool>([&](auto done) { api.WriteOptions({false, false, "english"}, done); }));
+  ClientOptions changed;
+  changed.run_at_startup = true;
+  changed.automatically = false;
+  changed.inform = false;
+  changed.connection_speed = 3;
+  changed.proxy_type = store::kProxyByHand;
+  changed.proxy = {"proxy.lan", "3128", "bob", "secret"};
+  ASSERT_TRUE(Await<bool>([&](auto done) { api.WriteOptions(changed, done); }));
   EXPECT_FALSE(c.flags.inform);
   EXPECT_FALSE(c.flags.login_automatically);
+  EXPECT_TRUE(platform::IsAutostartEnabled());
   const store::StartOptions stored = store::ReadConfig(ConfigPath());
   EXPECT_FALSE(stored.inform);
   EXPECT_FALSE(stored.automatically);
+  // The next request goes through the proxy.
+  const auto proxy = store::ReadProxySettings(ConfigPath(), c.MachineKey());
+  ASSERT_TRUE(proxy);
+  EXPECT_EQ(proxy->server, "proxy.lan");
   const ClientOptions read = Await<ClientOptions>([&](auto done) { api.ReadOptions(done); });
+  EXPECT_TRUE(read.run_at_startup);
   EXPECT_FALSE(read.inform);
-  EXPECT_FALSE(read.login_automatically);
+  EXPECT_FALSE(read.automatically);
+  EXPECT_EQ(read.connection_speed, 3);
+  EXPECT_EQ(read.proxy.password, "secret");
+
+  changed.run_at_startup = false;
+  ASSERT_TRUE(Await<bool>([&](auto done) { api.WriteOptions(changed, done); }));
+  EXPECT_FALSE(std::filesystem::exists(platform::AutostartEntryPath()));
+}
+
+// The run ends first; only then, with no worker left to write them, are the tables emptied and
+// the configuration removed.
+TEST_F(ClientApiTest, UnlinkEndsTheRunThenForgetsTheAccountAndEveryTable) {
+  Controller& c = Started();
+  ClientApi api(c);
+  for (const char* table : kUnlinkedTables) {
+    if (std::string_view(table) == "localbindings") continue;
+    ASSERT_TRUE(c.SqliteDB->Execute(std::string("insert into ") + table + " default values")) << table;
+  }
+  ASSERT_TRUE(c.SqliteDB->Execute("insert into localbindings(folderid, folderpath) values('F1', '/home/ann/Docs')"));
+  ASSERT_TRUE(store::SaveLoginAutomatically(ConfigPath(), true));
+
+  ASSERT_TRUE(Await<bool>([&](auto done) { api.Unlink(done); }));
+  EXPECT_EQ(loop.Run(), kRunEndedUnlinked);
+  EXPECT_TRUE(std::filesystem::exists(ConfigPath())) << "not before the engine has ended";
+  c.FormDestroy();
+
+  EXPECT_FALSE(std::filesystem::exists(ConfigPath()));
+  const auto db = store::Database::Open(dir.PathOf("Vanehold.db"), "");
+  for (const char* table : kUnlinkedTables)
+    EXPECT_EQ(db->QueryText(std::string("select count(*) from ") + table), "0") << table;
 }
 
 TEST_F(ClientApiTest, StatusCountsThePendingWorkByKind) {

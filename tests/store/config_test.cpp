@@ -106,6 +106,57 @@ TEST(Config, ProxyOnlyWhenTypeIsTwoAndPortDefaultsTo8080) {
   }
 }
 
+TEST(OptionSettings, AMissingFileGivesThePagesDefaults) {
+  test::TempDir dir;
+  const OptionSettings read = ReadOptionSettings(dir.PathOf(kConfigFileName), kKey);
+  EXPECT_TRUE(read.run_at_startup);
+  EXPECT_TRUE(read.automatically);
+  EXPECT_TRUE(read.inform);
+  EXPECT_EQ(read.connection_speed, 2);
+  EXPECT_EQ(read.proxy_type, 0);
+  EXPECT_EQ(read.proxy.server, "");
+}
+
+// Saved as the page saves them, read back as the page shows them, and the proxy as every request
+// reads it.
+TEST(OptionSettings, SaveAndReadBack) {
+  struct Case {
+    const char* what;
+    OptionSettings saved;
+    OptionSettings read;       // what the page shows afterwards
+    const char* stored_type;
+    bool server_stored;        // an encrypted server text is in the file
+  };
+  const ProxySettings typed{"  proxy.lan ", " 3128", "bob ", " pass word "};
+  const ProxySettings trimmed{"proxy.lan", "3128", "bob", "pass word"};
+  const Case cases[] = {
+      {"by hand, trimmed", {false, true, false, 3, 2, typed}, {false, true, false, 3, 2, trimmed}, "2", true},
+      {"auto-detect keeps no texts", {true, true, true, 1, 1, typed}, {true, true, true, 1, 1, {}}, "1", false},
+      {"no proxy keeps no texts", {true, false, true, 2, 0, typed}, {true, false, true, 2, 0, {}}, "0", false},
+      {"a speed out of range", {true, true, true, 9, 0, {}}, {true, true, true, 3, 0, {}}, "0", false},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const std::string path = dir.PathOf(kConfigFileName);
+    ASSERT_TRUE(SaveOptionSettings(path, c.saved, kKey)) << c.what;
+    const OptionSettings read = ReadOptionSettings(path, kKey);
+    EXPECT_EQ(read.run_at_startup, c.read.run_at_startup) << c.what;
+    EXPECT_EQ(read.automatically, c.read.automatically) << c.what;
+    EXPECT_EQ(read.inform, c.read.inform) << c.what;
+    EXPECT_EQ(read.connection_speed, c.read.connection_speed) << c.what;
+    EXPECT_EQ(read.proxy_type, c.read.proxy_type) << c.what;
+    EXPECT_EQ(read.proxy.server, c.read.proxy.server) << c.what;
+    EXPECT_EQ(read.proxy.port, c.read.proxy.port) << c.what;
+    EXPECT_EQ(read.proxy.user, c.read.proxy.user) << c.what;
+    EXPECT_EQ(read.proxy.password, c.read.proxy.password) << c.what;
+    IniFile ini(path);
+    EXPECT_EQ(ini.Read("Proxy", "Type"), c.stored_type) << c.what;
+    EXPECT_EQ(!ini.Read("Proxy", "Server").empty(), c.server_stored) << c.what;
+    EXPECT_EQ(ini.Read("Proxy", "Pass").find("pass"), std::string::npos) << "never in the clear: " << c.what;
+    EXPECT_EQ(ReadProxySettings(path, kKey).has_value(), c.read.proxy_type == kProxyByHand) << c.what;
+  }
+}
+
 TEST(Config, ServiceSectionOverridesDefaults) {
   test::TempDir dir;
   std::string path = dir.PathOf(kConfigFileName);

@@ -53,7 +53,9 @@ TEST_F(TrayOnControllerTest, ServiceStateShowsTheFiguresTheClientHolds) {
   c.account.quota_gib = "2";
   c.account.used_bytes = 2147483648 - 104857600;  // 100 MB left
   app::ClientApi api(c);
-  shell.SetCommands({{}, {}, [&api](app::Done<app::ClientStatus> done) { api.Status(std::move(done)); }});
+  TrayCommands commands;
+  commands.status = [&api](app::Done<app::ClientStatus> done) { api.Status(std::move(done)); };
+  shell.SetCommands(commands);
   presenter.OnEvent(app::PhaseChanged{app::Phase::kRunning, {}});
   QCoreApplication::processEvents();
   shell.OpenCentre(CentrePage::About);
@@ -77,10 +79,12 @@ class ExitDialogTest : public TrayShellTest {
                                     [] { return std::string(app::kTestMachineKey); }}) {
     host.Create();
     host.Start();
-    shell.SetCommands({{}, [this] {
-                         ++exits;
-                         host.Shutdown(0);
-                       }, {}});
+    TrayCommands commands;
+    commands.exit = [this] {
+      ++exits;
+      host.Shutdown(0);
+    };
+    shell.SetCommands(commands);
   }
 
   ExitDialog* ChooseExit() {

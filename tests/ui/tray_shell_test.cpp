@@ -123,13 +123,15 @@ TEST_F(TrayShellTest, EachPageItemOpensTheCentreOnItsPage) {
 
 TEST_F(TrayShellTest, ServiceStateShowsTheAccountsFiguresFromTheClient) {
   std::thread engine;
-  shell.SetCommands({{}, {}, [&engine](app::Done<app::ClientStatus> done) {
-                       app::ClientStatus status;
-                       status.account_name = "ann@example.com";
-                       status.space = {"2", 1'900'000'000, 1'000'000'000, "2024-03-05 10:20:30"};
-                       // As the API does: the status arrives on one of the engine's threads.
-                       engine = std::thread([done, status] { done(status); });
-                     }});
+  TrayCommands commands;
+  commands.status = [&engine](app::Done<app::ClientStatus> done) {
+    app::ClientStatus status;
+    status.account_name = "ann@example.com";
+    status.space = {"2", 1'900'000'000, 1'000'000'000, "2024-03-05 10:20:30"};
+    // As the API does: the status arrives on one of the engine's threads.
+    engine = std::thread([done, status] { done(status); });
+  };
+  shell.SetCommands(commands);
   Show(app::PhaseChanged{app::Phase::kRunning, {}});
   Item("mniServiceState")->trigger();
   engine.join();
@@ -167,12 +169,12 @@ TEST_F(TrayShellTest, BrowseOpensTheSiteLinkTheClientMakes) {
   LinkCatcher links;
   QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "Open");
   std::thread engine;
-  shell.SetCommands({[&engine](app::Done<std::string> done) {
-                       // As the API does: the link arrives on one of the engine's threads.
-                       engine = std::thread([done] { done("https://127.0.0.1:47080/login?u=ann"); });
-                     },
-                     {},
-                     {}});
+  TrayCommands commands;
+  commands.site_link = [&engine](app::Done<std::string> done) {
+    // As the API does: the link arrives on one of the engine's threads.
+    engine = std::thread([done] { done("https://127.0.0.1:47080/login?u=ann"); });
+  };
+  shell.SetCommands(commands);
   Show(app::PhaseChanged{app::Phase::kRunning, {}});
   Item("mniBrowseOnVanehold")->trigger();
   engine.join();
