@@ -20,6 +20,10 @@ int RunPauseCommand(const std::string& app_dir, bool pause) {
   return Ask(app_dir, {pause ? kPauseRequest : kResumeRequest, {}});
 }
 
+int RunOpenCommand(const std::string& app_dir, const std::string& page) {
+  return Ask(app_dir, {kOpenRequest, {page}});
+}
+
 int RunSendCommand(const std::string& app_dir, const std::string& command, const std::string& path) {
   std::string payload = command;
   if (!path.empty()) {

@@ -66,7 +66,8 @@ std::string IconPath() {
 }
 
 std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, bool answer_yes,
-                                                   int& exit_code, presentation::Shell* shell) {
+                                                   int& exit_code, presentation::Shell* shell,
+                                                   PageOpener open_page) {
   std::string runtime_dir = InstanceRuntimeDir(app_dir);
   if (runtime_dir.empty()) {
     exit_code = kExitFailure;  // the log says which folders were refused, and why
@@ -113,7 +114,7 @@ std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, b
     return nullptr;
   }
   host.Start();
-  s.control_ = ServeControlSocket(runtime_dir, host.api());
+  s.control_ = ServeControlSocket(runtime_dir, host.api(), std::move(open_page));
   exit_code = kExitOk;
   return session;
 }

@@ -7,6 +7,7 @@
 
 #include "app/client_api.h"
 #include "app/engine_host.h"
+#include "cli/control_server.h"
 #include "platform/command_socket.h"
 #include "platform/shell_notifier.h"
 #include "platform/single_instance.h"
@@ -26,9 +27,11 @@ class ClientSession {
   // the data folder (nothing written), start-up failed, or no account is stored (both told on
   // standard error).
   // `shell` shows the engine's events (the tray); without one they go to the log. Start-up
-  // failures always go to standard error and the log.
+  // failures always go to standard error and the log. `open_page` opens the service centre for
+  // the command channel's "open" (the tray's); without it the client has no windows.
   static std::unique_ptr<ClientSession> Open(const std::string& app_dir, bool answer_yes,
-                                             int& exit_code, presentation::Shell* shell = nullptr);
+                                             int& exit_code, presentation::Shell* shell = nullptr,
+                                             PageOpener open_page = {});
   ~ClientSession();
 
   app::ClientApi& api() { return host_->api(); }

@@ -21,6 +21,7 @@ inline constexpr const char* kStatusRequest = "status";
 inline constexpr const char* kPauseRequest = "pause";
 inline constexpr const char* kResumeRequest = "resume";
 inline constexpr const char* kFolderRequest = "folder";
+inline constexpr const char* kOpenRequest = "open";
 
 // Nothing when an argument holds a line break, which the line protocol cannot carry.
 std::optional<std::string> EncodeRequest(const ControlRequest& request);

@@ -10,7 +10,19 @@
 namespace vh::cli {
 namespace {
 
-CommandOutput Answer(const ControlRequest& request, app::ClientApi& api) {
+CommandOutput OpenPage(const ControlRequest& request, const PageOpener& open_page) {
+  const std::string page = request.args.empty() || request.args[0].empty() ? "VHFolder" : request.args[0];
+  CommandOutput output;
+  if (!open_page)
+    output.Fail("This client runs without windows (vanehold run --headless): there is no service centre to open.");
+  else if (!open_page(page))
+    output.Fail("No page \"" + page +
+                "\". The pages: VHFolder, Versions, Recycle, ShareFolders, ShareFiles, Option, Events, About.");
+  return output;
+}
+
+CommandOutput Answer(const ControlRequest& request, app::ClientApi& api, const PageOpener& open_page) {
+  if (request.name == kOpenRequest) return OpenPage(request, open_page);
   if (request.name == kStatusRequest) return StatusReport(api);
   if (request.name == kPauseRequest || request.name == kResumeRequest)
     return PauseReport(api, request.name == kPauseRequest);
@@ -30,9 +42,9 @@ std::string Shown(const std::string& payload) {
 
 }  // namespace
 
-std::string AnswerControlRequest(const std::string& payload, app::ClientApi& api) {
+std::string AnswerControlRequest(const std::string& payload, app::ClientApi& api, const PageOpener& open_page) {
   if (const std::optional<ControlRequest> request = DecodeRequest(payload))
-    return EncodeReply(Answer(*request, api));
+    return EncodeReply(Answer(*request, api, open_page));
   if (const std::optional<app::ShellRequest> command = app::ParseShellCommand(payload)) {
     app::CarryOut(*command, api, [](const std::string& url) {
       if (!platform::OpenUrl(url)) base::WriteErrorLog("ShellCommand", "the web site could not be opened: no xdg-open");
@@ -44,9 +56,11 @@ std::string AnswerControlRequest(const std::string& payload, app::ClientApi& api
 }
 
 std::unique_ptr<platform::CommandSocketServer> ServeControlSocket(const std::string& runtime_dir,
-                                                                  app::ClientApi& api) {
+                                                                  app::ClientApi& api, PageOpener open_page) {
   return platform::CommandSocketServer::Listen(
-      runtime_dir, [&api](const std::string& payload) { return AnswerControlRequest(payload, api); });
+      runtime_dir, [&api, open_page = std::move(open_page)](const std::string& payload) {
+        return AnswerControlRequest(payload, api, open_page);
+      });
 }
 
 }  // namespace vh::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,11 +13,14 @@ namespace vh::cli {
 // manager's extension is carried out and nothing is said back; a request of the command line is
 // carried out as the command line would and its output sent back. Anything else is logged and
 // ignored.
-std::string AnswerControlRequest(const std::string& payload, app::ClientApi& api);
+// `open_page` opens the service centre on the page of a name (false for a name of no page); empty
+// when the client runs without windows.
+using PageOpener = std::function<bool(const std::string& page)>;
+std::string AnswerControlRequest(const std::string& payload, app::ClientApi& api, const PageOpener& open_page = {});
 
 // Listens on the command socket in the client's run-time folder; nothing (logged) when it
 // cannot.
 std::unique_ptr<platform::CommandSocketServer> ServeControlSocket(const std::string& runtime_dir,
-                                                                  app::ClientApi& api);
+                                                                  app::ClientApi& api, PageOpener open_page = {});
 
 }  // namespace vh::cli

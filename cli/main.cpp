@@ -72,6 +72,9 @@ int main(int argc, char** argv) {
   CLI::App* status = app.add_subcommand("status", "Say what the running client does: phase, connection, work pending, folders");
   CLI::App* pause = app.add_subcommand("pause", "Let the running client start no new transfer or change");
   CLI::App* resume = app.add_subcommand("resume", "Let the paused client go on");
+  std::string page;
+  CLI::App* open = app.add_subcommand("open", "Open the running tray application's service centre on a page");
+  open->add_option("page", page, "VHFolder (the default), Versions, Recycle, ShareFolders, ShareFiles, Option, Events or About");
   std::string shell_command, shell_path;
   CLI::App* send = app.add_subcommand("send", "Send the running client a command of the file manager's extension");
   send->add_option("command", shell_command, "The command, such as idFolderBrowse or idFileShare")->required();
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
   if (status->parsed()) return vh::cli::RunStatusCommand(app_dir);
   if (pause->parsed() || resume->parsed()) return vh::cli::RunPauseCommand(app_dir, pause->parsed());
   if (send->parsed()) return vh::cli::RunSendCommand(app_dir, shell_command, shell_path);
+  if (open->parsed()) return vh::cli::RunOpenCommand(app_dir, page);
   if (reg->parsed()) return vh::cli::RegisterAccount(app_dir, account);
   if (signin->parsed()) return vh::cli::SignInAccount(app_dir, account);
   return vh::cli::RunTray(app_dir, argc, argv);

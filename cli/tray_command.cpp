@@ -52,7 +52,8 @@ int RunTray(const std::string& app_dir, int& argc, char** argv) {
     return kExitNoDisplay;
   }
   int exit_code = kExitOk;
-  std::unique_ptr<ClientSession> session = ClientSession::Open(app_dir, false, exit_code, &tray->shell());
+  std::unique_ptr<ClientSession> session = ClientSession::Open(
+      app_dir, false, exit_code, &tray->shell(), [&tray](const std::string& page) { return tray->OpenPage(page); });
   if (!session) return exit_code;
   ClientSession& s = *session;
   tray->SetCommands({

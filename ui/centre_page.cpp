@@ -16,6 +16,13 @@ QString PageName(CentrePage page) {
   return {};
 }
 
+std::optional<CentrePage> PageNamed(const QString& name) {
+  for (CentrePage page : {CentrePage::VHFolder, CentrePage::Versions, CentrePage::Recycle, CentrePage::ShareFolders,
+                          CentrePage::ShareFiles, CentrePage::Option, CentrePage::Events, CentrePage::About})
+    if (PageName(page) == name) return page;
+  return std::nullopt;
+}
+
 QString NavigationControl(CentrePage page) {
   switch (page) {
     case CentrePage::VHFolder: return QStringLiteral("imgVHFolder");

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vh::ui {
 
 // The pages of the service centre, in the order of its navigation column.
@@ -9,6 +11,8 @@ enum class CentrePage { VHFolder, Versions, Recycle, ShareFolders, ShareFiles, O
 
 // The page's name ("VHFolder", "About", ...) and its navigation picture.
 QString PageName(CentrePage page);
+// The page of a name, as PageName gives it (case included); nothing for another text.
+std::optional<CentrePage> PageNamed(const QString& name);
 QString NavigationControl(CentrePage page);
 
 }  // namespace vh::ui

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ui/centre_page.h"
 #include "ui/picture_pack.h"
 #include "ui/tray_shell.h"
 
@@ -62,6 +63,14 @@ TrayApplication::~TrayApplication() { shell_.reset(); }
 presentation::Shell& TrayApplication::shell() { return *shell_; }
 
 void TrayApplication::SetCommands(TrayCommands commands) { shell_->SetCommands(std::move(commands)); }
+
+bool TrayApplication::OpenPage(const std::string& page_name) {
+  const std::optional<CentrePage> page = PageNamed(QString::fromStdString(page_name));
+  if (!page) return false;
+  TrayShell* shell = shell_.get();
+  QMetaObject::invokeMethod(shell, [shell, page] { shell->OpenCentre(*page); }, Qt::QueuedConnection);
+  return true;
+}
 
 void TrayApplication::Exec() {
   shell_->ShowInTray();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "presentation/shell.h"
 #include "ui/tray_commands.h"
@@ -28,6 +29,9 @@ class TrayApplication {
   presentation::Shell& shell();
   // Before Exec.
   void SetCommands(TrayCommands commands);
+  // From any thread: opens the service centre on the page named as ui::PageName names it;
+  // false, changing nothing, for a name of no page.
+  bool OpenPage(const std::string& page_name);
   // Runs the GUI loop until Quit.
   void Exec();
   // From any thread; ends Exec, also when called before it runs.

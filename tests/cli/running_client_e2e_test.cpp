@@ -154,6 +154,9 @@ TEST_F(RunningClientTest, TheExtensionsCommandsReachTheRunningClient) {
     EXPECT_EQ(out, "");
     EXPECT_TRUE(test::WaitUntil([&] { return a.Log().find(c.logged) != std::string::npos; })) << c.logged << a.Log();
   }
+  // A client without windows has no service centre to open.
+  EXPECT_EQ(Command({"open", "About"}, out), 1);
+  EXPECT_NE(out.find("runs without windows"), std::string::npos) << out;
 }
 
 TEST_F(RunningClientTest, VersionIsPrinted) {

@@ -57,6 +57,12 @@ TEST_F(TrayCommandTest, RunsTheClientBesideTheTrayUntilTerminated) {
   auto status = Vanehold(AppDir(), {"status"});
   EXPECT_EQ(status->Wait(), 0) << status->Stderr();
   EXPECT_NE(status->Stdout().find("phase: "), std::string::npos) << status->Stdout();
+  // Without a tray the service centre stays reachable through the command channel.
+  auto open = Vanehold(AppDir(), {"open", "Option"});
+  EXPECT_EQ(open->Wait(), 0) << open->Stderr();
+  auto unknown = Vanehold(AppDir(), {"open", "option"});
+  EXPECT_EQ(unknown->Wait(), 1);
+  EXPECT_NE(unknown->Stderr().find("No page \"option\""), std::string::npos) << unknown->Stderr();
 
   tray->Signal(SIGTERM);
   EXPECT_EQ(tray->Wait(), 0) << tray->Stderr();
