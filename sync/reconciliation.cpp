@@ -51,6 +51,12 @@ class Reconciler {
                         {copy.folderid, copy.name});
     }
     deleted_elsewhere_.clear();
+    // The index names them: made now that the files deleted elsewhere are gone, or else every
+    // download into them would wait for a folder that never comes.
+    for (const std::string& path : unmade_)
+      if (!watch::MakeFoldersBelow(root_, path).Ok())
+        base::WriteErrorLog("Reconcile", "Cannot create the folder " + path + ": a file of its name stays here");
+    unmade_.clear();
   }
 
   void LocalPass(const std::string& path) {
@@ -195,12 +201,16 @@ class Reconciler {
     QueueCheckBothFile(ctx_, row, path, name);
   }
 
-  // Never made through a link below the backup folder's root.
-  void MakeDirectory(const std::string& path) { watch::MakeFoldersBelow(root_, path); }
+  // Never made through a link below the backup folder's root. A file of the name, most often one
+  // deleted elsewhere whose removal comes after this pass, holds it back: it is tried again then.
+  void MakeDirectory(const std::string& path) {
+    if (!watch::MakeFoldersBelow(root_, path).Ok() && watch::IsRegularFile(path)) unmade_.push_back(path);
+  }
 
   WorkerContext& ctx_;
   const std::string root_;
   std::vector<LocalCopy> deleted_elsewhere_;
+  std::vector<std::string> unmade_;  // folders of the service a file held back, parents first
 };
 
 }  // namespace

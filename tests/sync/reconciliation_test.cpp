@@ -214,6 +214,30 @@ TEST_F(ReconciliationTest, AFolderMadeAgainElsewhereUnderADeletedOnesNameIsFetch
   EXPECT_EQ(world->engine.nDeleteFolderCount.load(), deleted_before);
 }
 
+// Made elsewhere under the name of a file deleted there, which is still here at start: the folder
+// is made once the stale file is gone, so what goes into it has a place to land.
+TEST_F(ReconciliationTest, AFolderMadeElsewhereWhereAFileDeletedThereStillIsIsMadeOnceTheFileGoes) {
+  const std::string folder = MakeFolderHere("Дождь");
+  world->db->Execute("delete from folderlist where folderid = ?", {folder});
+  std::filesystem::remove_all(world->folder + "/Дождь");
+  StoreVersion("inner.txt", "made elsewhere", 0, folder);
+  StoreVersion("Дождь", "stale copy", 0);
+  world->Write("Дождь", "stale copy");
+  DownloadIndex();
+  // The stand-in binds the folder elsewhere; here it is at the test's path.
+  world->db->Execute("delete from localwatcherfolderlist");
+  world->db->Execute("insert into localwatcherfolderlist(userid,folderpath,folderid,pcid) values(?,?,?,?)",
+                     {world->userid, world->folder, world->folder_id, world->pcid});
+  // Deleted on the other computer before it made the folder.
+  world->db->Execute("update localsynchronize set act = 'D', local_path = '' where filename = 'Дождь'");
+
+  ASSERT_TRUE(Reconcile());
+
+  EXPECT_TRUE(std::filesystem::is_directory(world->folder + "/Дождь"));
+  EXPECT_EQ(world->engine.DownloadFileList.Collect([](const TDownloadFileInfo& t) { return t.FullFilename; }),
+            std::vector<std::string>{world->folder + "/Дождь/inner.txt"});
+}
+
 // Folders made elsewhere are made here at start, but never through a link: below a folder of the
 // backup folder replaced by a link to a folder outside it nothing is made.
 TEST_F(ReconciliationTest, NoFolderIsMadeThroughALinkAtStart) {
