@@ -116,6 +116,29 @@ TEST_F(FolderWorkersTest, AFolderRenamedBeforeItsCreationIsCreatedUnderItsNewNam
   EXPECT_EQ(world->engine.UploadFileList.Count(), 0) << "x.txt was queued once";
 }
 
+// An upload that read its file at the old path while the folder was being renamed loses the file,
+// and its follow-up cannot find it yet: the rename sends up what the service was not told of.
+TEST_F(FolderWorkersTest, ARenamedFolderSendsUpTheFilesWhoseUploadItCutShort) {
+  world->backup.MakeDir("Backup/draft");
+  Report(TFileOperation::foAdded, "draft");
+  CreateAllQueued();
+  world->Write("draft/sent.txt", "sent");
+  Report(TFileOperation::foAdded, "draft/sent.txt");
+  {
+    auto upload = Take(world->engine.UploadFileList);
+    UploadFileWorker(*ctx, std::move(upload));
+  }
+  world->Write("draft/cut short.txt", "its upload failed when the folder moved");
+  world->Write("draft/~$cut short.txt", "an editor's, never synchronised");
+  std::filesystem::rename(Path("draft"), Path("final"));
+  Report(TFileOperation::foRenamed, "draft", "final");
+
+  ASSERT_TRUE(Ends([this, task = Take(world->engine.RenameFolderList)] { RenameFolderWorker(*ctx, task); }));
+
+  EXPECT_EQ(world->engine.UploadFileList.Collect([this](const TUploadFileInfo& t) { return t.ParentDir + "/" + t.FileName; }),
+            std::vector<std::string>{Path("final/cut short.txt")});
+}
+
 // The time a folder deletion sends as "seen": the last change report's, or the second before a
 // change told earlier that is still queued or being applied in the folder's subtree, or in a
 // folder not known here yet. A change on its way to another folder does not hold it back: the
