@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "sync/local_scan.h"
 #include "watch/entry_kinds.h"
 #include "watch/index_lookup.h"
 #include "base/paths.h"
@@ -67,6 +68,27 @@ void QueueNewTree(WorkerContext& ctx, const std::string& folder) {
         break;
       case watch::kKindFile:
         QueueUploadFile(ctx, path);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void QueueWhatTheIndexLacks(WorkerContext& ctx, const std::string& folder) {
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string path = it->path().string();
+    if (watch::IsIgnoredName(base::NameOf(path))) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    switch (watch::GetPathKind(path)) {
+      case watch::kKindFolder:
+        if (!watch::IsActiveFolderPath(ctx.db, path)) QueueCreateFolder(ctx, path);
+        break;
+      case watch::kKindFile:
+        if (FindFileRow(ctx.db, base::ParentOf(path), base::NameOf(path)).Count() == 0) QueueUploadFile(ctx, path);
         break;
       default:
         break;

@@ -24,6 +24,11 @@ void QueueCreateFolder(WorkerContext& ctx, const std::string& path);
 // never created): the folder and every folder and file in it are queued; stored contents make
 // each upload one question.
 void QueueNewTree(WorkerContext& ctx, const std::string& folder);
+// Below a folder that was just moved (renamed here or by a report applied here): every folder
+// and file the index does not name is queued, as QueueNewTree does for the whole tree. A task
+// under way when the folder moved read the old path and ends without a trace; its entry goes up
+// again (one still in flight is queued once more at most).
+void QueueWhatTheIndexLacks(WorkerContext& ctx, const std::string& folder);
 void QueueRenameFolder(WorkerContext& ctx, const std::string& old_path, const std::string& new_path);
 // A rename the client made itself (recorded in cannotrenamelist) is dropped with its record;
 // false then.

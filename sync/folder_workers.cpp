@@ -102,26 +102,6 @@ void CreateFolderWorker(WorkerContext& ctx, TCreateFolderInfo task) {
   ++ctx.engine.nCreateFolderCount;
 }
 
-namespace {
-
-// An upload under way when the folder was renamed loses its file (read at the old path) and, the
-// index not knowing the new path yet, cannot tell where it went: every file below the folder the
-// service has not been told of goes up again. One in flight still is queued once more at most.
-void QueueFilesNotIndexed(WorkerContext& ctx, const std::string& folder) {
-  std::error_code ec;
-  for (std::filesystem::recursive_directory_iterator it(folder, std::filesystem::directory_options::none, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    const std::string path = it->path().string();
-    if (watch::IsIgnoredName(base::NameOf(path))) {
-      if (it->is_directory(ec)) it.disable_recursion_pending();
-      continue;
-    }
-    if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
-    if (FindFileRow(ctx.db, base::ParentOf(path), base::NameOf(path)).Count() == 0) QueueUploadFile(ctx, path);
-  }
-}
-
-}  // namespace
 
 void RenameFolderWorker(WorkerContext& ctx, TRenameFolderInfo task) {
   const FolderTaskClaim<TRenameFolderInfo> claim{ctx.engine, task};
@@ -149,7 +129,9 @@ void RenameFolderWorker(WorkerContext& ctx, TRenameFolderInfo task) {
                  {task.NewFolderName, ctx.pcid, id});
   if (task.NewFolderName != task.OldFolderName) watch::RebuildFolderPaths(ctx.db);
   ctx.engine.FolderIdsChanged();
-  QueueFilesNotIndexed(ctx, new_path);
+  // An upload or a creation under way when the folder was renamed read its path before the
+  // rename and ends without a trace; what it was for goes up again.
+  QueueWhatTheIndexLacks(ctx, new_path);
   const std::string parent_id =
       ctx.db.QueryText("select ifnull(prefolderid,'') from folderlist where folderid = ?", {id});
   WriteFolderEvent(ctx, parent_id, id, task.NewFolderName, "Rename", new_path);

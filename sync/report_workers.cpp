@@ -129,6 +129,9 @@ void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const K
   ctx.db.Execute("update folderlist set foldername = ?, act = ?, pcid = ?, prefolderid = ? where folderid = ?",
                  {task.foldername, task.act, task.pcid, task.prefolderid, task.folderid});
   watch::RebuildFolderPaths(ctx.db);
+  // A creation or upload of this computer under way below it read the old path and ends without
+  // a trace: what it was for goes up again from the new one.
+  if (folder.act != "D" && folder.local_path != path) QueueWhatTheIndexLacks(ctx, path);
 }
 
 // How often a folder waits for its parent, or its name, to settle here before it is dropped.

@@ -147,6 +147,23 @@ TEST_F(ReportWorkersTest, ARenamedOrMovedFolderMovesOnDiskAndThePathsBelowFollow
   EXPECT_EQ(world->engine.nRenameFolderCount.load(), 2);
 }
 
+// A creation or an upload of this computer under way below a folder renamed elsewhere read the
+// old path and ends without a trace: what the index lacks below the new path goes up again.
+TEST_F(ReportWorkersTest, AFolderRenamedElsewhereSendsUpWhatWasOnItsWayUpBelowIt) {
+  const std::string old_path = AddFolder("A1", world->folder_id, root, "Дождь");
+  AddFile("A1", old_path, "known.txt", "known", "known");
+  ASSERT_EQ(mkdir((old_path + "/report").c_str(), 0755), 0);  // its creation under way
+  WriteAt(old_path + "/report/plan.txt", "plan");
+
+  ReportFolderWorker(*ctx, FolderReport("A1", world->folder_id, "Ωμέγα"));
+
+  const std::string moved = root + "/Ωμέγα";
+  EXPECT_EQ(world->engine.CreateFolderList.Collect([](const TCreateFolderInfo& t) { return t.ParentDir + "/" + t.FolderName; }),
+            std::vector<std::string>{moved + "/report"});
+  EXPECT_EQ(world->engine.UploadFileList.Collect([](const TUploadFileInfo& t) { return t.ParentDir + "/" + t.FileName; }),
+            std::vector<std::string>{moved + "/report/plan.txt"});
+}
+
 // The index moves to the reported version only once its content is on disk: an edit made here
 // before that is the user's, kept beside the version made elsewhere.
 TEST_F(ReportWorkersTest, AChangedFileIsIndexedWhenItsDownloadLandsAndAnEditMadeMeanwhileIsKeptAside) {
