@@ -103,6 +103,19 @@ void CreateFolderWorker(WorkerContext& ctx, TCreateFolderInfo task) {
 }
 
 
+namespace {
+
+// How long a rename waits for a deletion of this computer to free its new name.
+constexpr int kNameFreedAttempts = 30;
+
+bool IsLiveAt(WorkerContext& ctx, const std::string& folder_id, const std::string& path) {
+  return ctx.db.Query("select 1 from folderlist where folderid = ? and ifnull(act, '') <> 'D' and local_path = ?",
+                      {folder_id, path})
+             .Count() > 0;
+}
+
+}  // namespace
+
 void RenameFolderWorker(WorkerContext& ctx, TRenameFolderInfo task) {
   const FolderTaskClaim<TRenameFolderInfo> claim{ctx.engine, task};
   const std::string old_path = task.ParentDir + "/" + task.OldFolderName;
@@ -115,7 +128,17 @@ void RenameFolderWorker(WorkerContext& ctx, TRenameFolderInfo task) {
     if (!ctx.stop.stop_requested()) QueueUnknownFolder(ctx, new_path);
     return;
   }
-  const web::FolderNameReply reply = web::RenameFolder(ctx.ServiceCaller(), {id, task.NewFolderName}, ctx.repeat_time);
+  const auto rename = [&] { return web::RenameFolder(ctx.ServiceCaller(), {id, task.NewFolderName}, ctx.repeat_time); };
+  web::FolderNameReply reply = rename();
+  // The name is held by a folder the index still has at the new path: this computer moved or
+  // deleted it just before, and its deletion is on its way. Merged into it, this folder would go
+  // with it; the name comes free once that deletion has gone.
+  for (int attempt = 0; attempt < kNameFreedAttempts && !reply.existing_folder_id.empty() &&
+                        reply.existing_folder_id != id && IsLiveAt(ctx, reply.existing_folder_id, new_path);
+       ++attempt) {
+    if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return;
+    reply = rename();
+  }
   if (!reply.existing_folder_id.empty() && !ctx.stop.stop_requested()) {
     // Another computer gave a folder this name meanwhile, and the service keeps one folder of a
     // name: this one goes into that folder as a move does, its old folder deleted and what it

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <thread>
 
 #include "base/base64.h"
 #include "sync/change_intake.h"
+#include "sync/change_queueing.h"
 #include "sync/report_workers.h"
 #include "sync/seen_up_to.h"
 #include "sync/upload_worker.h"
@@ -137,6 +139,34 @@ TEST_F(FolderWorkersTest, ARenamedFolderSendsUpTheFilesWhoseUploadItCutShort) {
 
   EXPECT_EQ(world->engine.UploadFileList.Collect([this](const TUploadFileInfo& t) { return t.ParentDir + "/" + t.FileName; }),
             std::vector<std::string>{Path("final/cut short.txt")});
+}
+
+// Moved away (or deleted) here and its name given to another folder at once: the rename can reach
+// the service before the deletion, which still holds the name. It waits for the name instead of
+// merging its folder into the one that is about to go.
+TEST_F(FolderWorkersTest, ARenameIntoTheNameOfAFolderLeavingHereWaitsForItsDeletion) {
+  for (const char* name : {"old", "other"}) {
+    world->backup.MakeDir(std::string("Backup/") + name);
+    Report(TFileOperation::foAdded, name);
+  }
+  CreateAllQueued();
+  const std::string leaving = IndexId("old"), renamed = IndexId("other");
+  std::filesystem::remove_all(Path("old"));
+  std::filesystem::rename(Path("other"), Path("old"));
+  QueueDeleteFolder(*ctx, Path("old"));
+  QueueRenameFolder(*ctx, Path("other"), Path("old"));
+
+  auto rename = std::async(std::launch::async, [this, task = Take(world->engine.RenameFolderList)] {
+    RenameFolderWorker(*ctx, task);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(Ends([this, task = Take(world->engine.DeleteFolderList)] { DeleteFolderWorker(*ctx, task); }));
+  ASSERT_EQ(rename.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+  EXPECT_EQ(ServiceFolders(world->folder_id, "old"), std::vector<std::string>{renamed});
+  EXPECT_EQ(state->QueryText("SELECT act FROM subfolders WHERE folder_id = ?", {leaving}), "D");
+  EXPECT_EQ(world->engine.DeleteFolderList.Count(), 0);
+  EXPECT_EQ(world->engine.CreateFolderList.Count(), 0);
 }
 
 // The time a folder deletion sends as "seen": the last change report's, or the second before a
