@@ -96,6 +96,14 @@ bool IsIndexedAt(WorkerContext& ctx, const std::string& folder_id, const std::st
   return row.Count() > 0 && row.AsString("folderid") == folder_id;
 }
 
+// The index applied a later change of the folder already: a row that waited for its parent, or
+// came again, must not take the folder back to an older name or place.
+bool IsOlderThanApplied(WorkerContext& ctx, const TReportFolderInfo& task) {
+  return ctx.db.Query("select 1 from folderlist where folderid = ? and ifnull(lastmodifiedtime, '') > ?",
+                      {task.folderid, task.lastmodifiedtime})
+             .Count() > 0;
+}
+
 struct KnownFolder {
   std::string local_path, act;
 };
@@ -126,8 +134,9 @@ void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const K
     MakeFolderAsOwn(ctx, path, kFolderTag);
   }
   // The parent too: a folder moved elsewhere must have its paths computed from its new parent.
-  ctx.db.Execute("update folderlist set foldername = ?, act = ?, pcid = ?, prefolderid = ? where folderid = ?",
-                 {task.foldername, task.act, task.pcid, task.prefolderid, task.folderid});
+  ctx.db.Execute(
+      "update folderlist set foldername = ?, act = ?, pcid = ?, prefolderid = ?, lastmodifiedtime = ? where folderid = ?",
+      {task.foldername, task.act, task.pcid, task.prefolderid, task.lastmodifiedtime, task.folderid});
   watch::RebuildFolderPaths(ctx.db);
   // A creation or upload of this computer under way below it read the old path and ends without
   // a trace: what it was for goes up again from the new one.
@@ -158,6 +167,7 @@ void ReportFolderWorker(WorkerContext& ctx, TReportFolderInfo task) {
   if (!parent) return;  // a parent the next index download brings in
   const std::optional<std::string> path = EntryOf(*parent, task.foldername, kFolderTag);
   if (!path) return;
+  if (IsOlderThanApplied(ctx, task)) return;
   if (task.act == "D") {
     // Where the folder is here: renamed and deleted elsewhere between two reports, it arrives as
     // one deleted row under its new name while it still has its old one here.

@@ -147,6 +147,22 @@ TEST_F(ReportWorkersTest, ARenamedOrMovedFolderMovesOnDiskAndThePathsBelowFollow
   EXPECT_EQ(world->engine.nRenameFolderCount.load(), 2);
 }
 
+// A row that waited for its parent, or came again, after a later change of the folder was
+// applied: the folder keeps its later name.
+TEST_F(ReportWorkersTest, AnOlderRowOfAFolderDoesNotUndoALaterOne) {
+  AddFolder("F1", world->folder_id, root, "report");
+  TReportFolderInfo later = FolderReport("F1", world->folder_id, "Ωμέγα");
+  later.lastmodifiedtime = "2024-03-04 05:06:09";
+  ReportFolderWorker(*ctx, later);
+  ASSERT_TRUE(IsDir(root + "/Ωμέγα"));
+
+  ReportFolderWorker(*ctx, FolderReport("F1", world->folder_id, "report"));  // stamped kTime, earlier
+
+  EXPECT_TRUE(IsDir(root + "/Ωμέγα"));
+  EXPECT_FALSE(Exists(root + "/report"));
+  EXPECT_EQ(Text("select foldername from folderlist where folderid = ?", {"F1"}), "Ωμέγα");
+}
+
 // A creation or an upload of this computer under way below a folder renamed elsewhere read the
 // old path and ends without a trace: what the index lacks below the new path goes up again.
 TEST_F(ReportWorkersTest, AFolderRenamedElsewhereSendsUpWhatWasOnItsWayUpBelowIt) {
