@@ -76,9 +76,16 @@ class TrayOnARealDesktop(unittest.TestCase):
     @classmethod
     def start_service(cls):
         out = os.path.join(cls.dir, "service.out")
-        cls.started.start([SERVICE, "--data-dir", os.path.join(cls.dir, "service"), "--listen", "127.0.0.1:0",
-                           "--s3-listen", "127.0.0.1:0"], stdout=open(out, "w"))
-        text = wait_until(lambda: (lambda t: t if "Serving S3 " in t else None)(open(out).read()))
+        with open(out, "w") as output:
+            cls.started.start([SERVICE, "--data-dir", os.path.join(cls.dir, "service"), "--listen", "127.0.0.1:0",
+                               "--s3-listen", "127.0.0.1:0"], stdout=output)
+
+        def served():
+            with open(out) as output:
+                text = output.read()
+            return text if "Serving S3 " in text else None
+
+        text = wait_until(served)
         if not text:
             raise RuntimeError("the stand-in service did not start")
         cls.url = re.search(r"^Serving (https\S+)$", text, re.M).group(1)
@@ -118,11 +125,17 @@ class TrayOnARealDesktop(unittest.TestCase):
     def start_tray_application(cls):
         cls.vanehold("register", "--email", "ann@example.com", "--name", "Ann", "--pc-name", "DESK",
                      "--password-stdin", "--service-url", cls.url, "--s3-url", cls.s3, "--ca-file", cls.cert,
-                     stdin="pw-ann\n")
+                     stdin="annpassword1\n")
         env = dict(cls.desktop_env, HOME=os.path.join(cls.dir, "home"), XDG_RUNTIME_DIR=os.path.join(cls.dir, "run"))
         cls.tray = cls.started.start([VANEHOLD, "--app-dir", os.path.join(cls.dir, "data")], env=env)
         log = os.path.join(cls.dir, "data", "vanehold.log")
-        if not wait_until(lambda: os.path.exists(log) and "engine started" in open(log).read(), 60):
+        def engine_started():
+            if not os.path.exists(log):
+                return False
+            with open(log) as text:
+                return "engine started" in text.read()
+
+        if not wait_until(engine_started, 60):
             raise RuntimeError("the tray application did not start its engine")
 
     @classmethod
