@@ -28,10 +28,12 @@ bool QueueUploadFile(WorkerContext& ctx, const std::string& path) {
   return true;
 }
 
-void QueueDeleteFile(WorkerContext& ctx, const std::string& path) {
+void QueueDeleteFile(WorkerContext& ctx, const std::string& path) { QueueDeleteFile(ctx, path, {}); }
+
+void QueueDeleteFile(WorkerContext& ctx, const std::string& path, const std::string& folder_id) {
   const std::string folder = base::ParentOf(path);
-  ctx.engine.DeleteFileList.Append({base::NewGuidText(), base::NameOf(path), folder,
-                                    TaskTimeNow(), 0, watch::GetFolderIdByPath(ctx.db, folder)});
+  ctx.engine.DeleteFileList.Append({base::NewGuidText(), base::NameOf(path), folder, TaskTimeNow(), 0,
+                                    folder_id.empty() ? watch::GetFolderIdByPath(ctx.db, folder) : folder_id});
 }
 
 void QueueDeleteFolder(WorkerContext& ctx, const std::string& path) {

@@ -16,6 +16,8 @@ double TaskTimeNow();
 // the shell is told the file is busy. False when it was already queued.
 bool QueueUploadFile(WorkerContext& ctx, const std::string& path);
 void QueueDeleteFile(WorkerContext& ctx, const std::string& path);
+// The same for a name of the folder `folder_id` (looked up by the path when empty).
+void QueueDeleteFile(WorkerContext& ctx, const std::string& path, const std::string& folder_id);
 void QueueDeleteFolder(WorkerContext& ctx, const std::string& path);
 // A folder the index knows at that path (re-created after a deletion) is revived on the
 // service by a rename to its own name; an unknown one is created.

@@ -122,6 +122,7 @@ Identified IdentifyAndStore(WorkerContext& ctx, TUploadFileInfo& task, const std
 struct Sent {
   std::string md5;
   bool reported = false;
+  std::string folder_id;  // the folder it was reported in; its folder may have had no id at the start
 };
 
 // Carries the file to the service.
@@ -137,7 +138,7 @@ Sent UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task, const std::
   const std::string root = watch::BackupRootOf(ctx.db, path);
   ContentToStore content;
   std::optional<ContentTurn> turn;
-  if (IdentifyAndStore(ctx, task, root, path, content, turn) != Identified::kReady) return {content.md5};
+  if (IdentifyAndStore(ctx, task, root, path, content, turn) != Identified::kReady) return {content.md5, false, {}};
 
   // A folder that no task will create any more is queued for creation here, so the upload
   // neither waits for ever nor is lost.
@@ -145,18 +146,18 @@ Sent UploadIdentifiedFile(WorkerContext& ctx, TUploadFileInfo& task, const std::
       WaitForFolderId(ctx, task.ParentDir, WhenNoIdCanCome::kCreateIfThere,
                       [&path] { return watch::IsRegularFile(path); });
   UploadReportInfo report{task.ParentDir, task.FileName, folder_id, content.md5, content.size};
-  if (report.folder_id.empty()) return {content.md5};
+  if (report.folder_id.empty()) return {content.md5, false, {}};
   auto row = ctx.db.Query("select * from localsynchronize where folderid=? and filename=?",
                           {report.folder_id, task.FileName});
   if (row.Count() > 0) {
     report.version = row.AsInt("version");
     // The service has it so.
     if (row.AsString("act") != "D" && row.AsString("s3fileid") == watch::ContentMD5Below(root, path))
-      return {content.md5};
+      return {content.md5, false, {}};
   }
   task.Status = "UploadFileInfoToWeb....";
   if (ReportUploadedFile(ctx, report) == protocol::upload_line::kConflictCode) return {};
-  return {content.md5, true};
+  return {content.md5, true, report.folder_id};
 }
 
 // The index has the file live in its folder. Not so when the folder was deleted elsewhere while
@@ -185,15 +186,17 @@ std::optional<std::string> MovedWithItsFolder(WorkerContext& ctx, const std::str
 // meanwhile may have been reported under its name after the deletion worker found no index row
 // and let it be: its deletion is queued again so the name does not outlive the file. A file the
 // service holds deleted goes up again.
-void FollowUpChangesMadeMeanwhile(WorkerContext& ctx, const std::string& path, const std::string& folder_id,
+void FollowUpChangesMadeMeanwhile(WorkerContext& ctx, const std::string& path, const std::string& id_at_start,
                                   const Sent& sent) {
+  const std::string& folder_id = sent.folder_id.empty() ? id_at_start : sent.folder_id;
   if (ctx.stop.stop_requested()) return;
   if (!watch::IsRegularFile(path)) {
     if (const std::optional<std::string> moved = MovedWithItsFolder(ctx, path, folder_id)) {
       QueueUploadFile(ctx, *moved);
       return;
     }
-    if (!sent.md5.empty()) QueueDeleteFile(ctx, path);
+    // By the folder's id: the folder may have moved since, and its old path names no folder now.
+    if (!sent.md5.empty()) QueueDeleteFile(ctx, path, folder_id);
     return;
   }
   if (sent.md5.empty()) return;

@@ -323,6 +323,38 @@ TEST_F(UploadWorkerTest, AFileWhoseFolderTheClientMovedWhileItUploadedGoesUpFrom
   EXPECT_FALSE(world->engine.DeleteFileList.TryTakeHead().has_value());
 }
 
+// An upload reported a name whose file the user renamed meanwhile, while this client moved the
+// file's folder: its follow-up queues the name's deletion under the old path, which names no
+// folder any more. Queued with the folder's id, the deletion still reaches the name.
+TEST_F(UploadWorkerTest, ANameLeftBehindInAFolderTheClientMovedIsDeletedByTheFoldersId) {
+  WorkerContext ctx = world->Context();
+  const std::string sub = world->backup.MakeDir("Backup/draft");
+  QueueCreateFolder(ctx, sub);
+  CreateFolderWorker(ctx, *world->engine.CreateFolderList.TryTakeHead());
+  const std::string folder_id = watch::GetFolderIdByPath(*world->db, sub);
+  world->Write("draft/draft.txt", "reported, then renamed");
+  TUploadFileInfo task = world->Task("draft/draft.txt");
+  task.FileName = "draft.txt";
+  task.ParentDir = sub;
+  UploadFileWorker(ctx, std::move(task));
+  ASSERT_EQ(state->QueryText("SELECT act FROM files WHERE file_name = 'draft.txt'"), "A");
+  const std::string renamed = world->folder + "/plans";
+  std::filesystem::rename(sub, renamed);
+  std::filesystem::rename(renamed + "/draft.txt", renamed + "/it's mine.txt");
+  world->db->Execute("update folderlist set foldername = 'plans' where local_path = ?", {sub});
+  watch::RebuildFolderPaths(*world->db);
+
+  QueueDeleteFile(ctx, sub + "/draft.txt");  // by the old path alone: no folder there now
+  QueueDeleteFile(ctx, sub + "/draft.txt", folder_id);
+  std::optional<TDeleteFileInfo> by_path = world->engine.DeleteFileList.TryTakeHead();
+  std::optional<TDeleteFileInfo> by_id = world->engine.DeleteFileList.TryTakeHead();
+  ASSERT_TRUE(by_path && by_id);
+  DeleteFileWorker(ctx, std::move(*by_path), std::chrono::milliseconds(0));
+  EXPECT_EQ(state->QueryText("SELECT act FROM files WHERE file_name = 'draft.txt'"), "A");
+  DeleteFileWorker(ctx, std::move(*by_id), std::chrono::milliseconds(0));
+  EXPECT_EQ(state->QueryText("SELECT act FROM files WHERE file_name = 'draft.txt'"), "D");
+}
+
 // A folder of the backup folder swapped for a link to a folder outside it: the file reached
 // through it is not read, so neither stored nor reported, and nothing is queued for it.
 TEST_F(UploadWorkerTest, AFileReachedThroughASwappedFolderIsNeitherReadNorSent) {
