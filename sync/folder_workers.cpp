@@ -102,19 +102,8 @@ void CreateFolderWorker(WorkerContext& ctx, TCreateFolderInfo task) {
   ++ctx.engine.nCreateFolderCount;
 }
 
-
-namespace {
-
 // How long a rename waits for a deletion of this computer to free its new name.
 constexpr int kNameFreedAttempts = 30;
-
-bool IsLiveAt(WorkerContext& ctx, const std::string& folder_id, const std::string& path) {
-  return ctx.db.Query("select 1 from folderlist where folderid = ? and ifnull(act, '') <> 'D' and local_path = ?",
-                      {folder_id, path})
-             .Count() > 0;
-}
-
-}  // namespace
 
 void RenameFolderWorker(WorkerContext& ctx, TRenameFolderInfo task) {
   const FolderTaskClaim<TRenameFolderInfo> claim{ctx.engine, task};
@@ -134,7 +123,7 @@ void RenameFolderWorker(WorkerContext& ctx, TRenameFolderInfo task) {
   // deleted it just before, and its deletion is on its way. Merged into it, this folder would go
   // with it; the name comes free once that deletion has gone.
   for (int attempt = 0; attempt < kNameFreedAttempts && !reply.existing_folder_id.empty() &&
-                        reply.existing_folder_id != id && IsLiveAt(ctx, reply.existing_folder_id, new_path);
+                        reply.existing_folder_id != id && watch::LiveFolderPath(ctx.db, reply.existing_folder_id) == new_path;
        ++attempt) {
     if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return;
     reply = rename();
