@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "service/folder_tree.h"
+
 namespace vh::service {
 namespace {
 
@@ -87,7 +89,7 @@ std::string ConflictName(store::Database& db, std::string_view folder_id,
                          std::string_view computer_name, const std::string& now,
                          std::string_view name) {
   return ConflictNameWhere(computer_name, now, name, [&](const std::string& candidate) {
-    return FindFile(db, folder_id, candidate).has_value();
+    return FindFile(db, folder_id, candidate).has_value() || FindLiveSubFolder(db, folder_id, candidate).has_value();
   });
 }
 
@@ -105,6 +107,31 @@ std::string ConflictNameWhere(std::string_view computer_name, const std::string&
   return candidate;
 }
 
+bool HoldsLiveFile(store::Database& db, std::string_view folder_id, std::string_view name) {
+  const std::optional<FileRow> row = FindFile(db, folder_id, name);
+  return row && row->act != "D";
+}
+
+namespace {
+
+// Both are kept: the client's content becomes a new file under a conflict name, and `kept` is
+// what the name holds (nothing when a folder holds it).
+std::optional<UploadOutcome> StoreAsConflictCopy(store::Database& db, const UploadReport& report,
+                                                 std::string_view computer_name, const std::string& now,
+                                                 FileRow kept) {
+  const std::string name = ConflictName(db, report.folder_id, computer_name, now, report.name);
+  auto copy = StoreVersion(db, report, std::nullopt, name, "A", now);
+  if (!copy) return std::nullopt;
+  return UploadOutcome{UploadCode::Conflict, std::move(kept), name, copy->modified_at};
+}
+
+}  // namespace
+
+bool IsConflictNameOf(std::string_view candidate, std::string_view name) {
+  return candidate.size() > name.size() + 1 && candidate.ends_with(name) &&
+         candidate[candidate.size() - name.size() - 1] == '_';
+}
+
 std::optional<UploadOutcome> RecordUpload(store::Database& db, const UploadReport& report,
                                           std::string_view computer_name, const std::string& now) {
   const std::optional<FileRow> row = FindFile(db, report.folder_id, report.name);
@@ -114,6 +141,10 @@ std::optional<UploadOutcome> RecordUpload(store::Database& db, const UploadRepor
       return UploadOutcome{UploadCode::InDeletedFolder, *row, "", ""};
     return Stored(UploadCode::InDeletedFolder, StoreVersion(db, report, row, report.name, "D", now));
   }
+  // A live folder took the name while the file was away (made, or moved there, elsewhere): one
+  // name cannot be both on a disk, so the file yields as it would to a newer version.
+  if ((!row || row->act == "D") && FindLiveSubFolder(db, report.folder_id, report.name))
+    return StoreAsConflictCopy(db, report, computer_name, now, FileRow{});
   if (!row)
     return Stored(UploadCode::NewName, StoreVersion(db, report, row, report.name, "A", now));
   if (row->act == "D")
@@ -123,10 +154,7 @@ std::optional<UploadOutcome> RecordUpload(store::Database& db, const UploadRepor
     return Stored(UploadCode::NewVersion, StoreVersion(db, report, row, report.name, "E", now));
   // Another computer stored a version the client has not seen: both are kept, the client's
   // content under a name of its own, and the current version is left as it is.
-  const std::string name = ConflictName(db, report.folder_id, computer_name, now, report.name);
-  auto copy = StoreVersion(db, report, std::nullopt, name, "A", now);
-  if (!copy) return std::nullopt;
-  return UploadOutcome{UploadCode::Conflict, *row, name, copy->modified_at};
+  return StoreAsConflictCopy(db, report, computer_name, now, *row);
 }
 
 }  // namespace vh::service

@@ -47,7 +47,8 @@ enum class UploadCode {
 
 struct UploadOutcome {
   UploadCode code = UploadCode::NewName;
-  FileRow current;           // the name's current row afterwards (Conflict: the kept version's)
+  FileRow current;           // the name's current row afterwards (Conflict: the kept version's,
+                             // empty when a live folder holds the name)
   std::string conflict_name; // Conflict: the name the client's content was stored under
   std::string stored_at;     // Conflict: the time of that new file
 };
@@ -63,6 +64,8 @@ std::optional<FileRow> FindFile(store::Database& db, std::string_view folder_id,
 // Whether some version of some file of the account names the content.
 bool AccountStoresContent(store::Database& db, std::int64_t account_id,
                           std::string_view content_id);
+// Whether the folder's row of the name is live (not in the recycle bin).
+bool HoldsLiveFile(store::Database& db, std::string_view folder_id, std::string_view name);
 // Whether some version of the name in the folder has the content.
 bool FileHadContent(store::Database& db, std::string_view folder_id, std::string_view name,
                     std::string_view content_id);
@@ -74,10 +77,13 @@ bool MarkFileDeleted(store::Database& db, std::string_view folder_id, std::strin
                      std::int64_t computer_id, const std::string& now);
 
 // The conflict copy's name: computer name ("/" and NUL made "_") + "_" + the time as
-// "yyyymmddhhnnss" + "_" + the name; "-2", "-3", … after the time while the name is taken.
+// "yyyymmddhhnnss" + "_" + the name; "-2", "-3", … after the time while a file row or a live
+// folder has the name.
 std::string ConflictName(store::Database& db, std::string_view folder_id,
                          std::string_view computer_name, const std::string& now,
                          std::string_view name);
+// Whether `candidate` is a conflict name built from `name`.
+bool IsConflictNameOf(std::string_view candidate, std::string_view name);
 // The same, for any entry: `taken` tells whether a name is in use.
 std::string ConflictNameWhere(std::string_view computer_name, const std::string& now, std::string_view name,
                               const std::function<bool(const std::string&)>& taken);

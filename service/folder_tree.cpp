@@ -10,20 +10,39 @@ constexpr std::string_view kTreeOf =
     "WITH RECURSIVE tree(id) AS (SELECT ? UNION "
     "SELECT s.folder_id FROM subfolders s JOIN tree ON s.parent_id = tree.id) ";
 
+std::string ComputerName(store::Database& db, std::int64_t computer_id) {
+  return db.QueryText("SELECT computer_name FROM computers WHERE computer_id = ?", {computer_id});
+}
+
+// A live folder or a live file of the parent has the name.
+bool NameIsLive(store::Database& db, const std::string& parent_id, const std::string& name) {
+  return FindLiveSubFolder(db, parent_id, name).has_value() || HoldsLiveFile(db, parent_id, name);
+}
+
+// A folder cannot take a name a live file holds in its parent (one name cannot be both on a
+// disk): it gets a conflict name instead, as a file does, stamped with no computer's number so
+// that its maker hears of the name too. Sets `name` and `computer_id` to what is stored.
+void YieldToLiveFile(store::Database& db, const std::string& parent_id, std::string& name,
+                     std::int64_t& computer_id, const std::string& now) {
+  if (!HoldsLiveFile(db, parent_id, name)) return;
+  name = ConflictNameWhere(ComputerName(db, computer_id), now, name,
+                           [&](const std::string& candidate) { return NameIsLive(db, parent_id, candidate); });
+  computer_id = kNoComputer;
+}
+
 // The deleted folders above a new folder, up to the first live one, come back under their last
 // names, which the new folder's maker may not have heard of (renamed, then deleted, elsewhere):
 // the change is no computer's, so every computer hears of it, the maker too. A name a live
 // folder took meanwhile makes the one that comes back a conflict copy, as for a file.
 bool ReviveFoldersAbove(store::Database& db, const std::string& parent_id, std::int64_t maker,
                         const std::string& now) {
-  const std::string maker_name =
-      db.QueryText("SELECT computer_name FROM computers WHERE computer_id = ?", {maker});
+  const std::string maker_name = ComputerName(db, maker);
   for (std::string id = parent_id;;) {
     auto row = db.Query("SELECT parent_id, folder_name FROM subfolders WHERE folder_id = ? AND act = 'D'", {id});
     if (row.Eof()) return true;
     const std::string above = row.AsString("parent_id");
     std::string name = row.AsString("folder_name");
-    const auto taken = [&](const std::string& candidate) { return FindLiveSubFolder(db, above, candidate).has_value(); };
+    const auto taken = [&](const std::string& candidate) { return NameIsLive(db, above, candidate); };
     if (taken(name)) name = ConflictNameWhere(maker_name, now, name, taken);
     if (!db.Execute("UPDATE subfolders SET folder_name = ?, act = 'A', modified_at = ?, computer_id = ? "
                     "WHERE folder_id = ?",
@@ -68,9 +87,12 @@ std::optional<std::string> FindLiveSubFolder(store::Database& db, std::string_vi
 
 bool CreateSubFolder(store::Database& db, std::int64_t account_id, const FolderNode& folder,
                      std::int64_t computer_id, const std::string& now) {
+  std::string name = folder.name;
+  std::int64_t stamped_by = computer_id;
+  YieldToLiveFile(db, folder.parent_id, name, stamped_by, now);
   if (!db.Execute("INSERT INTO subfolders (folder_id, account_id, parent_id, folder_name, act, "
                   "modified_at, computer_id) VALUES (?, ?, ?, ?, 'A', ?, ?)",
-                  {folder.id, account_id, folder.parent_id, folder.name, now, computer_id}))
+                  {folder.id, account_id, folder.parent_id, name, now, stamped_by}))
     return false;
   return ReviveFoldersAbove(db, folder.parent_id, computer_id, now);
 }
@@ -80,10 +102,12 @@ bool RenameFolder(store::Database& db, const FolderNode& folder, std::string_vie
   if (folder.IsRoot())
     return db.Execute("UPDATE folders SET folder_name = ? WHERE folder_id = ?",
                       {std::string(name), folder.id});
+  std::string stored_name(name);
+  YieldToLiveFile(db, folder.parent_id, stored_name, computer_id, now);
   return db.Execute(
       "UPDATE subfolders SET folder_name = ?, act = 'A', modified_at = ?, computer_id = ? "
       "WHERE folder_id = ?",
-      {std::string(name), now, computer_id, folder.id});
+      {stored_name, now, computer_id, folder.id});
 }
 
 bool MarkFolderTreeDeleted(store::Database& db, const FolderNode& folder, std::int64_t computer_id,

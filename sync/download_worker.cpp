@@ -13,11 +13,13 @@
 #include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/download_folder.h"
+#include "watch/file_ops.h"
 #include "sync/download_target.h"
 #include "sync/index_record.h"
 #include "sync/download_waits.h"
 #include "sync/incoming_file.h"
 #include "sync/own_disk_changes.h"
+#include "sync/queue_again.h"
 #include "watch/backup_entries.h"
 #include "watch/index_lookup.h"
 #include "base/paths.h"
@@ -98,7 +100,7 @@ Fetch Obtain(WorkerContext& ctx, const TDownloadFileInfo& task,
   return FetchObject(ctx, task, incoming, make_folder);
 }
 
-enum class Placement { kPlaced, kNotPlaced, kFolderMoved };
+enum class Placement { kPlaced, kNotPlaced, kFolderMoved, kNotAFile };
 
 // The folder the download set out for was renamed or removed while the content was on its way
 // (the content then cannot be written, or would go to a folder made again under the old name).
@@ -131,7 +133,15 @@ Placement GatherContent(WorkerContext& ctx, const TDownloadFileInfo& task, Incom
   }
 }
 
-void KeepLocalEntry(const TDownloadFileInfo& task) {
+// A folder of the name may be on its way out (renamed elsewhere, or given a conflict name by the
+// service since this file had the name first): the download waits for it a while. Anything else
+// there, a link or a device, is kept as it is.
+void WaitForNameOrKeep(WorkerContext& ctx, TDownloadFileInfo& task) {
+  if (watch::IsDirectory(task.FullFilename)) {
+    QueueAgainAfterPause(ctx, ctx.engine.DownloadFileList, task, kDownloadFolderAttempts, kTag,
+                         "Dropped the download of " + task.FullFilename + ": a folder of its name stays");
+    return;
+  }
   base::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": it is not a plain file");
 }
 
@@ -197,8 +207,7 @@ Placement PlaceContent(WorkerContext& ctx, const std::string& root, const TDownl
       if (!MoveLocalEditAside(ctx, task)) return Placement::kNotPlaced;
       break;
     case TargetState::kNotAFile:
-      KeepLocalEntry(task);
-      return Placement::kNotPlaced;
+      return Placement::kNotAFile;
     case TargetState::kSuperseded:
     case TargetState::kStopped:
       return Placement::kNotPlaced;
@@ -279,7 +288,7 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
       RecordDownload(ctx, task);
       return;
     case TargetState::kNotAFile:
-      KeepLocalEntry(task);
+      WaitForNameOrKeep(ctx, task);
       return;
     case TargetState::kSuperseded:
     case TargetState::kStopped:
@@ -310,6 +319,9 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
     case Placement::kFolderMoved:
       // The task follows the folder once the index has its new path.
       QueueDownloadAgain(ctx, task);
+      return;
+    case Placement::kNotAFile:
+      WaitForNameOrKeep(ctx, task);
       return;
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/error_log.h"
 #include "platform/stoppable_thread.h"
@@ -13,7 +14,7 @@ namespace vh::sync {
 // applied yet) to the back of its list after a pause: at most `attempts` times in all, then it
 // is dropped and `dropped` logged under `tag`.
 template <typename Record>
-void QueueAgainAfterPause(WorkerContext& ctx, TaskList<Record>& list, Record& task, int attempts, const char* tag,
+void QueueAgainAfterPause(WorkerContext& ctx, TaskList<Record>& list, Record& task, int attempts, std::string_view tag,
                           const std::string& dropped) {
   if (++task.InCount >= attempts) {
     base::WriteErrorLog(tag, dropped);

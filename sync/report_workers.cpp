@@ -185,18 +185,19 @@ void ReportFolderWorker(WorkerContext& ctx, TReportFolderInfo task) {
                            "Dropped the folder " + *path + ": its parent is gone");
     return;
   }
+  if (watch::IsRegularFile(*path)) {
+    // A file of the name: most often one deleted elsewhere whose deletion has not been applied
+    // here yet, or one whose upload the service is answering with a name of its own. The folder
+    // waits for it, and the index gets no folder (or place) the disk does not hold.
+    QueueAgainAfterPause(ctx, ctx.engine.ReportFolderList, task, kParentAttempts, kFolderTag,
+                         "Dropped the folder " + *path + ": a file of its name stays");
+    return;
+  }
   if (const std::optional<KnownFolder> known = FindFolder(ctx, task.folderid)) {
     ApplyKnownFolder(ctx, task, *known, *path);
     return;
   }
-  if (!MakeFolderAsOwn(ctx, *path, kFolderTag)) {
-    // A file of the name, most often one deleted elsewhere whose deletion has not been applied
-    // here yet: the folder waits for it, and the index gets no folder the disk does not hold.
-    if (watch::IsRegularFile(*path))
-      QueueAgainAfterPause(ctx, ctx.engine.ReportFolderList, task, kParentAttempts, kFolderTag,
-                           "Dropped the folder " + *path + ": a file of its name stays");
-    return;
-  }
+  if (!MakeFolderAsOwn(ctx, *path, kFolderTag)) return;
   ++ctx.engine.nCreateFolderCount;
   ctx.db.Execute(
       "insert into folderlist(userid,folderid,prefolderid,foldername,local_path,Act,lastmodifiedtime,pcid)"

@@ -79,7 +79,8 @@ void MoveConflictAside(WorkerContext& ctx, const UploadReportInfo& report,
       "insert into operationlog(userid,logtype,proid,selfid,logname,act,filesize,pcid)"
       "values(?,'file',?,?,?,'Add',?,?)",
       {ctx.userid, report.folder_id, report.md5, *name, report.size, ctx.pcid});
-  QueueServiceVersion(ctx, report, reply);
+  // No kept version: a folder made elsewhere holds the name, and arrives by its own report.
+  if (!reply.kept_content_id.empty()) QueueServiceVersion(ctx, report, reply);
 }
 
 }  // namespace vh::sync

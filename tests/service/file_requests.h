@@ -16,6 +16,7 @@ using protocol::kCreateFolderPath;
 using protocol::kUpdateFolderPath;
 using protocol::kDeleteFolderPath;
 using protocol::kIndexPath;
+using protocol::kDeleteFilePath;
 using protocol::kAddBackupFolderPath;
 using protocol::kBindBackupFolderPath;
 using protocol::kUnbindBackupFolderPath;
@@ -75,6 +76,15 @@ class Client {
                  "version=" + u.version, "size=" + u.size},
                 userid + u.folderid + u.content + u.pcid + u.version + u.size)
         .Lines();
+  }
+  // The name gone from the folder on this computer (renamed or deleted there).
+  std::string DeleteFile(const std::string& folderid, const std::string& name) const {
+    return Post(kDeleteFilePath,
+                {"userid=" + userid, "folderid=" + folderid, "pcid=" + pcid,
+                 "filename=" + base::Base64Encode(name)},
+                userid + pcid)
+        .Lines()
+        .at(0);
   }
   std::string CreateFolder(const std::string& id, const std::string& parent,
                            const std::string& name) const {

@@ -132,6 +132,47 @@ TEST_F(UploadReportTest, DeletedFolderKeepsTheContentAndARestoredFileGetsANewVer
   EXPECT_EQ(Versions("b.txt"), expected);
 }
 
+// A disk cannot hold a file and a folder of one name: a file arriving after a live folder took
+// its name (made, or moved there, on another computer) is kept under a conflict name, and the
+// reply names no version for the client to fetch into the name.
+TEST_F(UploadReportTest, AFileYieldsToALiveFolderOfItsNameAndIsKeptUnderAConflictName) {
+  ASSERT_EQ(ann.Report(Upload("came back", "old", "0")).at(0), "1");
+  ASSERT_EQ(ann.DeleteFile(ann.root, "came back"), "1");
+  const std::string gone = base::NewGuidText();
+  ASSERT_EQ(ann.CreateFolder(gone, ann.root, "folder gone"), "1");
+  ASSERT_EQ(ann.DeleteFolder(gone), "1");
+  for (const char* name : {"new name", "came back"})
+    ASSERT_EQ(ann.CreateFolder(base::NewGuidText(), ann.root, name), "1");
+
+  struct Case {
+    const char* name;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"new name", "6"},     // the name was unknown
+      {"came back", "6"},    // the name's file was in the recycle bin
+      {"folder gone", "1"},  // a deleted folder does not hold its name
+  };
+  auto db = test::OpenStateOf(service);
+  for (const Case& c : cases) {
+    const auto lines = ann.Report(Upload(c.name, std::string("mine ") + c.name, "1"));
+    ASSERT_FALSE(lines.empty()) << c.name;
+    EXPECT_EQ(lines[0], c.code) << c.name;
+    if (c.code != "6") continue;
+    ASSERT_EQ(lines.size(), 7u) << c.name;
+    const auto copy_name = base::Base64Decode(lines[1]);
+    ASSERT_TRUE(copy_name) << c.name;
+    EXPECT_TRUE(std::regex_match(*copy_name, std::regex(ann.pcname + R"(_\d{14}_)" + c.name))) << *copy_name;
+    EXPECT_TRUE(std::regex_match(lines[4], kServiceTime)) << c.name;
+    EXPECT_EQ(lines[6], "") << c.name << ": nothing to fetch into the name";
+    const auto copy = FindFile(*db, ann.root, *copy_name);
+    ASSERT_TRUE(copy) << c.name;
+    EXPECT_EQ(copy->content_id, ContentId(std::string("mine ") + c.name));
+    EXPECT_EQ(copy->act, "A");
+    EXPECT_FALSE(HoldsLiveFile(*db, ann.root, c.name)) << c.name;
+  }
+}
+
 TEST_F(UploadReportTest, RefusalsChangeNothing) {
   Client bob(service, "bob@example.com", "pw-bob");
   ASSERT_EQ(ann.Report(Upload("a.txt", "one", "0")).at(0), "1");

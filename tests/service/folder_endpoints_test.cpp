@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "service/files.h"
 #include "tests/service/file_requests.h"
 
 namespace vh::service {
@@ -253,6 +254,35 @@ TEST_F(FolderEndpointsTest, ARenameIntoANameAnotherLiveFolderHoldsIsRefusedWithT
   EXPECT_EQ(Folders(), before);
   EXPECT_EQ(ann.UpdateFolder(mine, "old"), "1");
   EXPECT_EQ(ann.UpdateFolder(mine, "old"), "1") << "its own name";
+}
+
+// A folder arriving after a live file took its name gets a conflict name, as a file does. The
+// change is stamped with no computer's number, so the computer that made or renamed the folder
+// hears of the name it got as well.
+TEST_F(FolderEndpointsTest, AFolderYieldsToALiveFileOfItsNameUnderAConflictNameItsMakerHears) {
+  for (const char* name : {"report", "gone"}) {
+    const test::Client::Upload file{ann.root, test::ContentId(name), name, ann.pcid, "0", "10"};
+    ASSERT_EQ(ann.Report(file).at(0), "1");
+  }
+  ASSERT_EQ(ann.DeleteFile(ann.root, "gone"), "1");
+  const std::string made = base::NewGuidText(), renamed = base::NewGuidText(), beside = base::NewGuidText();
+  ASSERT_EQ(ann.CreateFolder(made, ann.root, "report"), "1");
+  ASSERT_EQ(ann.CreateFolder(renamed, ann.root, "other"), "1");
+  ASSERT_EQ(ann.UpdateFolder(renamed, "report"), "1");
+  ASSERT_EQ(ann.CreateFolder(beside, ann.root, "gone"), "1") << "a deleted file does not hold its name";
+  EXPECT_EQ(ann.CreateFolder(made, ann.root, "report"), "1") << "a retry of the creation";
+
+  auto db = test::OpenStateOf(service);
+  const auto state = [&](const std::string& id) {
+    return db->QueryText("SELECT folder_name || ' ' || computer_id FROM subfolders WHERE folder_id = ?", {id});
+  };
+  const std::regex conflict_copy(ann.pcname + R"(_\d{14}(-2)?_report 0)");
+  EXPECT_TRUE(std::regex_match(state(made), conflict_copy)) << state(made);
+  EXPECT_TRUE(std::regex_match(state(renamed), conflict_copy)) << state(renamed);
+  EXPECT_NE(state(made), state(renamed));
+  EXPECT_EQ(state(beside), "gone " + ann.pcid);
+  EXPECT_EQ(test::CountRows(*db, "subfolders"), 3);
+  EXPECT_TRUE(HoldsLiveFile(*db, ann.root, "report"));
 }
 
 }  // namespace

@@ -113,6 +113,32 @@ TEST_F(DownloadWorkerTest, AFolderRenamedWhileTheContentArrivesIsFollowedNotMade
   EXPECT_EQ(Events(), 1);
 }
 
+// A folder holds the file's name (given a conflict name on the service, since the file had the
+// name first, and not renamed here yet): the download waits for the name, before fetching or
+// once the content is here, and lands when the folder has gone.
+TEST_F(DownloadWorkerTest, AFolderOfTheFilesNameMakesTheDownloadWaitForTheName) {
+  for (const bool while_fetching : {false, true}) {
+    SCOPED_TRACE(while_fetching ? "made while fetching" : "there before");
+    const std::string content = while_fetching ? "second\n" : "first\n";
+    const std::string md5 = Store(content);
+    const std::string folder = root + "/plan";
+    if (while_fetching)
+      while_content_arrives = [&] { std::filesystem::create_directory(folder); };
+    else
+      std::filesystem::create_directory(folder);
+
+    DownloadFileWorker(*ctx, Task("plan", md5));
+
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    ASSERT_EQ(engine.DownloadFileList.Count(), 1);
+    while_content_arrives = nullptr;
+    std::filesystem::remove(folder);
+    DownloadFileWorker(*ctx, *engine.DownloadFileList.TryTakeHead());
+    EXPECT_EQ(TempDir::ReadFile(folder), content);
+    std::filesystem::remove(folder);
+  }
+}
+
 // The index download named the version before it arrived; once it lands the row says it is on
 // disk here, so a later deletion while the client is off reads as one.
 TEST_F(DownloadWorkerTest, AVersionTheIndexNamedIsRecordedAsOnDiskOnceItLands) {

@@ -13,6 +13,7 @@
 #include "sync/folder_workers.h"
 #include "sync/upload_worker.h"
 #include "tests/sync/upload_fixture.h"
+#include "web/file_calls.h"
 #include "base/paths.h"
 
 namespace vh::sync::testing {
@@ -217,19 +218,22 @@ TEST_F(ReconciliationTest, AFolderMadeAgainElsewhereUnderADeletedOnesNameIsFetch
 // Made elsewhere under the name of a file deleted there, which is still here at start: the folder
 // is made once the stale file is gone, so what goes into it has a place to land.
 TEST_F(ReconciliationTest, AFolderMadeElsewhereWhereAFileDeletedThereStillIsIsMadeOnceTheFileGoes) {
+  // The other computer deleted the file, then made the folder.
+  StoreVersion("Дождь", "stale copy", 0);
+  const WorkerContext ctx = world->Context();
+  ASSERT_TRUE(web::ReportFileDeleted(ctx.ServiceCaller(), {world->folder_id, "Дождь", 1}, std::chrono::milliseconds(10)));
   const std::string folder = MakeFolderHere("Дождь");
   world->db->Execute("delete from folderlist where folderid = ?", {folder});
   std::filesystem::remove_all(world->folder + "/Дождь");
   StoreVersion("inner.txt", "made elsewhere", 0, folder);
-  StoreVersion("Дождь", "stale copy", 0);
   world->Write("Дождь", "stale copy");
   DownloadIndex();
   // The stand-in binds the folder elsewhere; here it is at the test's path.
   world->db->Execute("delete from localwatcherfolderlist");
   world->db->Execute("insert into localwatcherfolderlist(userid,folderpath,folderid,pcid) values(?,?,?,?)",
                      {world->userid, world->folder, world->folder_id, world->pcid});
-  // Deleted on the other computer before it made the folder.
-  world->db->Execute("update localsynchronize set act = 'D', local_path = '' where filename = 'Дождь'");
+  // This computer's index had the file's deletion (the first index download lists live files only).
+  IndexDeleted("Дождь", "stale copy");
 
   ASSERT_TRUE(Reconcile());
 

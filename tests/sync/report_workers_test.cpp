@@ -469,19 +469,35 @@ TEST_F(ReportWorkersTest, AFolderWhoseParentWasRenamedHereWaitsForTheRenameInste
 // A file moved away elsewhere and a folder made under its name: the folder may arrive before the
 // file's deletion is applied here. It waits for the name instead of being dropped while the index
 // takes it as made.
-TEST_F(ReportWorkersTest, ANewFolderWaitsForAFileOfItsNameToGo) {
-  const std::string path = AddFile(world->folder_id, root, "N", "file", "file");
+// A file of the name here: one deleted elsewhere whose deletion has not landed, or one the
+// service is giving another name. The folder, new or renamed elsewhere, waits for it to go; the
+// index never records a place the folder does not have on disk.
+TEST_F(ReportWorkersTest, AFolderWaitsForAFileOfItsNameToGo) {
+  struct Case {
+    const char* what;
+    bool known;
+  };
+  for (const Case c : {Case{"a new folder", false}, Case{"a folder renamed elsewhere", true}}) {
+    const std::string tag = c.known ? "k" : "n";
+    const std::string id = "N" + tag;
+    const std::string old_path = c.known ? AddFolder(id, world->folder_id, root, "old " + tag) : "";
+    const std::string path = AddFile(world->folder_id, root, "N " + tag, "file", "file");
 
-  ReportFolderWorker(*ctx, FolderReport("N1", world->folder_id, "N"));
-  EXPECT_EQ(world->Rows("select 1 from folderlist where folderid = 'N1'"), 0);
-  const auto queued = world->engine.ReportFolderList.Collect([](const TReportFolderInfo& t) { return t; });
-  ASSERT_EQ(queued.size(), 1u);
+    ReportFolderWorker(*ctx, FolderReport(id, world->folder_id, "N " + tag));
+    EXPECT_EQ(Text("select local_path from folderlist where folderid = ?", {id}), old_path) << c.what;
+    EXPECT_EQ(IsDir(old_path), c.known) << c.what;
+    EXPECT_EQ(vh::test::TempDir::ReadFile(path), "file") << c.what;
+    const auto queued = world->engine.ReportFolderList.Collect([](const TReportFolderInfo& t) { return t; });
+    ASSERT_EQ(queued.size(), 1u) << c.what;
+    world->engine.ReportFolderList.Clear();
 
-  ASSERT_TRUE(std::filesystem::remove(path));  // the file's deletion lands
-  ReportFolderWorker(*ctx, queued[0]);
+    ASSERT_TRUE(std::filesystem::remove(path));  // the file's deletion or move aside lands
+    ReportFolderWorker(*ctx, queued[0]);
 
-  EXPECT_TRUE(IsDir(path));
-  EXPECT_EQ(Text("select local_path from folderlist where folderid = 'N1'", {}), path);
+    EXPECT_TRUE(IsDir(path)) << c.what;
+    EXPECT_FALSE(c.known && Exists(old_path)) << c.what;
+    EXPECT_EQ(Text("select local_path from folderlist where folderid = ?", {id}), path) << c.what;
+  }
 }
 
 TEST_F(ReportWorkersTest, AFolderNoLongerBoundHereIsLeftAlone) {

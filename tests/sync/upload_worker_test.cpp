@@ -23,6 +23,7 @@
 #include "tests/sync/upload_fixture.h"
 #include "tests/web/web_test_support.h"
 #include "web/account.h"
+#include "web/folder_calls.h"
 #include "web/signature.h"
 #include "base/paths.h"
 #include "watch/index_lookup.h"
@@ -514,6 +515,27 @@ TEST_F(UploadWorkerTest, ANameAnotherComputerMadeMeanwhileIsAConflictNotAnEdit) 
   ASSERT_TRUE(download.has_value());
   EXPECT_EQ(download->FullFilename, path);
   EXPECT_EQ(download->s3fileid, theirs);
+}
+
+// Another computer gave a folder the file's name while the file was on its way: the file is kept
+// here and on the service under a conflict name, and no version of the name is fetched.
+TEST_F(UploadWorkerTest, AFolderOfTheNameMadeElsewhereMovesTheFileAsideAndFetchesNothing) {
+  const WorkerContext ctx = world->Context();
+  ASSERT_TRUE(web::CreateFolder(ctx.ServiceCaller(), {base::NewGuidText(), world->folder_id, "plan"},
+                                std::chrono::milliseconds(10))
+                  .accepted);
+  const std::string path = world->Write("plan", "my plan");
+  Run("plan");
+
+  auto row = world->db->Query("select * from localsynchronize");
+  ASSERT_EQ(row.Count(), 1);
+  const std::string aside_name = row.AsString("filename");
+  EXPECT_TRUE(aside_name.starts_with("PC_") && aside_name.ends_with("_plan")) << aside_name;
+  EXPECT_EQ(test::TempDir::ReadFile(world->folder + "/" + aside_name), "my plan");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(state->QueryText("SELECT content_id FROM files WHERE file_name = ?", {aside_name}),
+            base::MD5Hex("my plan"));
+  EXPECT_EQ(world->engine.DownloadFileList.Count(), 0);
 }
 
 // The store refuses the object (the account's quota there is full) while the client's own figures
