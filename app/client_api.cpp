@@ -226,4 +226,8 @@ void ClientApi::SiteLink(Done<std::string> done) {
   });
 }
 
+void ClientApi::HelpLink(Done<std::string> done) {
+  InBackground(c_, [&c = c_, done = std::move(done)](std::stop_token) { done(web::HelpPageLink(c.Web.base_url)); });
+}
+
 }  // namespace vh::app

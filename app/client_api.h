@@ -63,6 +63,8 @@ class ClientApi {
   void AnswerQuestion(std::uint64_t question_id, bool yes);
   // The web site's sign-in link for this account, made now.
   void SiteLink(Done<std::string> done);
+  // The service's help page.
+  void HelpLink(Done<std::string> done);
 
   // Not here yet, each added by its own work: previous versions and restore, the recycle bin,
   // the events viewer, shared folders and file links, contacts.

@@ -58,6 +58,7 @@ int RunTray(const std::string& app_dir, int& argc, char** argv) {
   ClientSession& s = *session;
   tray->SetCommands({
       .site_link = [&s](app::Done<std::string> done) { s.api().SiteLink(std::move(done)); },
+      .help_link = [&s](app::Done<std::string> done) { s.api().HelpLink(std::move(done)); },
       .exit = [&s] { s.Shutdown(kExitOk); },
       .status = [&s](app::Done<app::ClientStatus> done) { s.api().Status(std::move(done)); },
       .read_options = [&s](app::Done<app::ClientOptions> done) { s.api().ReadOptions(std::move(done)); },

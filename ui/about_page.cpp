@@ -6,13 +6,12 @@
 #include <QVBoxLayout>
 
 #include "base/text_helpers.h"
+#include "presentation/contact_texts.h"
+#include "presentation/service_time.h"
 #include "presentation/space_texts.h"
 
 namespace vh::ui {
 namespace {
-
-constexpr const char* kSupportAddress = "support@vanehold.example";
-constexpr const char* kWebSite = "https://www.vanehold.example";
 
 QString Size(std::int64_t bytes) { return QString::fromStdString(base::FormatSizeText(bytes)); }
 
@@ -58,9 +57,9 @@ AboutPage::AboutPage(QWidget* parent) : QWidget(parent) {
   contacts->setVerticalSpacing(10);
   AddFigure(contacts, "Version: ", "lblVersion")->setText(QString::fromLatin1(presentation::kClientVersion));
   AddFigure(contacts, "Contact us:", "lblContact")
-      ->setText(LinkText(QStringLiteral("mailto:%1").arg(QLatin1String(kSupportAddress)), QString::fromLatin1(kSupportAddress)));
+      ->setText(LinkText(QStringLiteral("mailto:%1").arg(QLatin1String(presentation::kSupportAddress)), QString::fromLatin1(presentation::kSupportAddress)));
   AddFigure(contacts, "Visit our web site:", "lblWebSite")
-      ->setText(LinkText(QString::fromLatin1(kWebSite), QString::fromLatin1(kWebSite)));
+      ->setText(LinkText(QString::fromLatin1(presentation::kWebSite), QString::fromLatin1(presentation::kWebSite)));
   contacts->setColumnStretch(1, 1);
   column->addWidget(about);
   column->addStretch();
@@ -87,7 +86,10 @@ void AboutPage::ShowFigures(const app::ClientStatus& status) {
   use_->setText(Size(space.active_bytes));
   previous_->setText(Size(space.used_bytes - space.active_bytes));
   account_->setText(QString::fromStdString(status.account_name));
-  registered_->setText(QString::fromStdString(space.registration_time));
+  // Nothing before the account's figures have been read.
+  registered_->setText(space.registration_time.empty()
+                           ? QString()
+                           : QString::fromStdString(presentation::ServiceTimeAsLocal(space.registration_time)));
   const auto usage = presentation::MakeUsageLine(space);
   const bool low = usage && usage->low_space;
   low_space_picture_->setVisible(low);

@@ -1,20 +1,24 @@
 #include "ui/service_centre.h"
 
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
 #include <QToolButton>
+#include <QUrl>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "presentation/contact_texts.h"
 #include "presentation/space_texts.h"
 #include "ui/about_page.h"
 #include "ui/navigation_picture.h"
 #include "ui/open_site_link.h"
 #include "ui/options_page.h"
+#include "ui/waiting_panel.h"
 
 namespace vh::ui {
 namespace {
@@ -83,9 +87,7 @@ ServiceCentre::ServiceCentre(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
   auto* hosted = new QVBoxLayout(panel_);
   hosted->setContentsMargins(1, 1, 1, 1);
 
-  waiting_ = new QLabel(QStringLiteral("Loading..."), panel_);
-  waiting_->setObjectName(QStringLiteral("WaitingPanel1"));
-  waiting_->hide();
+  waiting_ = new WaitingPanel(panel_);
 
   usage_ = new QLabel(this);
   usage_->setObjectName(QStringLiteral("lblActive"));
@@ -145,6 +147,33 @@ QWidget* ServiceCentre::BuildHeader() {
   close_button->setGeometry(kCentreSize.width() - 34, 4, 28, 24);
   connect(minimise, &QToolButton::clicked, this, &QWidget::showMinimized);
   connect(close_button, &QToolButton::clicked, this, &QWidget::close);
+
+  // Help and support sit on the header's right, above the account.
+  const QString link_style = QStringLiteral(
+      "QToolButton { color: white; border: 1px solid rgba(255,255,255,0.55); border-radius: 4px;"
+      " padding: 2px 10px; font-size: 12px; }"
+      "QToolButton:hover { background: rgba(255,255,255,0.25); }");
+  auto* help = new QToolButton(header);
+  help->setObjectName(QStringLiteral("imgHelp"));
+  help->setText(QStringLiteral("Help"));
+  help->setToolTip(QStringLiteral("Open the help pages in your browser"));
+  auto* support = new QToolButton(header);
+  support->setObjectName(QStringLiteral("imgSupport"));
+  support->setText(QStringLiteral("Support"));
+  support->setToolTip(QStringLiteral("Write to %1").arg(QLatin1String(presentation::kSupportAddress)));
+  int right = kCentreSize.width() - 24;
+  for (QToolButton* button : {support, help}) {
+    button->setStyleSheet(link_style);
+    button->setCursor(Qt::PointingHandCursor);
+    button->adjustSize();
+    right -= button->width();
+    button->move(right, 46);
+    right -= 8;
+  }
+  connect(help, &QToolButton::clicked, this, [this] { OpenSiteLink(commands_.help_link); });
+  connect(support, &QToolButton::clicked, this, [] {
+    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:%1").arg(QLatin1String(presentation::kSupportAddress))));
+  });
   return header;
 }
 
@@ -183,11 +212,11 @@ bool ServiceCentre::SwitchTo(CentrePage page) {
   SetButtonDefaultStatus();
   pictures_.at(page)->SetSelected();
   delete page_widget_.data();
-  waiting_->show();
+  waiting_->Start();
   page_widget_ = MakePage(page);
   panel_->layout()->addWidget(page_widget_);
   page_ = page;
-  waiting_->hide();
+  waiting_->End();
   return true;
 }
 

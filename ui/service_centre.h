@@ -16,6 +16,7 @@
 namespace vh::ui {
 
 class NavigationPicture;
+class WaitingPanel;
 
 // The client's one window: a header with the account and version, the navigation column, the
 // content panel that hosts one page at a time, and the usage line below it.
@@ -53,7 +54,7 @@ class ServiceCentre : public QWidget {
   std::map<CentrePage, NavigationPicture*> pictures_;
   QLabel* account_;
   QWidget* panel_;
-  QWidget* waiting_;
+  WaitingPanel* waiting_;
   QLabel* usage_;
   QLabel* low_space_;
   QPointer<QWidget> page_widget_;

@@ -11,6 +11,8 @@ namespace vh::ui {
 struct TrayCommands {
   // ClientApi::SiteLink: the web site's sign-in link for the account.
   std::function<void(app::Done<std::string>)> site_link;
+  // ClientApi::HelpLink: the service's help page.
+  std::function<void(app::Done<std::string>)> help_link;
   // Ends the client's run (the answer Yes to the exit dialog).
   std::function<void()> exit;
   // ClientApi::Status: the account's figures for the service centre.

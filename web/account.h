@@ -81,6 +81,9 @@ int CreateUser(const WebContext& ctx, const std::string& email, const std::strin
 bool CheckStorageQuota(std::int64_t size, std::string_view user_space, std::int64_t total_use,
                        std::atomic<bool>& show_message_once, const WarnFn& warn);
 
+// The service's help page, opened in the browser from the service centre.
+std::string HelpPageLink(const std::string& base_url);
+
 // The web site's sign-in link for `now` (local time): the time value "hhmmmm" and an 8-digit
 // check. The e-mail address is percent-encoded, so its characters cannot add query fields.
 std::string SiteSignInLink(const std::string& base_url, const std::string& user_name,

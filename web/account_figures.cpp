@@ -52,6 +52,8 @@ bool CheckStorageQuota(std::int64_t size, std::string_view user_space, std::int6
   return true;
 }
 
+std::string HelpPageLink(const std::string& base_url) { return base_url + "/register/help.php"; }
+
 std::string SiteSignInLink(const std::string& base_url, const std::string& user_name,
                            const std::string& password_digest, std::time_t now) {
   std::tm local{};

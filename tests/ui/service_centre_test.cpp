@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QLabel>
+#include <QUrl>
 
+#include <thread>
+#include <vector>
+
+#include "presentation/service_time.h"
+#include "tests/ui/link_catcher.h"
 #include "ui/navigation_picture.h"
 #include "ui/picture_pack.h"
 
@@ -48,6 +56,28 @@ TEST_F(ServiceCentreTest, IsAFramelessWindowOfItsSize) {
   EXPECT_EQ(centre.windowTitle(), QStringLiteral("Vanehold Service Centre"));
   EXPECT_FALSE(centre.mask().contains(QPoint(0, 0)));  // a rounded corner
   EXPECT_TRUE(centre.mask().contains(QPoint(406, 315)));
+}
+
+
+TEST_F(ServiceCentreTest, HelpOpensTheServicesHelpPageAndSupportStartsAnEmail) {
+  LinkCatcher links;
+  for (const char* scheme : {"https", "mailto"}) QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "Open");
+  std::thread engine;
+  TrayCommands commands;
+  commands.help_link = [&engine](app::Done<std::string> done) {
+    // As the API does: the link arrives on one of the engine's threads.
+    engine = std::thread([done] { done("https://127.0.0.1:47080/register/help.php"); });
+  };
+  centre.SetCommands(commands);
+
+  Picture("imgHelp")->click();
+  engine.join();
+  QCoreApplication::processEvents();
+  Picture("imgSupport")->click();
+  for (const char* scheme : {"https", "mailto"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+
+  EXPECT_EQ(links.opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://127.0.0.1:47080/register/help.php")),
+                                             QUrl(QStringLiteral("mailto:support@vanehold.example"))}));
 }
 
 TEST_F(ServiceCentreTest, ClickingTheNavigationHostsOnePageAtATime) {
@@ -149,7 +179,8 @@ TEST_F(ServiceCentreTest, AboutShowsTheAccountsSpaceFigures) {
   EXPECT_EQ(text("lblUse"), "1 GB");
   EXPECT_EQ(text("lblPrevious"), "921.6 MB");  // older versions and deleted files
   EXPECT_EQ(text("lblAccount"), "ann@example.com");
-  EXPECT_EQ(text("lblRegDate"), "2024-03-05 10:20:30");
+  // Shown in local time; the conversion's own cases are the presentation's.
+  EXPECT_EQ(text("lblRegDate"), presentation::ServiceTimeAsLocal("2024-03-05 10:20:30"));
   EXPECT_EQ(text("lblVersion"), "1.0.2.1");
   EXPECT_FALSE(about->findChild<QLabel*>(QStringLiteral("lblLowSpace"))->isHidden());
 

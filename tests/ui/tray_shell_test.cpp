@@ -9,6 +9,7 @@
 
 #include <thread>
 
+#include "tests/ui/link_catcher.h"
 #include "tests/ui/tray_shell_fixture.h"
 #include "ui/picture_pack.h"
 
@@ -156,15 +157,6 @@ TEST_F(TrayShellTest, CompletionBalloonHasItsTitleAndText) {
   EXPECT_FALSE(shell.balloon().shown);
 }
 
-// Opens links through the desktop; here it keeps them.
-class LinkCatcher : public QObject {
-  Q_OBJECT
- public:
-  std::vector<QUrl> opened;
- public Q_SLOTS:
-  void Open(const QUrl& url) { opened.push_back(url); }
-};
-
 TEST_F(TrayShellTest, BrowseOpensTheSiteLinkTheClientMakes) {
   LinkCatcher links;
   QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "Open");
@@ -224,4 +216,3 @@ TEST_F(TrayShellTest, MessagesOfTheEngineAreShownWithTheirCaption) {
 }  // namespace
 }  // namespace vh::ui
 
-#include "tray_shell_test.moc"

@@ -358,5 +358,9 @@ TEST_F(SiteLink, CarriesTheTimeTwiceTheMinuteAndACheck) {
                      "&time=090707&val=" + base::MD5Text("a&time=1@x090707").substr(0, 8));
 }
 
+TEST(HelpPageLinkTest, IsTheServicesHelpPage) {
+  EXPECT_EQ(HelpPageLink("https://127.0.0.1:47080"), "https://127.0.0.1:47080/register/help.php");
+}
+
 }  // namespace
 }  // namespace vh::web
