@@ -148,6 +148,27 @@ TEST_F(LiveSyncTest, ConcurrentEditsAndADeletionAgainstAnEditLoseNothing) {
   })) << Why();
 }
 
+// One computer frees a file's name and gives it to a folder while the other edits the file: a
+// disk holds one of the two under the name, so one of them takes a conflict name everywhere.
+TEST_F(LiveSyncTest, AFolderMovedOntoTheNameOfAFileEditedElsewhereKeepsBoth) {
+  a.Write("plan", "original");
+  a.Write("drafts/idea.txt", "idea");
+  StartBoth();
+  ASSERT_TRUE(Converge([](auto& t) { return t["plan"] == "original" && t["drafts/idea.txt"] == "idea"; })) << Why();
+
+  fs::remove(a.Path("plan"));
+  fs::rename(a.Path("drafts"), a.Path("plan"));
+  b.Write("plan", "B's edit");
+  ASSERT_TRUE(Converge([](auto& t) {
+    int edits = 0, ideas = 0;
+    for (const auto& [name, bytes] : t) {
+      edits += bytes == "B's edit";
+      ideas += name.ends_with("/idea.txt") && bytes == "idea";
+    }
+    return edits == 1 && ideas == 1 && t.count("drafts") == 0;
+  })) << Why();
+}
+
 TEST_F(LiveSyncTest, AThousandFilesDroppedAtOnceAllArrive) {
   StartBoth();
   test::TempDir staging;
