@@ -51,6 +51,17 @@ std::optional<UploadOutcome> Stored(UploadCode code, std::optional<FileRow> row)
   return UploadOutcome{code, std::move(*row), "", ""};
 }
 
+// Both are kept: the client's content becomes a new file under a conflict name, and `kept` is
+// what the name holds (nothing when a folder holds it).
+std::optional<UploadOutcome> StoreAsConflictCopy(store::Database& db, const UploadReport& report,
+                                                 std::string_view computer_name, const std::string& now,
+                                                 FileRow kept) {
+  const std::string name = ConflictName(db, report.folder_id, computer_name, now, report.name);
+  auto copy = StoreVersion(db, report, std::nullopt, name, "A", now);
+  if (!copy) return std::nullopt;
+  return UploadOutcome{UploadCode::Conflict, std::move(kept), name, copy->modified_at};
+}
+
 }  // namespace
 
 std::optional<FileRow> FindFile(store::Database& db, std::string_view folder_id,
@@ -111,21 +122,6 @@ bool HoldsLiveFile(store::Database& db, std::string_view folder_id, std::string_
   const std::optional<FileRow> row = FindFile(db, folder_id, name);
   return row && row->act != "D";
 }
-
-namespace {
-
-// Both are kept: the client's content becomes a new file under a conflict name, and `kept` is
-// what the name holds (nothing when a folder holds it).
-std::optional<UploadOutcome> StoreAsConflictCopy(store::Database& db, const UploadReport& report,
-                                                 std::string_view computer_name, const std::string& now,
-                                                 FileRow kept) {
-  const std::string name = ConflictName(db, report.folder_id, computer_name, now, report.name);
-  auto copy = StoreVersion(db, report, std::nullopt, name, "A", now);
-  if (!copy) return std::nullopt;
-  return UploadOutcome{UploadCode::Conflict, std::move(kept), name, copy->modified_at};
-}
-
-}  // namespace
 
 bool IsConflictNameOf(std::string_view candidate, std::string_view name) {
   return candidate.size() > name.size() + 1 && candidate.ends_with(name) &&

@@ -33,7 +33,7 @@ void YieldToLiveFile(store::Database& db, const std::string& parent_id, std::str
 // The deleted folders above a new folder, up to the first live one, come back under their last
 // names, which the new folder's maker may not have heard of (renamed, then deleted, elsewhere):
 // the change is no computer's, so every computer hears of it, the maker too. A name a live
-// folder took meanwhile makes the one that comes back a conflict copy, as for a file.
+// folder or file took meanwhile makes the one that comes back a conflict copy, as for a file.
 bool ReviveFoldersAbove(store::Database& db, const std::string& parent_id, std::int64_t maker,
                         const std::string& now) {
   const std::string maker_name = ComputerName(db, maker);
