@@ -118,14 +118,19 @@ std::string ConflictNameWhere(std::string_view computer_name, const std::string&
   return candidate;
 }
 
-bool HoldsLiveFile(store::Database& db, std::string_view folder_id, std::string_view name) {
+bool MoveLiveFileAside(store::Database& db, std::string_view folder_id, std::string_view name,
+                       std::string_view computer_name, const std::string& now) {
   const std::optional<FileRow> row = FindFile(db, folder_id, name);
-  return row && row->act != "D";
-}
-
-bool IsConflictNameOf(std::string_view candidate, std::string_view name) {
-  return candidate.size() > name.size() + 1 && candidate.ends_with(name) &&
-         candidate[candidate.size() - name.size() - 1] == '_';
+  if (!row || row->act == "D") return true;
+  UploadReport copy;
+  copy.account_id = db.Query("SELECT account_id FROM files WHERE file_id = ?", {row->id}).AsInt("account_id");
+  copy.folder_id = std::string(folder_id);
+  copy.content_id = row->content_id;
+  copy.size = row->size;
+  copy.computer_id = kNoComputer;
+  const std::string aside = ConflictName(db, folder_id, computer_name, now, name);
+  return MarkFileDeleted(db, folder_id, name, kNoComputer, now) &&
+         StoreVersion(db, copy, std::nullopt, aside, "A", now).has_value();
 }
 
 std::optional<UploadOutcome> RecordUpload(store::Database& db, const UploadReport& report,

@@ -64,8 +64,6 @@ std::optional<FileRow> FindFile(store::Database& db, std::string_view folder_id,
 // Whether some version of some file of the account names the content.
 bool AccountStoresContent(store::Database& db, std::int64_t account_id,
                           std::string_view content_id);
-// Whether the folder's row of the name is live (not in the recycle bin).
-bool HoldsLiveFile(store::Database& db, std::string_view folder_id, std::string_view name);
 // Whether some version of the name in the folder has the content.
 bool FileHadContent(store::Database& db, std::string_view folder_id, std::string_view name,
                     std::string_view content_id);
@@ -76,14 +74,20 @@ bool FileHadContent(store::Database& db, std::string_view folder_id, std::string
 bool MarkFileDeleted(store::Database& db, std::string_view folder_id, std::string_view name,
                      std::int64_t computer_id, const std::string& now);
 
+// A folder takes the name of a live file (one name cannot be both on a disk): the file yields
+// as it would to a newer version. The name goes to the recycle bin and its content becomes a
+// new file under a conflict name built from `computer_name`; both changes are no computer's
+// (kNoComputer), so every computer hears of them. The caller holds the transaction; false when
+// a row was not written.
+bool MoveLiveFileAside(store::Database& db, std::string_view folder_id, std::string_view name,
+                       std::string_view computer_name, const std::string& now);
+
 // The conflict copy's name: computer name ("/" and NUL made "_") + "_" + the time as
 // "yyyymmddhhnnss" + "_" + the name; "-2", "-3", … after the time while a file row or a live
 // folder has the name.
 std::string ConflictName(store::Database& db, std::string_view folder_id,
                          std::string_view computer_name, const std::string& now,
                          std::string_view name);
-// Whether `candidate` is a conflict name built from `name`.
-bool IsConflictNameOf(std::string_view candidate, std::string_view name);
 // The same, for any entry: `taken` tells whether a name is in use.
 std::string ConflictNameWhere(std::string_view computer_name, const std::string& now, std::string_view name,
                               const std::function<bool(const std::string&)>& taken);

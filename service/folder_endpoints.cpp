@@ -5,7 +5,6 @@
 #include "protocol/replies.h"
 #include "service/endpoints.h"
 #include "service/field_checks.h"
-#include "service/files.h"
 #include "service/folder_tree.h"
 #include "service/signed_endpoint.h"
 #include "service/time_text.h"
@@ -25,11 +24,8 @@ EndpointReply CreateFolderEndpoint(SignedCall& call) {
   store::Database& db = call.db();
   const FolderNode folder{call[field::kFolderId], call.folder->id, *name, false};
   if (auto existing = FindAccountFolder(db, account, folder.id)) {
-    // A retry of a creation the client did not hear answered (stored under a conflict name
-    // when a live file had the name).
-    if (existing->parent_id == folder.parent_id &&
-        (existing->name == folder.name || IsConflictNameOf(existing->name, folder.name)))
-      return Accept(account);
+    // A retry of a creation the client did not hear answered.
+    if (existing->parent_id == folder.parent_id && existing->name == folder.name) return Accept(account);
     return Refuse("folderid taken", account);
   }
   if (AnyFolderHasId(db, folder.id)) return Refuse("folderid taken", account);

@@ -14,26 +14,11 @@ std::string ComputerName(store::Database& db, std::int64_t computer_id) {
   return db.QueryText("SELECT computer_name FROM computers WHERE computer_id = ?", {computer_id});
 }
 
-// A live folder or a live file of the parent has the name.
-bool NameIsLive(store::Database& db, const std::string& parent_id, const std::string& name) {
-  return FindLiveSubFolder(db, parent_id, name).has_value() || HoldsLiveFile(db, parent_id, name);
-}
-
-// A folder cannot take a name a live file holds in its parent (one name cannot be both on a
-// disk): it gets a conflict name instead, as a file does, stamped with no computer's number so
-// that its maker hears of the name too. Sets `name` and `computer_id` to what is stored.
-void YieldToLiveFile(store::Database& db, const std::string& parent_id, std::string& name,
-                     std::int64_t& computer_id, const std::string& now) {
-  if (!HoldsLiveFile(db, parent_id, name)) return;
-  name = ConflictNameWhere(ComputerName(db, computer_id), now, name,
-                           [&](const std::string& candidate) { return NameIsLive(db, parent_id, candidate); });
-  computer_id = kNoComputer;
-}
-
 // The deleted folders above a new folder, up to the first live one, come back under their last
 // names, which the new folder's maker may not have heard of (renamed, then deleted, elsewhere):
 // the change is no computer's, so every computer hears of it, the maker too. A name a live
-// folder or file took meanwhile makes the one that comes back a conflict copy, as for a file.
+// folder took meanwhile makes the one that comes back a conflict copy, as for a file; a live
+// file of the name yields to it.
 bool ReviveFoldersAbove(store::Database& db, const std::string& parent_id, std::int64_t maker,
                         const std::string& now) {
   const std::string maker_name = ComputerName(db, maker);
@@ -42,8 +27,9 @@ bool ReviveFoldersAbove(store::Database& db, const std::string& parent_id, std::
     if (row.Eof()) return true;
     const std::string above = row.AsString("parent_id");
     std::string name = row.AsString("folder_name");
-    const auto taken = [&](const std::string& candidate) { return NameIsLive(db, above, candidate); };
+    const auto taken = [&](const std::string& candidate) { return FindLiveSubFolder(db, above, candidate).has_value(); };
     if (taken(name)) name = ConflictNameWhere(maker_name, now, name, taken);
+    if (!MoveLiveFileAside(db, above, name, maker_name, now)) return false;
     if (!db.Execute("UPDATE subfolders SET folder_name = ?, act = 'A', modified_at = ?, computer_id = ? "
                     "WHERE folder_id = ?",
                     {name, now, kNoComputer, id}))
@@ -87,12 +73,10 @@ std::optional<std::string> FindLiveSubFolder(store::Database& db, std::string_vi
 
 bool CreateSubFolder(store::Database& db, std::int64_t account_id, const FolderNode& folder,
                      std::int64_t computer_id, const std::string& now) {
-  std::string name = folder.name;
-  std::int64_t stamped_by = computer_id;
-  YieldToLiveFile(db, folder.parent_id, name, stamped_by, now);
+  if (!MoveLiveFileAside(db, folder.parent_id, folder.name, ComputerName(db, computer_id), now)) return false;
   if (!db.Execute("INSERT INTO subfolders (folder_id, account_id, parent_id, folder_name, act, "
                   "modified_at, computer_id) VALUES (?, ?, ?, ?, 'A', ?, ?)",
-                  {folder.id, account_id, folder.parent_id, name, now, stamped_by}))
+                  {folder.id, account_id, folder.parent_id, folder.name, now, computer_id}))
     return false;
   return ReviveFoldersAbove(db, folder.parent_id, computer_id, now);
 }
@@ -102,12 +86,11 @@ bool RenameFolder(store::Database& db, const FolderNode& folder, std::string_vie
   if (folder.IsRoot())
     return db.Execute("UPDATE folders SET folder_name = ? WHERE folder_id = ?",
                       {std::string(name), folder.id});
-  std::string stored_name(name);
-  YieldToLiveFile(db, folder.parent_id, stored_name, computer_id, now);
+  if (!MoveLiveFileAside(db, folder.parent_id, name, ComputerName(db, computer_id), now)) return false;
   return db.Execute(
       "UPDATE subfolders SET folder_name = ?, act = 'A', modified_at = ?, computer_id = ? "
       "WHERE folder_id = ?",
-      {stored_name, now, computer_id, folder.id});
+      {std::string(name), now, computer_id, folder.id});
 }
 
 bool MarkFolderTreeDeleted(store::Database& db, const FolderNode& folder, std::int64_t computer_id,

@@ -36,12 +36,11 @@ inline constexpr std::int64_t kNoComputer = 0;
 
 // A new live sub-folder; any deleted folder above it comes back to life with it, since it
 // evidently exists where it was made, as a change of kNoComputer, under a conflict name when a
-// live folder or file holds its name. A live file of the new folder's own name gives it a
-// conflict name too, also stamped kNoComputer so that its maker hears of it.
+// live folder holds its name. A live file of a name a folder takes yields (MoveLiveFileAside).
 bool CreateSubFolder(store::Database& db, std::int64_t account_id, const FolderNode& folder,
                      std::int64_t computer_id, const std::string& now);
-// Gives the folder its name; a sub-folder is also made live again ('A'), and yields to a live
-// file of the name as a new one does.
+// Gives the folder its name; a sub-folder is also made live again ('A'). A live file of the
+// name yields, as to a new folder.
 bool RenameFolder(store::Database& db, const FolderNode& folder, std::string_view name,
                   std::int64_t computer_id, const std::string& now);
 // Marks every sub-folder below `folder` (and the folder itself unless it is a root) and every

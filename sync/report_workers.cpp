@@ -186,9 +186,17 @@ void ReportFolderWorker(WorkerContext& ctx, TReportFolderInfo task) {
     return;
   }
   if (watch::IsRegularFile(*path)) {
-    // A file of the name: most often one deleted elsewhere whose deletion has not been applied
-    // here yet, or one whose upload the service is answering with a name of its own. The folder
-    // waits for it, and the index gets no folder (or place) the disk does not hold.
+    // A file of the name, most often deleted elsewhere (or moved aside by the service for this
+    // folder): its changes wait behind the folders, so they are applied now.
+    for (TReportFileInfo& change : ctx.engine.ReportFileList.TakeAll([&](const TReportFileInfo& f) {
+           return f.folderid == task.prefolderid && f.FileName == task.foldername;
+         }))
+      ReportFileWorker(ctx, std::move(change));
+  }
+  if (watch::IsRegularFile(*path)) {
+    // Still there: one whose upload the service is answering with a name of its own, or whose
+    // deletion has not come yet. The folder waits for it, and the index gets no folder (or
+    // place) the disk does not hold.
     QueueAgainAfterPause(ctx, ctx.engine.ReportFolderList, task, kParentAttempts, kFolderTag,
                          "Dropped the folder " + *path + ": a file of its name stays");
     return;

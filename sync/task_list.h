@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -60,6 +61,20 @@ class TaskList {
       items_.clear();
     }
     emptied_.notify_all();
+  }
+
+  // Takes every queued record that `matches` out of the list, in their order.
+  template <typename Pred>
+  std::vector<Record> TakeAll(Pred matches) {
+    std::vector<Record> taken;
+    {
+      std::lock_guard lock(mutex_);
+      auto kept = std::stable_partition(items_.begin(), items_.end(), [&](const Record& r) { return !matches(r); });
+      std::move(kept, items_.end(), std::back_inserter(taken));
+      items_.erase(kept, items_.end());
+    }
+    if (Count() == 0) emptied_.notify_all();
+    return taken;
   }
 
   // fn(record) for every queued record, in order, under the list's lock (keep it short).

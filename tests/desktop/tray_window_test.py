@@ -190,6 +190,21 @@ class TrayOnARealDesktop(unittest.TestCase):
             self.screenshot(shot, centre[0])
         self.assertEqual(self.vanehold("open", "Nowhere", check=False).returncode, 1)
 
+    def test_3_the_file_managers_commands_reach_the_tray_application(self):
+        log = os.path.join(self.dir, "data", "vanehold.log")
+        folder = os.path.join(self.dir, "home", "Desktop", "My VaneHold")
+
+        def logged(text):
+            with open(log) as lines:
+                return text in lines.read()
+
+        # The commands on a file or folder carry its path; the others name none.
+        for command, with_path in (("idFolderBrowse", False), ("idFilesVersions", False), ("idDeleteFiles", False),
+                                   ("idShowShareFile", False), ("idFriend", False), ("idFileShare", True),
+                                   ("idFolderShare", True), ("idFolderShareOption", True), ("idUnFolderShare", True)):
+            self.vanehold("send", command, *([folder] if with_path else []))
+            self.assertTrue(wait_until(lambda: logged("[ShellCommand] " + command + ":"), 15), command)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -169,7 +169,8 @@ TEST_F(UploadReportTest, AFileYieldsToALiveFolderOfItsNameAndIsKeptUnderAConflic
     ASSERT_TRUE(copy) << c.name;
     EXPECT_EQ(copy->content_id, ContentId(std::string("mine ") + c.name));
     EXPECT_EQ(copy->act, "A");
-    EXPECT_FALSE(HoldsLiveFile(*db, ann.root, c.name)) << c.name;
+    const auto held = FindFile(*db, ann.root, c.name);
+    EXPECT_TRUE(!held || held->act == "D") << c.name;
   }
 }
 

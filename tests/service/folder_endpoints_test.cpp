@@ -256,11 +256,11 @@ TEST_F(FolderEndpointsTest, ARenameIntoANameAnotherLiveFolderHoldsIsRefusedWithT
   EXPECT_EQ(ann.UpdateFolder(mine, "old"), "1") << "its own name";
 }
 
-// A folder arriving after a live file took its name gets a conflict name, as a file does. The
-// change is stamped with no computer's number, so the computer that made or renamed the folder
-// hears of the name it got as well.
-TEST_F(FolderEndpointsTest, AFolderYieldsToALiveFileOfItsNameUnderAConflictNameItsMakerHears) {
-  for (const char* name : {"report", "gone"}) {
+// A folder taking the name of a live file (made, or renamed to it) makes the file yield, as it
+// would to a newer version: the name goes to the recycle bin and its content becomes a file of a
+// conflict name. Both are no computer's changes, so every computer hears of them.
+TEST_F(FolderEndpointsTest, AFolderTakingTheNameOfALiveFileMakesTheFileYield) {
+  for (const char* name : {"report", "plan", "gone"}) {
     const test::Client::Upload file{ann.root, test::ContentId(name), name, ann.pcid, "0", "10"};
     ASSERT_EQ(ann.Report(file).at(0), "1");
   }
@@ -268,21 +268,24 @@ TEST_F(FolderEndpointsTest, AFolderYieldsToALiveFileOfItsNameUnderAConflictNameI
   const std::string made = base::NewGuidText(), renamed = base::NewGuidText(), beside = base::NewGuidText();
   ASSERT_EQ(ann.CreateFolder(made, ann.root, "report"), "1");
   ASSERT_EQ(ann.CreateFolder(renamed, ann.root, "other"), "1");
-  ASSERT_EQ(ann.UpdateFolder(renamed, "report"), "1");
-  ASSERT_EQ(ann.CreateFolder(beside, ann.root, "gone"), "1") << "a deleted file does not hold its name";
-  EXPECT_EQ(ann.CreateFolder(made, ann.root, "report"), "1") << "a retry of the creation";
+  ASSERT_EQ(ann.UpdateFolder(renamed, "plan"), "1");
+  ASSERT_EQ(ann.CreateFolder(beside, ann.root, "gone"), "1") << "a deleted file holds no name";
 
   auto db = test::OpenStateOf(service);
-  const auto state = [&](const std::string& id) {
-    return db->QueryText("SELECT folder_name || ' ' || computer_id FROM subfolders WHERE folder_id = ?", {id});
-  };
-  const std::regex conflict_copy(ann.pcname + R"(_\d{14}(-2)?_report 0)");
-  EXPECT_TRUE(std::regex_match(state(made), conflict_copy)) << state(made);
-  EXPECT_TRUE(std::regex_match(state(renamed), conflict_copy)) << state(renamed);
-  EXPECT_NE(state(made), state(renamed));
-  EXPECT_EQ(state(beside), "gone " + ann.pcid);
-  EXPECT_EQ(test::CountRows(*db, "subfolders"), 3);
-  EXPECT_TRUE(HoldsLiveFile(*db, ann.root, "report"));
+  for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{
+           {made, "report"}, {renamed, "plan"}, {beside, "gone"}})
+    EXPECT_EQ(db->QueryText("SELECT folder_name || ' ' || computer_id FROM subfolders WHERE folder_id = ?", {id}),
+              name + " " + ann.pcid);
+  std::vector<std::string> files;
+  for (auto rows = db->Query("SELECT file_name, act, computer_id, content_id FROM files ORDER BY file_id");
+       !rows.Eof(); rows.Next()) {
+    const std::string name = rows.AsString("file_name");
+    files.push_back(std::regex_replace(name, std::regex("_[0-9]{14}_"), "_<time>_") + " " + rows.AsString("act") +
+                    " " + rows.AsString("computer_id") + (rows.AsString("content_id") == test::ContentId(
+                                                                 name.substr(name.rfind('_') + 1)) ? "" : " other content"));
+  }
+  EXPECT_EQ(files, (std::vector<std::string>{"report D 0", "plan D 0", "gone D " + ann.pcid,
+                                             ann.pcname + "_<time>_report A 0", ann.pcname + "_<time>_plan A 0"}));
 }
 
 }  // namespace

@@ -500,6 +500,22 @@ TEST_F(ReportWorkersTest, AFolderWaitsForAFileOfItsNameToGo) {
   }
 }
 
+// The file's deletion is queued behind the folder (changes of files wait for the folders): it is
+// applied first, so the folder does not wait on what waits on it. Other files' changes stay queued.
+TEST_F(ReportWorkersTest, AQueuedDeletionOfTheFileOfAFoldersNameIsAppliedFirst) {
+  const std::string path = AddFile(world->folder_id, root, "plan", "file", "file");
+  world->engine.ReportFileList.Append(FileReport(world->folder_id, "other.txt", "other", "A"));
+  world->engine.ReportFileList.Append(FileReport(world->folder_id, "plan", "file", "D"));
+
+  ReportFolderWorker(*ctx, FolderReport("P1", world->folder_id, "plan"));
+
+  EXPECT_TRUE(IsDir(path));
+  EXPECT_EQ(Text("select local_path from folderlist where folderid = 'P1'", {}), path);
+  EXPECT_EQ(Text("select act from localsynchronize where filename = 'plan'", {}), "D");
+  EXPECT_EQ(world->engine.ReportFileList.Collect([](const TReportFileInfo& t) { return t.FileName; }),
+            std::vector<std::string>{"other.txt"});
+}
+
 TEST_F(ReportWorkersTest, AFolderNoLongerBoundHereIsLeftAlone) {
   const std::string sub = AddFolder("S1", world->folder_id, root, "Sub");
   const std::string kept = AddFile(world->folder_id, root, "kept.txt", "kept", "kept");
