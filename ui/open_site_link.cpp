@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "presentation/contact_texts.h"
+
 namespace vh::ui {
 
 void OpenSiteLink(const std::function<void(app::Done<std::string>)>& site_link) {
@@ -12,6 +14,10 @@ void OpenSiteLink(const std::function<void(app::Done<std::string>)>& site_link) 
     QMetaObject::invokeMethod(
         qApp, [url = QString::fromStdString(url)] { QDesktopServices::openUrl(QUrl(url)); }, Qt::QueuedConnection);
   });
+}
+
+void OpenSupportMail() {
+  QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:%1").arg(QLatin1String(presentation::kSupportAddress))));
 }
 
 }  // namespace vh::ui

@@ -11,4 +11,7 @@ namespace vh::ui {
 // signs in with the password digest, so it is opened and never logged.
 void OpenSiteLink(const std::function<void(app::Done<std::string>)>& site_link);
 
+// Starts a new e-mail to the service's support address in the user's mail program.
+void OpenSupportMail();
+
 }  // namespace vh::ui

@@ -1,13 +1,11 @@
 #include "ui/service_centre.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
 #include <QToolButton>
-#include <QUrl>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -171,9 +169,7 @@ QWidget* ServiceCentre::BuildHeader() {
     right -= 8;
   }
   connect(help, &QToolButton::clicked, this, [this] { OpenSiteLink(commands_.help_link); });
-  connect(support, &QToolButton::clicked, this, [] {
-    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:%1").arg(QLatin1String(presentation::kSupportAddress))));
-  });
+  connect(support, &QToolButton::clicked, this, &OpenSupportMail);
   return header;
 }
 

@@ -88,10 +88,8 @@ void TrayShell::BuildMenu() {
   page(MenuItem::SharedFolders, "mniSharedFolders", "Shared Folders");
   page(MenuItem::SharedFiles, "mniSharedFiles", "Shared Files");
   menu_.addSeparator();
-  for (auto [object_name, caption] : {std::pair{"mniSupport", "Support"}, std::pair{"mniHelp", "Help"}}) {
-    QAction* action = AddItem(object_name, caption);
-    connect(action, &QAction::triggered, this, [this, caption] { ShowNotAvailable(QString::fromLatin1(caption)); });
-  }
+  connect(AddItem("mniSupport", "Support"), &QAction::triggered, this, &OpenSupportMail);
+  connect(AddItem("mniHelp", "Help"), &QAction::triggered, this, [this] { OpenSiteLink(commands_.help_link); });
   menu_.addSeparator();
   page(MenuItem::Option, "mniOption", "Option...");
   page(MenuItem::ServiceState, "mniServiceState", "Service State ...");
@@ -224,11 +222,6 @@ void TrayShell::ConfirmExit() {
     if (dialog->clickedButton() == dialog->yes() && commands_.exit) commands_.exit();
   });
   exit_dialog_->show();
-}
-
-void TrayShell::ShowNotAvailable(const QString& what) {
-  ShowMessageBox(QMessageBox::Information, QStringLiteral("Vanehold"), what + QStringLiteral(" is not available yet."),
-                 QStringLiteral("notAvailableMessage"));
 }
 
 void TrayShell::ShowMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text,

@@ -68,7 +68,6 @@ class TrayShell : public QObject, public presentation::Shell {
   void OnGuiThread(std::function<void()> change);
   void OnActivated(QSystemTrayIcon::ActivationReason reason);
   void ConfirmExit();
-  void ShowNotAvailable(const QString& what);
   void ShowMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
                       const QString& object_name);
 

@@ -119,7 +119,6 @@ TEST_F(TrayShellTest, EachPageItemOpensTheCentreOnItsPage) {
   }
   // One centre, switched from page to page.
   EXPECT_EQ(QApplication::topLevelWidgets().count(shell.centre()), 1);
-  EXPECT_TRUE(MessageBoxes(QStringLiteral("notAvailableMessage")).empty());
 }
 
 TEST_F(TrayShellTest, ServiceStateShowsTheAccountsFiguresFromTheClient) {
@@ -157,22 +156,30 @@ TEST_F(TrayShellTest, CompletionBalloonHasItsTitleAndText) {
   EXPECT_FALSE(shell.balloon().shown);
 }
 
-TEST_F(TrayShellTest, BrowseOpensTheSiteLinkTheClientMakes) {
+TEST_F(TrayShellTest, BrowseHelpAndSupportOpenTheirLinks) {
   LinkCatcher links;
-  QDesktopServices::setUrlHandler(QStringLiteral("https"), &links, "Open");
-  std::thread engine;
+  for (const char* scheme : {"https", "mailto"}) QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "Open");
+  std::vector<std::thread> engine;
   TrayCommands commands;
+  // As the API does: the links arrive on one of the engine's threads.
   commands.site_link = [&engine](app::Done<std::string> done) {
-    // As the API does: the link arrives on one of the engine's threads.
-    engine = std::thread([done] { done("https://127.0.0.1:47080/login?u=ann"); });
+    engine.emplace_back([done] { done("https://127.0.0.1:47080/login?u=ann"); });
+  };
+  commands.help_link = [&engine](app::Done<std::string> done) {
+    engine.emplace_back([done] { done("https://127.0.0.1:47080/register/help.php"); });
   };
   shell.SetCommands(commands);
   Show(app::PhaseChanged{app::Phase::kRunning, {}});
-  Item("mniBrowseOnVanehold")->trigger();
-  engine.join();
-  QCoreApplication::processEvents();
-  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-  EXPECT_EQ(links.opened, std::vector<QUrl>{QUrl(QStringLiteral("https://127.0.0.1:47080/login?u=ann"))});
+  for (const char* item : {"mniBrowseOnVanehold", "mniHelp", "mniSupport"}) {
+    Item(item)->trigger();
+    for (std::thread& thread : engine) thread.join();
+    engine.clear();
+    QCoreApplication::processEvents();
+  }
+  for (const char* scheme : {"https", "mailto"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  EXPECT_EQ(links.opened, (std::vector<QUrl>{QUrl(QStringLiteral("https://127.0.0.1:47080/login?u=ann")),
+                                             QUrl(QStringLiteral("https://127.0.0.1:47080/register/help.php")),
+                                             QUrl(QStringLiteral("mailto:support@vanehold.example"))}));
 }
 
 TEST_F(TrayShellTest, CallsFromAnotherThreadAreAppliedOnTheGuiThread) {
