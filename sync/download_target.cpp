@@ -33,7 +33,7 @@ bool IsSafeDownloadTarget(store::Database& db, const TDownloadFileInfo& task) {
 TargetState CheckTarget(WorkerContext& ctx, const std::string& root, const TDownloadFileInfo& task) {
   // A chosen folder has no index rows: a row of the same folderid and name is not about it.
   store::ResultTable indexed = ctx.db.Query(
-      "select s3fileid, version, act from localsynchronize where folderid = ? and filename = ? "
+      "select s3fileid, version, act, local_path from localsynchronize where folderid = ? and filename = ? "
       "and ? = ''",
       {task.folderid, task.FileName, task.ChosenFolder});
   // A deletion keeps the version of the content it removed.
@@ -45,7 +45,15 @@ TargetState CheckTarget(WorkerContext& ctx, const std::string& root, const TDown
   const std::string& target = task.FullFilename;
   for (;;) {
     struct stat info{};
-    if (lstat(target.c_str(), &info) != 0) return TargetState::kAbsent;
+    if (lstat(target.c_str(), &info) != 0) {
+      // This very version was on disk at this path (landed, or went up, from here) and is gone:
+      // the user removed it, and the removal is on its way. A second task of the version,
+      // queued before the first one landed, must not bring it back.
+      const bool was_here = indexed.Count() > 0 && indexed.AsString("act") != "D" &&
+                            indexed.AsInt("version") == task.version && indexed.AsString("s3fileid") == task.s3fileid &&
+                            indexed.AsString("local_path") == target;
+      return was_here ? TargetState::kSuperseded : TargetState::kAbsent;
+    }
     if (!S_ISREG(info.st_mode)) return TargetState::kNotAFile;
     if (!watch::IsFileInUse(target)) break;
     if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return TargetState::kStopped;

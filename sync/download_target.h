@@ -21,7 +21,8 @@ enum class TargetState {
   kAlreadyCurrent,  // already holds the content being downloaded
   kChangedLocally,  // a content nobody recorded: an edit made here, to be kept
   kNotAFile,        // a folder, link or other entry: left alone
-  kSuperseded,      // the index records a later version of the name, or its deletion
+  kSuperseded,      // the index records a later version of the name, or its deletion, or this
+                    // version was on disk at the path and has been removed here since
   kStopped,         // shut-down came while the file was in use
 };
 

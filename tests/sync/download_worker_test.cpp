@@ -139,6 +139,21 @@ TEST_F(DownloadWorkerTest, AFolderOfTheFilesNameMakesTheDownloadWaitForTheName) 
   }
 }
 
+// Two reports of one version queue two downloads; the user removes the file after the first
+// landed, before the second runs: the second must not bring it back.
+TEST_F(DownloadWorkerTest, AVersionThatLandedAndWasRemovedHereIsNotPlacedAgain) {
+  const std::string md5 = Store("landed once\n");
+  const TDownloadFileInfo task = Task("once.txt", md5);
+  DownloadFileWorker(*ctx, task);
+  ASSERT_EQ(TempDir::ReadFile(task.FullFilename), "landed once\n");
+  std::filesystem::remove(task.FullFilename);  // the user's removal, not reported yet
+
+  DownloadFileWorker(*ctx, task);
+
+  EXPECT_FALSE(std::filesystem::exists(task.FullFilename));
+  EXPECT_EQ(Events(), 1);
+}
+
 // The index download named the version before it arrived; once it lands the row says it is on
 // disk here, so a later deletion while the client is off reads as one.
 TEST_F(DownloadWorkerTest, AVersionTheIndexNamedIsRecordedAsOnDiskOnceItLands) {
