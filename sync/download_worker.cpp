@@ -13,7 +13,6 @@
 #include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "sync/download_folder.h"
-#include "watch/file_ops.h"
 #include "sync/download_target.h"
 #include "sync/index_record.h"
 #include "sync/download_waits.h"
@@ -21,6 +20,7 @@
 #include "sync/own_disk_changes.h"
 #include "sync/queue_again.h"
 #include "watch/backup_entries.h"
+#include "watch/file_ops.h"
 #include "watch/index_lookup.h"
 #include "base/paths.h"
 
@@ -133,9 +133,8 @@ Placement GatherContent(WorkerContext& ctx, const TDownloadFileInfo& task, Incom
   }
 }
 
-// A folder of the name may be on its way out (renamed elsewhere, or given a conflict name by the
-// service since this file had the name first): the download waits for it a while. Anything else
-// there, a link or a device, is kept as it is.
+// A folder of the name may be on its way out (renamed or deleted elsewhere, not applied here
+// yet): the download waits for it a while. Anything else there, a link or a device, is kept.
 void WaitForNameOrKeep(WorkerContext& ctx, TDownloadFileInfo& task) {
   if (watch::IsDirectory(task.FullFilename)) {
     QueueAgainAfterPause(ctx, ctx.engine.DownloadFileList, task, kDownloadFolderAttempts, kTag,

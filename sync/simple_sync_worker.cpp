@@ -30,6 +30,10 @@ void KeepBothVersions(WorkerContext& ctx, const TSimpleFileSynchronizeInfo& task
     return;
   }
   QueueUploadFile(ctx, base::JoinPath(task.ParentDir, base::NameOf(aside)));
+  // The indexed version is not on disk at the name (an edit was, and is aside now): its download
+  // is wanted there, not taken for one the user removed.
+  ctx.db.Execute("update localsynchronize set local_path = '' where folderid = ? and filename = ?",
+                 {task.folderid, task.FileName});
   QueueDownloadFile(ctx, task, path, {});
 }
 
