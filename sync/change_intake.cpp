@@ -1,5 +1,7 @@
 #include "sync/change_intake.h"
 
+#include <sys/stat.h>
+
 #include "base/error_log.h"
 #include "sync/change_queueing.h"
 #include "watch/entry_kinds.h"
@@ -12,6 +14,11 @@ namespace {
 using watch::TFileOperation;
 
 bool Ignored(const std::string& path) { return watch::IsIgnoredName(base::NameOf(path)); }
+
+bool Missing(const std::string& path) {
+  struct stat info{};
+  return lstat(path.c_str(), &info) != 0;
+}
 
 // The item at `path` is gone from this name.
 void QueueGone(WorkerContext& ctx, const std::string& path) {
@@ -29,6 +36,12 @@ void Renamed(WorkerContext& ctx, const std::string& old_path, const std::string&
     return;
   }
   const watch::EntryKind kind = watch::GetPathKind(new_path);
+  if (!old_ignored && Missing(new_path)) {
+    // Renamed on (or removed) before this event was read: the old name is gone all the same,
+    // and the next event carries the entry on from the new name.
+    if (!TakeOwnRename(ctx, old_path, new_path)) QueueGone(ctx, old_path);
+    return;
+  }
   if (old_ignored) {
     // A save through a temporary file ends in this rename: the new content must go up.
     if (kind == watch::kKindFile) QueueUploadFile(ctx, new_path);

@@ -103,13 +103,17 @@ void QueueRenameFolder(WorkerContext& ctx, const std::string& old_path, const st
                                 base::NameOf(new_path), base::ParentOf(new_path), TaskTimeNow(), 0});
 }
 
-bool QueueRenameFile(WorkerContext& ctx, const std::string& old_path, const std::string& new_path) {
+bool TakeOwnRename(WorkerContext& ctx, const std::string& old_path, const std::string& new_path) {
   const store::Params pair{old_path, new_path};
   if (ctx.db.Query("select 1 from cannotrenamelist where old_localpath = ? and new_localpath = ?", pair)
-          .Count() > 0) {
-    ctx.db.Execute("delete from cannotrenamelist where old_localpath = ? and new_localpath = ?", pair);
+          .Count() == 0)
     return false;
-  }
+  ctx.db.Execute("delete from cannotrenamelist where old_localpath = ? and new_localpath = ?", pair);
+  return true;
+}
+
+bool QueueRenameFile(WorkerContext& ctx, const std::string& old_path, const std::string& new_path) {
+  if (TakeOwnRename(ctx, old_path, new_path)) return false;
   const std::string folder = base::ParentOf(new_path);
   ctx.engine.RenameFileList.Append({base::NewGuidText(), base::NameOf(old_path),
                                     base::NameOf(new_path), folder, TaskTimeNow(), 0,

@@ -32,6 +32,9 @@ void QueueNewTree(WorkerContext& ctx, const std::string& folder);
 // again (one still in flight is queued once more at most).
 void QueueWhatTheIndexLacks(WorkerContext& ctx, const std::string& folder);
 void QueueRenameFolder(WorkerContext& ctx, const std::string& old_path, const std::string& new_path);
+// Whether the rename is one the client made itself (recorded in cannotrenamelist); its record
+// is dropped then.
+bool TakeOwnRename(WorkerContext& ctx, const std::string& old_path, const std::string& new_path);
 // A rename the client made itself (recorded in cannotrenamelist) is dropped with its record;
 // false then.
 bool QueueRenameFile(WorkerContext& ctx, const std::string& old_path, const std::string& new_path);

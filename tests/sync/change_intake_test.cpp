@@ -117,6 +117,21 @@ TEST_F(ChangeIntakeTest, FileRenamesAreSentAndTheNewNameUploadedUnlessTheClientM
   EXPECT_EQ(world.Rows("select * from cannotrenamelist"), 0);
 }
 
+// Renamed twice before the first event was read: the first event's new name is gone already.
+// The old name goes all the same; the second event then carries the file on to its last name.
+TEST_F(ChangeIntakeTest, AnEntryRenamedOnBeforeItsEventIsReadLeavesItsOldNameGone) {
+  world.Write("last.txt", "content");
+  world.backup.MakeDir("Backup/folder 2");
+  KnowFolder("folder");
+  Report(TFileOperation::foRenamed, "first.txt", "second.txt");
+  Report(TFileOperation::foRenamed, "folder", "folder 1");
+  world.db->Execute("insert into cannotrenamelist(old_localpath,new_localpath) values(?,?)",
+                    {Path("mine.txt"), Path("aside.txt")});
+  Report(TFileOperation::foRenamed, "mine.txt", "aside.txt");  // the client's own
+  EXPECT_EQ(Queued(), (std::vector<std::string>{"delete-file . first.txt", "delete-folder . folder"}));
+  EXPECT_EQ(world.Rows("select * from cannotrenamelist"), 0);
+}
+
 TEST_F(ChangeIntakeTest, AFileMovedToAnotherFolderIsDeletedFromTheOldOneAndUploadedToTheNew) {
   world.backup.MakeDir("Backup/sub/deeper");
   world.Write("sub/a.txt", "a");
