@@ -60,6 +60,18 @@ QWidget* PlaceholderPage(CentrePage page) {
   return widget;
 }
 
+// A button of the header: a text on the header's colour, with the hand cursor.
+QToolButton* HeaderButton(QWidget* header, const char* name, const QString& text, const QString& tip,
+                          const QString& style) {
+  auto* button = new QToolButton(header);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setText(text);
+  button->setToolTip(tip);
+  button->setStyleSheet(style);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
 }  // namespace
 
 ServiceCentre::ServiceCentre(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
@@ -129,18 +141,8 @@ QWidget* ServiceCentre::BuildHeader() {
   const QString button_style = QStringLiteral(
       "QToolButton { color: white; border: none; font-size: 16px; }"
       "QToolButton:hover { background: rgba(255,255,255,0.25); border-radius: 4px; }");
-  auto* minimise = new QToolButton(header);
-  minimise->setObjectName(QStringLiteral("imgMin"));
-  minimise->setText(QStringLiteral("\u2013"));
-  minimise->setToolTip(QStringLiteral("Minimise"));
-  auto* close_button = new QToolButton(header);
-  close_button->setObjectName(QStringLiteral("imgClose"));
-  close_button->setText(QStringLiteral("\u2715"));
-  close_button->setToolTip(QStringLiteral("Close"));
-  for (QToolButton* button : {minimise, close_button}) {
-    button->setStyleSheet(button_style);
-    button->setCursor(Qt::PointingHandCursor);
-  }
+  auto* minimise = HeaderButton(header, "imgMin", QStringLiteral("\u2013"), QStringLiteral("Minimise"), button_style);
+  auto* close_button = HeaderButton(header, "imgClose", QStringLiteral("\u2715"), QStringLiteral("Close"), button_style);
   minimise->setGeometry(kCentreSize.width() - 64, 4, 28, 24);
   close_button->setGeometry(kCentreSize.width() - 34, 4, 28, 24);
   connect(minimise, &QToolButton::clicked, this, &QWidget::showMinimized);
@@ -151,18 +153,12 @@ QWidget* ServiceCentre::BuildHeader() {
       "QToolButton { color: white; border: 1px solid rgba(255,255,255,0.55); border-radius: 4px;"
       " padding: 2px 10px; font-size: 12px; }"
       "QToolButton:hover { background: rgba(255,255,255,0.25); }");
-  auto* help = new QToolButton(header);
-  help->setObjectName(QStringLiteral("imgHelp"));
-  help->setText(QStringLiteral("Help"));
-  help->setToolTip(QStringLiteral("Open the help pages in your browser"));
-  auto* support = new QToolButton(header);
-  support->setObjectName(QStringLiteral("imgSupport"));
-  support->setText(QStringLiteral("Support"));
-  support->setToolTip(QStringLiteral("Write to %1").arg(QLatin1String(presentation::kSupportAddress)));
+  auto* help = HeaderButton(header, "imgHelp", QStringLiteral("Help"), QStringLiteral("Open the help pages in your browser"),
+                            link_style);
+  auto* support = HeaderButton(header, "imgSupport", QStringLiteral("Support"),
+                               QStringLiteral("Write to %1").arg(QLatin1String(presentation::kSupportAddress)), link_style);
   int right = kCentreSize.width() - 24;
   for (QToolButton* button : {support, help}) {
-    button->setStyleSheet(link_style);
-    button->setCursor(Qt::PointingHandCursor);
     button->adjustSize();
     right -= button->width();
     button->move(right, 46);
