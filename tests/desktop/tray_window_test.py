@@ -7,6 +7,7 @@ on its pages through "vanehold open". Screenshots of each go to <build>/screensh
 
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -94,21 +95,37 @@ class TrayOnARealDesktop(unittest.TestCase):
 
     @classmethod
     def start_desktop(cls):
-        # A display number of our own: the first whose lock file is free.
-        number = next(n for n in range(140, 200) if not os.path.exists("/tmp/.X%d-lock" % n))
-        cls.display = ":%d" % number
-        cls.started.start(["Xvfb", cls.display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"])
-        if not wait_until(lambda: os.path.exists("/tmp/.X11-unix/X%d" % number)):
+        # Xvfb picks a free display and writes its number once it takes connections, so neither a
+        # stale socket nor another test's server is taken for ours.
+        read_end, write_end = os.pipe()
+        cls.started.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                          pass_fds=(write_end,))
+        os.close(write_end)
+        with os.fdopen(read_end) as reply:
+            ready, _, _ = select.select([reply], [], [], 30)
+            number = reply.readline().strip() if ready else ""
+        if not number:
             raise RuntimeError("Xvfb did not start")
+        cls.display = ":" + number
         cls.desktop_env = dict(os.environ, DISPLAY=cls.display)
         for name in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
             cls.desktop_env.pop(name, None)
-        # A panel with a system tray at the bottom right, as on a desktop.
-        cls.started.start(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
-                           "--height", "40", "--iconspacing", "6", "--tint", "0x2b3a55", "--transparent", "true",
-                           "--alpha", "0", "--SetDockType", "true"], env=cls.desktop_env)
-        if not wait_until(lambda: cls.windows("--class", "trayer")):
-            raise RuntimeError("the tray host did not start")
+        # A panel with a system tray at the bottom right, as on a desktop. The panel is not ours: one
+        # that quits at start is started again, and what it printed is kept for the failure.
+        trayer_log = os.path.join(cls.dir, "trayer.out")
+        for _ in range(3):
+            with open(trayer_log, "a") as output:
+                trayer = cls.started.start(
+                    ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "40",
+                     "--iconspacing", "6", "--tint", "0x2b3a55", "--transparent", "true", "--alpha", "0",
+                     "--SetDockType", "true"], env=cls.desktop_env, stdout=output, stderr=subprocess.STDOUT)
+            shown = wait_until(lambda: cls.windows("--class", "trayer") or trayer.poll() is not None)
+            if trayer.poll() is None:
+                if shown:
+                    return
+                break
+        with open(trayer_log) as output:
+            raise RuntimeError("the tray host did not start: " + output.read())
 
     @classmethod
     def vanehold(cls, *args, stdin=None, check=True):
