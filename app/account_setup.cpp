@@ -51,6 +51,7 @@ AccountOutcome Store(const AccountPlace& place, const AccountForm& form, const w
   AccountOutcome outcome = Outcome(AccountResult::kSignedIn, place, form);
   outcome.account_number = info.account_number;
   outcome.computer_number = info.computer_number;
+  outcome.setup_code = info.setup_code;
   return outcome;
 }
 

@@ -42,6 +42,7 @@ struct AccountOutcome {
   std::string detail;  // kNotHttps: why
   std::int64_t account_number = 0;
   std::int64_t computer_number = 0;
+  std::string setup_code;  // kSignedIn: the account's set-up code; "2" leads a new sign-in to the tour
 };
 
 // Where an account is set up: the service, and the configuration file it is stored in.

@@ -4,10 +4,14 @@
 
 #include "app/controller.h"
 #include "base/error_log.h"
+#include "base/paths.h"
+#include "web/account.h"
+#include "web/folder_requests.h"
 #include "index/index_download.h"
 #include "platform/autostart.h"
 #include "platform/user_folders.h"
 #include "store/config.h"
+#include "store/local_bindings.h"
 #include "store/ini_file.h"
 
 namespace vh::app {
@@ -228,6 +232,24 @@ void ClientApi::SiteLink(Done<std::string> done) {
 
 void ClientApi::HelpLink(Done<std::string> done) {
   InBackground(c_, [&c = c_, done = std::move(done)](std::stop_token) { done(web::HelpPageLink(c.Web.base_url)); });
+}
+
+void ClientApi::ForgotPasswordLink(Done<std::string> done) {
+  InBackground(c_,
+               [&c = c_, done = std::move(done)](std::stop_token) { done(web::ForgotPasswordLink(c.Web.base_url)); });
+}
+
+void ClientApi::SendVaneholdFolder(std::vector<ChosenFolder> folders, Done<bool> done) {
+  InBackground(c_, [&c = c_, folders = std::move(folders), done = std::move(done)](std::stop_token) {
+    if (c.IdentitySnapshot().account_number == 0) return done(false);
+    std::vector<web::NewBackupFolder> made;
+    for (const ChosenFolder& folder : folders) made.push_back({base::NewGuidText(), folder.name, folder.path});
+    const bool accepted = web::SendVaneholdFolder(c.ServiceCaller(), made);
+    // Bindings this computer made itself are synced when the index lists them, not held back.
+    if (accepted)
+      for (const web::NewBackupFolder& folder : made) store::RecordBinding(*c.SqliteDB, folder.folder_id, folder.path);
+    done(accepted);
+  });
 }
 
 }  // namespace vh::app

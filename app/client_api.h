@@ -14,6 +14,12 @@ namespace vh::app {
 
 class Controller;
 
+// A folder picked to become a backup folder: its name in the account and its path here.
+struct ChosenFolder {
+  std::string name;
+  std::string path;
+};
+
 // How a command hands back its result: called once, on one of the engine's threads, never on
 // the caller's; a window passes it on to its own thread.
 template <typename Result>
@@ -63,8 +69,14 @@ class ClientApi {
   void AnswerQuestion(std::uint64_t question_id, bool yes);
   // The web site's sign-in link for this account, made now.
   void SiteLink(Done<std::string> done);
-  // The service's help page.
+  // The service's help page, and its page for a forgotten password.
   void HelpLink(Done<std::string> done);
+  void ForgotPasswordLink(Done<std::string> done);
+  // The further folders a new user picks in the first-run wizard, made backup folders of the
+  // account bound here in one request, all or none. False when the service did not take them.
+  // They come with the next index download, and are watched then; until then only their
+  // bindings are noted as this computer's own.
+  void SendVaneholdFolder(std::vector<ChosenFolder> folders, Done<bool> done);
 
   // Not here yet, each added by its own work: previous versions and restore, the recycle bin,
   // the events viewer, shared folders and file links, contacts.

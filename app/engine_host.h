@@ -39,6 +39,8 @@ class EngineHost {
 
   // FormCreate, on the calling thread before the engine's loop runs; throws StartupError.
   StartDecision Create();
+  // The account stored in the configuration, as Create read it; empty when none.
+  std::string StoredAccountName() { return controller_.IdentitySnapshot().account_name; }
   // Starts the engine's thread, which runs the loop until the run ends.
   void Start();
   // The start-up chain: connectivity check, sign-in, index, reconciliation, engine. With

@@ -67,7 +67,7 @@ std::string IconPath() {
 
 std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, bool answer_yes,
                                                    int& exit_code, presentation::Shell* shell,
-                                                   PageOpener open_page) {
+                                                   PageOpener open_page, bool account_by_wizard) {
   std::string runtime_dir = InstanceRuntimeDir(app_dir);
   if (runtime_dir.empty()) {
     exit_code = kExitFailure;  // the log says which folders were refused, and why
@@ -102,7 +102,8 @@ std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, b
     exit_code = kExitFailure;
     return nullptr;
   }
-  if (decision != app::StartDecision::Connect) {
+  s.decision_ = decision;
+  if (decision != app::StartDecision::Connect && !account_by_wizard) {
     s.shell_.ShowMessage(presentation::MessageKind::Warning, "Vanehold",
                          decision == app::StartDecision::WizardWelcome
                              ? "No account is stored in " + app_dir +
@@ -133,8 +134,9 @@ int ClientSession::Run(bool until_idle) {
   return host_->Wait();
 }
 
-int ClientSession::RunBeside(const std::function<void()>& run_ui, std::function<void()> end_ui) {
-  host_->Connect();
+int ClientSession::RunBeside(const std::function<void()>& run_ui, std::function<void()> end_ui,
+                             bool connect_now) {
+  if (connect_now) host_->Connect();
   int exit_code = kExitOk;
   std::thread engine_end([this, &exit_code, end_ui = std::move(end_ui)] {
     exit_code = host_->Wait();

@@ -29,12 +29,17 @@ class ClientSession {
   // `shell` shows the engine's events (the tray); without one they go to the log. Start-up
   // failures always go to standard error and the log. `open_page` opens the service centre for
   // the command channel's "open" (the tray's); without it the client has no windows.
+  // With `account_by_wizard`, a client without a working sign-in starts all the same and waits
+  // for Connect: the caller's wizard gets the account first (see decision()).
   static std::unique_ptr<ClientSession> Open(const std::string& app_dir, bool answer_yes,
                                              int& exit_code, presentation::Shell* shell = nullptr,
-                                             PageOpener open_page = {});
+                                             PageOpener open_page = {}, bool account_by_wizard = false);
   ~ClientSession();
 
   app::ClientApi& api() { return host_->api(); }
+  // Connect, or sign in first (only with a wizard).
+  app::StartDecision decision() const { return decision_; }
+  std::string StoredAccountName() { return host_->StoredAccountName(); }
   // The folder of this data folder's run-time files.
   const std::string& RuntimeDir() const { return runtime_dir_; }
 
@@ -43,13 +48,17 @@ class ClientSession {
   int Run(bool until_idle);
   // Runs the start-up chain and the engine beside a window loop: `run_ui` runs it on the calling
   // thread, `end_ui` (any thread) ends it when the engine's run ends.
-  int RunBeside(const std::function<void()>& run_ui, std::function<void()> end_ui);
+  // Unless `connect_now`, the start-up chain waits for Connect.
+  int RunBeside(const std::function<void()>& run_ui, std::function<void()> end_ui, bool connect_now = true);
+  // From any thread: runs the start-up chain (once the wizard has signed in).
+  void Connect() { host_->Connect(); }
   // Ends the run from any thread, as a signal does.
   void Shutdown(int exit_code) { host_->Shutdown(exit_code); }
 
  private:
   explicit ClientSession(bool answer_yes);
 
+  app::StartDecision decision_ = app::StartDecision::Connect;
   std::optional<platform::SingleInstance> instance_;
   std::string runtime_dir_;
   presentation::HeadlessShell shell_;

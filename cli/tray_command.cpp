@@ -52,8 +52,9 @@ int RunTray(const std::string& app_dir, int& argc, char** argv) {
     return kExitNoDisplay;
   }
   int exit_code = kExitOk;
-  std::unique_ptr<ClientSession> session = ClientSession::Open(
-      app_dir, false, exit_code, &tray->shell(), [&tray](const std::string& page) { return tray->OpenPage(page); });
+  std::unique_ptr<ClientSession> session =
+      ClientSession::Open(app_dir, false, exit_code, &tray->shell(),
+                          [&tray](const std::string& page) { return tray->OpenPage(page); }, true);
   if (!session) return exit_code;
   ClientSession& s = *session;
   tray->SetCommands({
@@ -66,7 +67,30 @@ int RunTray(const std::string& app_dir, int& argc, char** argv) {
                             app::Done<bool> done) { s.api().WriteOptions(std::move(options), std::move(done)); },
       .unlink = [&s](app::Done<bool> done) { s.api().Unlink(std::move(done)); },
   });
-  const int ended = s.RunBeside([&tray] { tray->Exec(); }, [&tray] { tray->Quit(); });
+  tray->SetWelcomeCommands({
+      .sign_in = [&s](app::AccountForm form, app::Done<app::AccountOutcome> done) {
+        s.api().SignIn(std::move(form), std::move(done));
+      },
+      .sign_up = [&s](app::AccountForm form, app::Done<app::AccountOutcome> done) {
+        s.api().Register(std::move(form), std::move(done));
+      },
+      .send_folders = [&s](std::vector<app::ChosenFolder> folders,
+                           app::Done<bool> done) { s.api().SendVaneholdFolder(std::move(folders), std::move(done)); },
+      .forgot_password_link = [&s](app::Done<std::string> done) { s.api().ForgotPasswordLink(std::move(done)); },
+      .program_folder = platform::GetAppFolder(),
+  });
+  // Without a working sign-in the wizard comes first; the client connects once it hands over.
+  const bool signed_in = s.decision() == app::StartDecision::Connect;
+  if (!signed_in) {
+    tray->OpenWizard(s.decision() == app::StartDecision::WizardLogin ? presentation::woLogin : presentation::woWelcome,
+                     s.StoredAccountName(), [&s](bool connected) {
+                       if (connected)
+                         s.Connect();
+                       else
+                         s.Shutdown(kExitOk);
+                     });
+  }
+  const int ended = s.RunBeside([&tray] { tray->Exec(); }, [&tray] { tray->Quit(); }, signed_in);
   if (ended != kExitUnlinked) return ended;
   session.reset();
   tray.reset();

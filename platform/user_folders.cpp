@@ -95,6 +95,8 @@ std::string GetDesktopFolder() { return UserDirOr("XDG_DESKTOP_DIR", "Desktop");
 
 std::string GetDocumentsFolder() { return UserDirOr("XDG_DOCUMENTS_DIR", "Documents"); }
 
+std::string GetFavoritesFolder() { return UserDirOr("XDG_PICTURES_DIR", "Pictures"); }
+
 std::string GetProgramPath() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);

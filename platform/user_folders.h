@@ -21,6 +21,10 @@ std::string ReadUserDir(const std::string& dirs_file, std::string_view key,
 // to ~/Desktop and ~/Documents; empty when the home folder is unknown.
 std::string GetDesktopFolder();
 std::string GetDocumentsFolder();
+// What the wizard offers as the user's favourites: a Linux desktop keeps no folder of favourite
+// links, so it is the pictures folder (XDG_PICTURES_DIR, else ~/Pictures), the other folder of
+// the user's own files desktops create.
+std::string GetFavoritesFolder();
 
 // Folder of the running program file, without a trailing "/"; empty when it cannot be read.
 std::string GetAppFolder();

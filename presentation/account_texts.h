@@ -14,4 +14,8 @@ std::string SignUpProblemText(app::SignUpProblem problem);
 // reaching the service.
 std::string AccountRefusalText(app::AccountResult result);
 
+// What a window says of any sign-in or sign-up that did not succeed: the refusals above, the
+// first thing wrong with the form, or why the service could not be asked or the account kept.
+std::string AccountFailureText(const app::AccountOutcome& outcome);
+
 }  // namespace vh::presentation

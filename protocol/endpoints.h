@@ -31,5 +31,7 @@ inline constexpr const char* kAddBackupFolderPath = "/interface/win/addwatchdir_
 inline constexpr const char* kBindBackupFolderPath = "/interface/win/bindwatchdir_d.php";
 inline constexpr const char* kUnbindBackupFolderPath = "/interface/win/unbindwatchdir_d.php";
 inline constexpr const char* kRemoveBackupFolderPath = "/interface/win/permanentdelfolder_d.php";
+// The further folders a new user picks at the end of the first-run wizard, in one request.
+inline constexpr const char* kCreateBackupFoldersPath = "/interface/win/createwatchdir_d.php";
 
 }  // namespace vh::protocol

@@ -20,6 +20,8 @@ inline constexpr const char* kFolderPath = "folderpath";  // Base64 of the local
 inline constexpr const char* kAct = "act";
 inline constexpr const char* kSeen = "seen";
 inline constexpr const char* kIsBackupFolder = "iswatcherdir";
+// Base64 of "id|name|path*" for each new backup folder, one after another.
+inline constexpr const char* kFolderList = "folderlist";
 
 inline constexpr const char* kContentId = "s3fileid";  // the content's MD5
 inline constexpr const char* kFileName = "filename";   // Base64

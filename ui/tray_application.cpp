@@ -64,6 +64,21 @@ presentation::Shell& TrayApplication::shell() { return *shell_; }
 
 void TrayApplication::SetCommands(TrayCommands commands) { shell_->SetCommands(std::move(commands)); }
 
+void TrayApplication::SetWelcomeCommands(WelcomeCommands commands) {
+  shell_->SetWelcomeCommands(std::move(commands));
+}
+
+void TrayApplication::OpenWizard(presentation::TWelcomeOperate start, const std::string& account_name,
+                                 std::function<void(bool)> answer) {
+  TrayShell* shell = shell_.get();
+  QMetaObject::invokeMethod(
+      shell,
+      [shell, start, name = QString::fromStdString(account_name), answer = std::move(answer)]() mutable {
+        shell->OpenWizard(start, name, std::move(answer));
+      },
+      Qt::QueuedConnection);
+}
+
 bool TrayApplication::OpenPage(const std::string& page_name) {
   const std::optional<CentrePage> page = PageNamed(QString::fromStdString(page_name));
   if (!page) return false;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "presentation/shell.h"
+#include "presentation/welcome_flow.h"
 #include "ui/tray_commands.h"
+#include "ui/welcome_commands.h"
 
 class QApplication;
 
@@ -29,6 +32,11 @@ class TrayApplication {
   presentation::Shell& shell();
   // Before Exec.
   void SetCommands(TrayCommands commands);
+  void SetWelcomeCommands(WelcomeCommands commands);
+  // From any thread: opens the first-run wizard for a client without a working sign-in.
+  // `answer` (on the GUI thread) gets true when the user signed in, false when the user gave up.
+  void OpenWizard(presentation::TWelcomeOperate start, const std::string& account_name,
+                  std::function<void(bool)> answer);
   // From any thread: opens the service centre on the page named as ui::PageName names it;
   // false, changing nothing, for a name of no page.
   bool OpenPage(const std::string& page_name);

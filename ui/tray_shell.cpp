@@ -169,10 +169,30 @@ bool TrayShell::AskYesNo(const std::string& caption, const std::string& text) {
 }
 
 void TrayShell::SignInAgain(const std::string& account_name, std::function<void(bool)> answer) {
-  // The sign-in window comes with the wizard; until then the command line signs in.
-  const presentation::MessageText message = presentation::SignInByCommandLine(account_name);
-  ShowMessage(message.kind, message.caption, message.text);
-  answer(false);
+  OnGuiThread([this, name = QString::fromStdString(account_name), answer = std::move(answer)]() mutable {
+    OpenWizard(presentation::woLogin, name, std::move(answer));
+  });
+}
+
+void TrayShell::OpenWizard(presentation::TWelcomeOperate start, const QString& account_name,
+                           std::function<void(bool)> answer) {
+  if (wizard_) {
+    wizard_->raise();
+    wizard_->activateWindow();
+    return;
+  }
+  wizard_ = new WelcomeWizard(welcome_commands_, start, account_name);
+  wizard_->setAttribute(Qt::WA_DeleteOnClose);
+  auto shared = std::make_shared<std::function<void(bool)>>(std::move(answer));
+  connect(wizard_, &WelcomeWizard::userConnected, this, [shared] {
+    if (*shared) (*shared)(true);
+  });
+  connect(wizard_, &WelcomeWizard::userExits, this, [shared] {
+    if (*shared) (*shared)(false);
+  });
+  wizard_->show();
+  wizard_->raise();
+  wizard_->activateWindow();
 }
 
 void TrayShell::OnActivated(QSystemTrayIcon::ActivationReason reason) {

@@ -14,6 +14,8 @@
 #include "ui/centre_page.h"
 #include "ui/service_centre.h"
 #include "ui/tray_commands.h"
+#include "ui/welcome_commands.h"
+#include "ui/welcome_wizard.h"
 
 namespace vh::ui {
 
@@ -30,6 +32,13 @@ class TrayShell : public QObject, public presentation::Shell {
 
   // On the GUI thread, before the menu is used.
   void SetCommands(TrayCommands commands) { commands_ = std::move(commands); }
+  // On the GUI thread, before a wizard opens.
+  void SetWelcomeCommands(WelcomeCommands commands) { welcome_commands_ = std::move(commands); }
+  // Opens the first-run wizard on `start`, or raises the one that is open (there is only ever
+  // one). `answer` gets true when it hands over, false when the user gives up; nothing when it
+  // is closed after a success.
+  void OpenWizard(presentation::TWelcomeOperate start, const QString& account_name,
+                  std::function<void(bool)> answer);
   // Opens the service centre on `page`, or switches the open centre to it.
   void OpenCentre(CentrePage page);
   // Puts the icon in the tray; where the desktop has none, says so once (log and a message).
@@ -56,6 +65,7 @@ class TrayShell : public QObject, public presentation::Shell {
   };
   const Balloon& balloon() const { return balloon_; }
   ServiceCentre* centre() const { return centre_; }
+  WelcomeWizard* wizard() const { return wizard_; }
 
  Q_SIGNALS:
   // A Shell call has taken effect; emitted on the GUI thread.
@@ -80,6 +90,8 @@ class TrayShell : public QObject, public presentation::Shell {
   TrayCommands commands_;
   QPointer<ExitDialog> exit_dialog_;
   QPointer<ServiceCentre> centre_;
+  WelcomeCommands welcome_commands_;
+  QPointer<WelcomeWizard> wizard_;
 };
 
 }  // namespace vh::ui

@@ -83,6 +83,8 @@ bool CheckStorageQuota(std::int64_t size, std::string_view user_space, std::int6
 
 // The service's help page, opened in the browser from the service centre.
 std::string HelpPageLink(const std::string& base_url);
+// The service's page that helps a user who forgot the password.
+std::string ForgotPasswordLink(const std::string& base_url);
 
 // The web site's sign-in link for `now` (local time): the time value "hhmmmm" and an 8-digit
 // check. The e-mail address is percent-encoded, so its characters cannot add query fields.

@@ -54,6 +54,8 @@ bool CheckStorageQuota(std::int64_t size, std::string_view user_space, std::int6
 
 std::string HelpPageLink(const std::string& base_url) { return base_url + "/register/help.php"; }
 
+std::string ForgotPasswordLink(const std::string& base_url) { return base_url + "/register/getmypwd.php"; }
+
 std::string SiteSignInLink(const std::string& base_url, const std::string& user_name,
                            const std::string& password_digest, std::time_t now) {
   std::tm local{};

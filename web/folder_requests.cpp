@@ -54,6 +54,20 @@ bool RemoveWatcherDir(const Caller& who, const std::string& folder_id) {
   return Accepted(who, "RemoveWatcherDir", protocol::kUnbindBackupFolderPath, form);
 }
 
+std::string FolderListText(const std::vector<NewBackupFolder>& folders) {
+  std::string text;
+  for (const NewBackupFolder& folder : folders) text += folder.folder_id + "|" + folder.name + "|" + folder.path + "*";
+  return text;
+}
+
+bool SendVaneholdFolder(const Caller& who, const std::vector<NewBackupFolder>& folders) {
+  OutgoingForm form;
+  form.Signed(field::kUserId, std::to_string(who.userid))
+      .Signed(field::kComputerId, std::to_string(who.pcid))
+      .Unsigned(field::kFolderList, base::Base64Encode(FolderListText(folders)));
+  return IsAccepted(SendSigned(who, protocol::kCreateBackupFoldersPath, form));
+}
+
 int PemanentlyDelFolder(const Caller& who, const std::string& folder_id,
                         const std::string& is_watcher_dir) {
   OutgoingForm form = ComputerForm(who, folder_id);

@@ -102,6 +102,42 @@ TEST_F(BackupFolderEndpointsTest, AddCreatesAndBindsOnceAndRefusesWhatIsTakenOrM
   EXPECT_EQ(PathsInIndex(ann, ann.pcid, work), std::vector<std::string>{"/home/ann/Work"});
 }
 
+TEST_F(BackupFolderEndpointsTest, TheWizardsFoldersAreAddedTogetherOrNotAtAll) {
+  const std::string docs = base::NewGuidText(), pictures = base::NewGuidText();
+  const std::string list = docs + "|My Documents|/home/ann/Documents*" + pictures + "|Favorites|/home/ann/Pictures*";
+  const auto before = Registry();
+  struct Case {
+    const char* what;
+    std::string list_field, pcid;
+  };
+  const Case refused[] = {
+      {"the second name taken by the first", B64(docs + "|Docs|/a*" + pictures + "|Docs|/b*"), ann.pcid},
+      {"a name taken in the account", B64(docs + "|Docs|/a*" + pictures + "|My Vanehold|/b*"), ann.pcid},
+      {"no closing star", B64(docs + "|Docs|/a"), ann.pcid},
+      {"a part missing", B64(docs + "|/a*"), ann.pcid},
+      {"an empty path", B64(docs + "|Docs|*"), ann.pcid},
+      {"a name with a slash", B64(docs + "|a/b|/a*"), ann.pcid},
+      {"a bad id", B64("12|Docs|/a*"), ann.pcid},
+      {"an empty list", "", ann.pcid},
+      {"not Base64", "***", ann.pcid},
+      {"another account's computer", B64(list), bob.pcid},
+  };
+  for (const Case& c : refused) EXPECT_EQ(ann.CreateBackupFolders(c.list_field, c.pcid), "0") << c.what;
+  EXPECT_EQ(Registry(), before);
+
+  ASSERT_EQ(ann.CreateBackupFolders(B64(list), ann.pcid), "1");
+  EXPECT_EQ(PathsInIndex(ann, ann.pcid, docs), std::vector<std::string>{"/home/ann/Documents"});
+  EXPECT_EQ(PathsInIndex(ann, ann.pcid, pictures), std::vector<std::string>{"/home/ann/Pictures"});
+  std::vector<std::string> names;
+  for (auto& row : test::IndexRows(ann.Index(), "watcherfolderlist"))
+    names.push_back(base::Base64Decode(row["foldername"]).value_or("?"));
+  EXPECT_EQ(names, (std::vector<std::string>{"My Vanehold", "My Documents", "Favorites"}));
+  // A retry the client did not hear answered is answered again, changing nothing.
+  const auto after = Registry();
+  EXPECT_EQ(ann.CreateBackupFolders(B64(list), ann.pcid), "1");
+  EXPECT_EQ(Registry(), after);
+}
+
 TEST_F(BackupFolderEndpointsTest, BindReplacesTheComputersPathAndUnbindDropsOnlyThatBinding) {
   ASSERT_EQ(ann.AddBackupFolder(work, B64("Work"), B64("/home/ann/Work"), ann.pcid), "1");
   const std::string pc2 = ann.SecondComputer("ann-pc2");

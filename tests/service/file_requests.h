@@ -145,6 +145,13 @@ class Client {
         .Lines()
         .at(0);
   }
+  // The wizard's further folders: the list field as given (already Base64 or deliberately not).
+  std::string CreateBackupFolders(const std::string& list_field, const std::string& on) const {
+    return Post(protocol::kCreateBackupFoldersPath, {"userid=" + userid, "pcid=" + on, "folderlist=" + list_field},
+                userid + on)
+        .Lines()
+        .at(0);
+  }
   std::string RemoveBackupFolder(const std::string& id, const std::string& iswatcherdir = "Y",
                                  const std::string& password = "") const {
     return Post(kRemoveBackupFolderPath,

@@ -223,3 +223,41 @@ TEST_F(TrayShellTest, MessagesOfTheEngineAreShownWithTheirCaption) {
 }  // namespace
 }  // namespace vh::ui
 
+
+namespace vh::ui {
+namespace {
+
+TEST_F(TrayShellTest, ARefusedAccountOpensOneWizardOnItsLoginPageAndTheWizardAnswers) {
+  std::vector<bool> answers;
+  // From an engine thread, as the controller asks.
+  std::thread([&] { presenter.OnEvent(app::Question{3, app::QuestionKind::kSignInAgain, {"ann@example.com"}}); })
+      .join();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  WelcomeWizard* wizard = shell.wizard();
+  ASSERT_NE(wizard, nullptr);
+  EXPECT_TRUE(wizard->isVisible());
+  EXPECT_EQ(wizard->state(), presentation::woLogin);
+  EXPECT_EQ(wizard->pages().login_email->text(), QStringLiteral("ann@example.com"));
+
+  // Asked again while it is open: still the one wizard.
+  shell.OpenWizard(presentation::woWelcome, {}, [&answers](bool yes) { answers.push_back(yes); });
+  EXPECT_EQ(shell.wizard(), wizard);
+  EXPECT_EQ(wizard->state(), presentation::woLogin);
+  delete wizard;
+
+  // A wizard's hand-over answers yes, giving up answers no.
+  for (bool connected : {true, false}) {
+    shell.OpenWizard(presentation::woWelcome, {}, [&answers](bool yes) { answers.push_back(yes); });
+    ASSERT_NE(shell.wizard(), nullptr);
+    if (connected)
+      Q_EMIT shell.wizard()->userConnected();
+    else
+      Q_EMIT shell.wizard()->userExits();
+    delete shell.wizard();
+  }
+  EXPECT_EQ(answers, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
+}  // namespace vh::ui

@@ -48,6 +48,12 @@ std::string Describe(const DocumentReply& r, const std::string& table) {
          (r.bytes.find("<table name=\"" + table + "\">") != std::string::npos ? " with " + table : " without " + table);
 }
 
+TEST(TypedCalls, TheWizardsFolderListIsOneTextOfThreePartsPerFolder) {
+  EXPECT_EQ(FolderListText({{"0A", "My Documents", "/home/u/Docs"}, {"0B", "Favorites", "/home/u/Pictures"}}),
+            "0A|My Documents|/home/u/Docs*0B|Favorites|/home/u/Pictures*");
+  EXPECT_EQ(FolderListText({}), "");
+}
+
 TEST(TypedCalls, EachRoundTripsAgainstTheService) {
   vh::test::ServiceProcess service;
   vh::test::TempDir dir;
@@ -56,7 +62,7 @@ TEST(TypedCalls, EachRoundTripsAgainstTheService) {
   ASSERT_EQ(CreateUser(ctx, "typed@example.com", "", "typed pw", "Desk", account, {}), kAccountSignedIn);
   const Caller caller{ctx, account.account_number, account.computer_number, account.password_digest, {}};
   const std::string root = base::NewGuidText(), docs = base::NewGuidText(), twin = base::NewGuidText(),
-                    notes = base::NewGuidText();
+                    notes = base::NewGuidText(), picked = base::NewGuidText();
   const std::string content = base::MD5Text("first"), other = base::MD5Text("second");
   const auto repeat = 10ms;
 
@@ -103,6 +109,15 @@ TEST(TypedCalls, EachRoundTripsAgainstTheService) {
       {"remove while bound", [&] { return Describe(PemanentlyDelFolder(caller, root, "Y")); }, "9"},
       {"unbind", [&] { return Describe(RemoveWatcherDir(caller, root)); }, "accepted"},
       {"remove", [&] { return Describe(PemanentlyDelFolder(caller, root, "Y")); }, "1"},
+      {"the wizard's folders",
+       [&] {
+         return Describe(SendVaneholdFolder(
+             caller, {{base::NewGuidText(), "My Documents", "/home/u/Documents"}, {picked, "Favorites", "/home/u/P"}}));
+       },
+       "accepted"},
+      {"a name taken among them",
+       [&] { return Describe(SendVaneholdFolder(caller, {{base::NewGuidText(), "Favorites", "/home/u/F"}})); },
+       "refused"},
   };
   for (const Step& step : steps) EXPECT_EQ(step.call(), step.expected) << step.what;
 }
