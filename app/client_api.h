@@ -9,10 +9,14 @@
 #include "app/account_setup.h"
 #include "app/client_status.h"
 #include "app/folder_registry.h"
+#include "watch/file_ops.h"
 
 namespace vh::app {
 
 class Controller;
+
+// What a folder holds: files, folders and bytes of its whole tree.
+using FolderCount = watch::TreeCount;
 
 // How a command hands back its result: called once, on one of the engine's threads, never on
 // the caller's; a window passes it on to its own thread.
@@ -45,6 +49,9 @@ class ClientApi {
   void AcceptFolder(std::string folder_id, Done<FolderOutcome> done);
   void UnbindFolder(std::string folder_id, Done<FolderOutcome> done);
   void RemoveFolder(std::string folder_id, Done<FolderOutcome> done);
+  // Counts the tree at `path` (a backup folder's local path), hidden entries included and links
+  // not followed; a missing or empty path counts nothing.
+  void CountFolder(std::string path, Done<FolderCount> done);
 
   // Options. Writing saves the configuration and the autostart entry; the proxy applies to the
   // next request, "Login Automatically" to the next start. False when either was not written.
