@@ -169,10 +169,10 @@ void FoldersPage::ShowFolders(const std::vector<app::BackupFolder>& folders, int
 
 void FoldersPage::ShowDetail(int folder) {
   ++counting_;  // an answer for the folder shown before is no longer wanted
-  const bool shown = folder >= 0 && folder < static_cast<int>(list_->folders().size());
-  for (QLabel* label : detail_->findChildren<QLabel*>()) label->setVisible(shown);
-  if (!shown) return;
-  const presentation::FolderRow& row = list_->folders()[static_cast<std::size_t>(folder)];
+  const presentation::FolderRow* shown = FolderOf(folder);
+  for (QLabel* label : detail_->findChildren<QLabel*>()) label->setVisible(shown != nullptr);
+  if (shown == nullptr) return;
+  const presentation::FolderRow& row = *shown;
   picture_->setPixmap(DrawFolderPicture(row.picture));
   name_->setText(Text(row.folder.name));
   description_->setText(Text(row.description));
@@ -188,6 +188,11 @@ void FoldersPage::ShowDetail(int folder) {
       Q_EMIT shown.detailShown();
     });
   });
+}
+
+const presentation::FolderRow* FoldersPage::FolderOf(int folder) const {
+  const auto& folders = list_->folders();
+  return folder >= 0 && folder < static_cast<int>(folders.size()) ? &folders[static_cast<std::size_t>(folder)] : nullptr;
 }
 
 std::string FoldersPage::ChosenFolder() {
@@ -207,8 +212,9 @@ void FoldersPage::Add() {
 }
 
 void FoldersPage::ChooseLocation(int folder) {
-  if (waiting_->running() || !commands_.bind_folder) return;
-  const std::string folder_id = list_->folders().at(static_cast<std::size_t>(folder)).folder.folder_id;
+  const presentation::FolderRow* row = FolderOf(folder);
+  if (waiting_->running() || !commands_.bind_folder || row == nullptr) return;
+  const std::string folder_id = row->folder.folder_id;
   const std::string path = ChosenFolder();
   if (path.empty()) return;
   Run([this, folder_id, path](app::Done<app::FolderOutcome> done) {
@@ -217,14 +223,14 @@ void FoldersPage::ChooseLocation(int folder) {
 }
 
 void FoldersPage::Open(int folder) {
-  const std::string& path = list_->folders().at(static_cast<std::size_t>(folder)).folder.local_path;
-  QDesktopServices::openUrl(QUrl::fromLocalFile(Text(path)));
+  if (const presentation::FolderRow* row = FolderOf(folder))
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Text(row->folder.local_path)));
 }
 
 void FoldersPage::StopBackingUp(int folder) {
-  if (waiting_->running() || !commands_.unbind_folder) return;
-  const presentation::FolderRow row = list_->folders().at(static_cast<std::size_t>(folder));
-  if (!row.can_stop) return;
+  const presentation::FolderRow* shown = FolderOf(folder);
+  if (waiting_->running() || !commands_.unbind_folder || shown == nullptr || !shown->can_stop) return;
+  const presentation::FolderRow row = *shown;  // the question lets other events in
   if (!questions_.ask(this, presentation::UnbindQuestion(row.folder), QMessageBox::Information)) return;
   Run([this, folder_id = row.folder.folder_id](app::Done<app::FolderOutcome> done) {
     commands_.unbind_folder(folder_id, std::move(done));

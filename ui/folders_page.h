@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "presentation/folder_rows.h"
 #include "presentation/notice_texts.h"
 #include "ui/tray_commands.h"
 
@@ -55,6 +56,8 @@ class FoldersPage : public QWidget {
   void Reload(int row, std::function<void(FoldersPage&)> then = {});
   void ShowFolders(const std::vector<app::BackupFolder>& folders, int row);
   void ShowDetail(int folder);
+  // The folder a gesture of the list named; none when the list has been read anew since.
+  const presentation::FolderRow* FolderOf(int folder) const;
   void Add();
   void ChooseLocation(int folder);
   void Open(int folder);

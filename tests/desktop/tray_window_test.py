@@ -1,6 +1,7 @@
 """The tray application on a real X server (Xvfb) beside a real system tray (trayer), signed in to
 the stand-in service: its icon docks in the tray, its menu opens, and the service centre opens
-on its pages through "vanehold open". Screenshots of each go to <build>/screenshots/.
+on its pages through "vanehold open", the folders page with the account's folders. Screenshots
+of each go to <build>/screenshots/.
 
     tray_window_test.py BUILD_DIR
 """
@@ -204,6 +205,27 @@ class TrayOnARealDesktop(unittest.TestCase):
                                    ("idFolderShare", True), ("idFolderShareOption", True), ("idUnFolderShare", True)):
             self.vanehold("send", command, *([folder] if with_path else []))
             self.assertTrue(wait_until(lambda: logged("[ShellCommand] " + command + ":"), 15), command)
+
+    def test_4_the_folders_page_shows_the_accounts_folders(self):
+        # The default folder is here; one more is held elsewhere only, and one was deleted here.
+        elsewhere = os.path.join(self.dir, "Old Laptop Backup")
+        missing = os.path.join(self.dir, "Archive")
+        for path in (elsewhere, missing):
+            os.makedirs(path, exist_ok=True)
+            self.vanehold("folder", "add", path, "--no-sync")
+        self.vanehold("folder", "unbind", "Old Laptop Backup", "--yes")
+        shutil.rmtree(missing)
+        with open(os.path.join(self.dir, "home", "Desktop", "My VaneHold", "notes.txt"), "w") as notes:
+            notes.write("n" * 3000)
+        listed = self.vanehold("folder", "list").stdout
+        self.assertIn("Old Laptop Backup\telsewhere", listed)
+        self.assertIn("Archive\tmissing", listed)
+
+        self.vanehold("open", "VHFolder")
+        centre = wait_until(lambda: self.windows("--name", "Vanehold Service Centre"), 15)
+        self.assertTrue(centre)
+        time.sleep(1.0)  # the folders and the first one's counts are read in the background
+        self.screenshot("centre-vhfolder.png", centre[0])
 
 
 if __name__ == "__main__":
