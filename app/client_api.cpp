@@ -165,6 +165,12 @@ void ClientApi::RemoveFolder(std::string folder_id, Done<FolderOutcome> done) {
            std::move(done));
 }
 
+void ClientApi::CountFolder(std::string path, Done<FolderCount> done) {
+  InBackground(c_, [path = std::move(path), done = std::move(done)](std::stop_token stop) {
+    done(path.empty() ? FolderCount{} : watch::CountFolderTree(path, std::move(stop)));
+  });
+}
+
 void ClientApi::ReadOptions(Done<ClientOptions> done) {
   InBackground(c_, [&c = c_, done = std::move(done)](std::stop_token) {
     ClientOptions options = store::ReadOptionSettings(c.ConfigPath(), c.MachineKey());

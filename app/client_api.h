@@ -9,6 +9,7 @@
 #include "app/account_setup.h"
 #include "app/client_status.h"
 #include "app/folder_registry.h"
+#include "watch/file_ops.h"
 
 namespace vh::app {
 
@@ -19,6 +20,9 @@ struct ChosenFolder {
   std::string name;
   std::string path;
 };
+
+// What a folder holds: files, folders and bytes of its whole tree.
+using FolderCount = watch::TreeCount;
 
 // How a command hands back its result: called once, on one of the engine's threads, never on
 // the caller's; a window passes it on to its own thread.
@@ -51,6 +55,9 @@ class ClientApi {
   void AcceptFolder(std::string folder_id, Done<FolderOutcome> done);
   void UnbindFolder(std::string folder_id, Done<FolderOutcome> done);
   void RemoveFolder(std::string folder_id, Done<FolderOutcome> done);
+  // Counts the tree at `path` (a backup folder's local path), hidden entries included and links
+  // not followed; a missing or empty path counts nothing.
+  void CountFolder(std::string path, Done<FolderCount> done);
 
   // Options. Writing saves the configuration and the autostart entry; the proxy applies to the
   // next request, "Login Automatically" to the next start. False when either was not written.

@@ -92,6 +92,12 @@ std::string FormatSizeText(std::int64_t bytes) {
   return FormatTwoDecimals(bytes, kGiga) + " GB";
 }
 
+std::string FormatSizeTextInMB(std::int64_t bytes) {
+  constexpr std::int64_t kMega = 1024 * 1024;
+  if (bytes < kMega) return FormatSizeText(bytes);
+  return FormatTwoDecimals(bytes, kMega) + " MB";
+}
+
 std::int64_t GetLocalTimeOffset() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -21,6 +21,8 @@ std::optional<std::tm> ParseDateText(std::string_view text);
 
 // "1023 Byte", "1.5 KB", "1 MB", "2.25 GB": at most two decimals, no trailing zeros.
 std::string FormatSizeText(std::int64_t bytes);
+// The same with megabytes as the largest unit: "1023 Byte", "2.44 KB", "2048 MB".
+std::string FormatSizeTextInMB(std::int64_t bytes);
 
 // Minutes east of UTC of the local zone now (negative west of UTC).
 std::int64_t GetLocalTimeOffset();

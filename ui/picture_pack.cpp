@@ -119,7 +119,8 @@ struct SkinButton {
   QSize size;
 };
 
-// The picture buttons of the windows: the service centre's navigation and the options' Apply.
+// The picture buttons of the windows: the service centre's navigation, the options' Apply and
+// the folders page's two buttons.
 constexpr QSize kNavigationSize(170, 40);
 const SkinButton kSkinButtons[] = {
     {"imgVHFolder", "Vanehold Folders", kNavigationSize},
@@ -131,6 +132,8 @@ const SkinButton kSkinButtons[] = {
     {"imgRecenEvents", "Recent Events", kNavigationSize},
     {"imgServiceState", "Service State", kNavigationSize},
     {"imgApply", "Apply", QSize(90, 30)},
+    {"imgAddFolder", "+  Add Folder...", QSize(136, 32)},
+    {"imgPemanentlyRemove", "Permanently Remove...", QSize(168, 32)},
 };
 
 QPixmap DrawSkinButton(const SkinButton& button, int state) {

@@ -13,6 +13,7 @@
 #include "presentation/contact_texts.h"
 #include "presentation/space_texts.h"
 #include "ui/about_page.h"
+#include "ui/folders_page.h"
 #include "ui/navigation_picture.h"
 #include "ui/open_site_link.h"
 #include "ui/options_page.h"
@@ -219,6 +220,8 @@ QWidget* ServiceCentre::MakePage(CentrePage page) {
       if (status_) about->ShowFigures(*status_);
       return about;
     }
+    case CentrePage::VHFolder:
+      return new FoldersPage(commands_);
     case CentrePage::Option: {
       auto* options = new OptionsPage(commands_);
       if (status_) options->ShowAccount(status_->account_name, status_->computer_name);

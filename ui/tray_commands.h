@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/client_api.h"
 
@@ -21,6 +22,13 @@ struct TrayCommands {
   std::function<void(app::Done<app::ClientOptions>)> read_options;
   std::function<void(app::ClientOptions, app::Done<bool>)> write_options;
   std::function<void(app::Done<bool>)> unlink;
+  // ClientApi's backup folder commands: the folders page's.
+  std::function<void(app::Done<std::vector<app::BackupFolder>>)> list_folders;
+  std::function<void(std::string path, app::Done<app::FolderOutcome>)> add_folder;
+  std::function<void(std::string folder_id, std::string path, app::Done<app::FolderOutcome>)> bind_folder;
+  std::function<void(std::string folder_id, app::Done<app::FolderOutcome>)> unbind_folder;
+  std::function<void(std::string folder_id, app::Done<app::FolderOutcome>)> remove_folder;
+  std::function<void(std::string path, app::Done<app::FolderCount>)> count_folder;
 };
 
 }  // namespace vh::ui

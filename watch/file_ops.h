@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 namespace vh::watch {
@@ -18,6 +19,18 @@ bool IsFileInUse(const std::string& path);
 //
 // Adds the number of file entries in the whole tree under `path` to `count`.
 void CountFilesInFolder(const std::string& path, std::int64_t& count);
+// What a tree holds: its file entries, its folder entries (the root not counted) and the bytes of
+// its files.
+struct TreeCount {
+  std::int64_t files = 0;
+  std::int64_t folders = 0;
+  std::int64_t bytes = 0;
+
+  bool operator==(const TreeCount&) const = default;
+};
+// Counts the whole tree under `path`, hidden entries included; a missing path counts nothing.
+// The walk ends early, with what it has counted, once `stop` is requested.
+TreeCount CountFolderTree(const std::string& path, std::stop_token stop = {});
 // Deletes every file entry in the tree under `path`; folders stay. False when one could not be
 // deleted or a folder could not be read.
 bool DeleteFilesInFolder(const std::string& path);

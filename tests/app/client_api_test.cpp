@@ -128,6 +128,24 @@ TEST_F(ClientApiTest, FolderCommandsWaitForASignIn) {
   EXPECT_EQ(outcome.refusal, (Notice{NoticeId::kNotSignedIn, {}, NoticeTopic::kAddFolder}));
 }
 
+TEST_F(ClientApiTest, CountFolderCountsTheTreeAwayFromTheCaller) {
+  Controller& c = Started();
+  ClientApi api(c);
+  dir.WriteFile("Docs/a.txt", std::string(1000, 'a'));
+  dir.WriteFile("Docs/sub/.b", std::string(1500, 'b'));
+  const struct {
+    std::string path;
+    FolderCount count;
+  } cases[] = {
+      {dir.PathOf("Docs"), FolderCount{2, 1, 2500}},
+      {dir.PathOf("Docs/sub"), FolderCount{1, 0, 1500}},
+      {dir.PathOf("gone"), FolderCount{}},
+      {"", FolderCount{}},
+  };
+  for (const auto& [path, count] : cases)
+    EXPECT_EQ(Await<FolderCount>([&](auto done) { api.CountFolder(path, done); }), count) << path;
+}
+
 TEST_F(ClientApiTest, AnAnswerReachesItsQuestionOnTheLoop) {
   Controller& c = Started();
   ClientApi api(c);

@@ -29,24 +29,27 @@ TEST(FormatSizeTextTest, UsesTheLargestUnitWithUpToTwoDecimals) {
   struct Case {
     std::int64_t bytes;
     std::string text;
+    std::string in_mb;  // megabytes the largest unit
   };
   const Case cases[] = {
-      {0, "0 Byte"},
-      {1023, "1023 Byte"},
-      {-5, "-5 Byte"},
-      {1024, "1 KB"},
-      {1536, "1.5 KB"},
-      {1280, "1.25 KB"},
-      {1034, "1.01 KB"},         // 1.0098 rounds up
-      {1048575, "1024 KB"},      // 1023.999 rounds to a whole number
-      {1048576, "1 MB"},
-      {1572864, "1.5 MB"},
-      {1073741824, "1 GB"},
-      {5368709120 + 268435456, "5.25 GB"},
-      {1099511627776, "1024 GB"},
+      {0, "0 Byte", "0 Byte"},
+      {1023, "1023 Byte", "1023 Byte"},
+      {-5, "-5 Byte", "-5 Byte"},
+      {1024, "1 KB", "1 KB"},
+      {1536, "1.5 KB", "1.5 KB"},
+      {1280, "1.25 KB", "1.25 KB"},
+      {1034, "1.01 KB", "1.01 KB"},           // 1.0098 rounds up
+      {2500, "2.44 KB", "2.44 KB"},           // 2.4414
+      {1048575, "1024 KB", "1024 KB"},        // 1023.999 rounds to a whole number
+      {1048576, "1 MB", "1 MB"},
+      {1572864, "1.5 MB", "1.5 MB"},
+      {1073741824, "1 GB", "1024 MB"},
+      {5368709120 + 268435456, "5.25 GB", "5376 MB"},
+      {1099511627776, "1024 GB", "1048576 MB"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatSizeText(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(FormatSizeTextInMB(c.bytes), c.in_mb) << c.bytes;
   }
 }
 

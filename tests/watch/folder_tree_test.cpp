@@ -73,6 +73,21 @@ TEST_F(FolderTreeTest, CountOfAMissingFolderAddsNothing) {
   EXPECT_EQ(count, 3);
 }
 
+// Hidden entries count; links and the pipe do not, nor the folder whose name is not UTF-8.
+TEST_F(FolderTreeTest, CountsFilesFoldersAndBytesOfTheWholeTree) {
+  dir_.WriteFile("root/sub/deeper/big.bin", std::string(1500, 'x'));
+  const TreeCount count = CountFolderTree(root_);
+  EXPECT_EQ(count.files, static_cast<std::int64_t>(files_.size()) + 1);
+  EXPECT_EQ(count.folders, 4) << "sub, sub/deeper, .cache, empty";
+  EXPECT_EQ(count.bytes, static_cast<std::int64_t>(files_.size()) + 1500);
+
+  EXPECT_EQ(CountFolderTree(dir_.PathOf("missing")), TreeCount{});
+  EXPECT_EQ(CountFolderTree(outside_), TreeCount{}) << "a file is no tree";
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_EQ(CountFolderTree(root_, stopped.get_token()), TreeCount{});
+}
+
 TEST_F(FolderTreeTest, DeletesFilesAndKeepsFoldersLinksAndSpecialEntries) {
   EXPECT_TRUE(DeleteFilesInFolder(root_));
   for (const auto& file : files_) EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
