@@ -21,6 +21,7 @@ bool QueueUploadFile(WorkerContext& ctx, const std::string& path) {
   task.guid = base::NewGuidText();
   task.FileName = base::NameOf(path);
   task.ParentDir = base::ParentOf(path);
+  task.folderid = watch::GetFolderIdByPath(ctx.db, task.ParentDir);
   task.HMutex = std::move(*mark);
   task.InTime = TaskTimeNow();
   ctx.engine.UploadFileList.Append(std::move(task));

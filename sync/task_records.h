@@ -49,6 +49,9 @@ struct TDeleteFileInfo {
 
 struct TUploadFileInfo {
   std::string guid, FileName, ParentDir;
+  // The folder's id when the upload was queued (empty for a folder without one yet): a rename
+  // made elsewhere may move the folder here before the upload runs.
+  std::string folderid;
   std::optional<platform::BusyMark> HMutex;  // the file's busy mark, held until the worker ends
   double InTime = 0;
   int InCount = 0;

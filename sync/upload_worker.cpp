@@ -214,7 +214,10 @@ bool CheckWebSameFile(WorkerContext& ctx, const std::string& md5) {
 
 void UploadFileWorker(WorkerContext& ctx, TUploadFileInfo task) {
   const std::string path = base::JoinPath(task.ParentDir, task.FileName);
-  const std::string folder_id = watch::GetFolderIdByPath(ctx.db, task.ParentDir);
+  // Its path names no folder when a rename made elsewhere moved the folder here after the upload
+  // was queued: the folder's id then leads the follow-up to the file's new place.
+  std::string folder_id = watch::GetFolderIdByPath(ctx.db, task.ParentDir);
+  if (folder_id.empty()) folder_id = task.folderid;
   Sent sent;
   {
     const TaskEnd end{ctx, task, path};

@@ -324,6 +324,30 @@ TEST_F(UploadWorkerTest, AFileWhoseFolderTheClientMovedWhileItUploadedGoesUpFrom
   EXPECT_FALSE(world->engine.DeleteFileList.TryTakeHead().has_value());
 }
 
+// Another computer renamed the file's folder after the file's upload was queued and before it
+// ran, and this client moved the folder on disk: the queued path names nothing now, and the edit
+// that queued it reached no intake at the new path. The upload follows the folder by its id.
+TEST_F(UploadWorkerTest, AnUploadQueuedBeforeItsFolderWasMovedHereGoesUpFromTheNewPlace) {
+  WorkerContext ctx = world->Context();
+  const std::string sub = world->backup.MakeDir("Backup/draft");
+  QueueCreateFolder(ctx, sub);
+  CreateFolderWorker(ctx, *world->engine.CreateFolderList.TryTakeHead());
+  world->Write("draft/notes.txt", "edited before the rename");
+  ASSERT_TRUE(QueueUploadFile(ctx, sub + "/notes.txt"));
+  std::optional<TUploadFileInfo> queued = world->engine.UploadFileList.TryTakeHead();
+  ASSERT_TRUE(queued.has_value());
+  const std::string renamed = world->folder + "/plans";
+  std::filesystem::rename(sub, renamed);
+  world->db->Execute("update folderlist set foldername = 'plans' where local_path = ?", {sub});
+  watch::RebuildFolderPaths(*world->db);
+
+  UploadFileWorker(ctx, std::move(*queued));
+  std::optional<TUploadFileInfo> again = world->engine.UploadFileList.TryTakeHead();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(base::JoinPath(again->ParentDir, again->FileName), renamed + "/notes.txt");
+  EXPECT_FALSE(world->engine.DeleteFileList.TryTakeHead().has_value());
+}
+
 // An upload reported a name whose file the user renamed meanwhile, while this client moved the
 // file's folder: its follow-up queues the name's deletion under the old path, which names no
 // folder any more. Queued with the folder's id, the deletion still reaches the name.
