@@ -15,6 +15,7 @@
 #include "presentation/folder_rows.h"
 #include "ui/folder_list.h"
 #include "ui/folder_pictures.h"
+#include "ui/gui_thread.h"
 #include "ui/navigation_picture.h"
 #include "ui/waiting_panel.h"
 
@@ -272,15 +273,6 @@ void FoldersPage::ShowMessage(const presentation::MessageText& message) {
   box->setObjectName(QStringLiteral("folderMessage"));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->show();
-}
-
-void FoldersPage::OnGuiThread(QPointer<FoldersPage> page, std::function<void(FoldersPage&)> change) {
-  QMetaObject::invokeMethod(
-      qApp,
-      [page = std::move(page), change = std::move(change)] {
-        if (page) change(*page);
-      },
-      Qt::QueuedConnection);
 }
 
 }  // namespace vh::ui

@@ -68,9 +68,6 @@ class FoldersPage : public QWidget {
   void ShowMessage(const presentation::MessageText& message);
   // The folder the user chose for add or bind, as an absolute path; empty when none.
   std::string ChosenFolder();
-  // Runs `change` on the GUI thread if the page still exists then: answers come from the
-  // engine's threads, and the page may be closed before they do.
-  static void OnGuiThread(QPointer<FoldersPage> page, std::function<void(FoldersPage&)> change);
 
   TrayCommands commands_;
   FolderQuestions questions_;

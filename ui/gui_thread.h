@@ -10,17 +10,23 @@
 
 namespace vh::ui {
 
-// A command's `done` for a window: the result, delivered on an engine thread, is handed to the
-// GUI thread and applied there while the window still lives.
+// Runs `change` on the GUI thread, from any thread, if `window` still lives by then.
+template <typename Window, typename Change>
+void OnGuiThread(QPointer<Window> window, Change change) {
+  QMetaObject::invokeMethod(
+      qApp,
+      [window = std::move(window), change = std::move(change)]() mutable {
+        if (window) change(*window);
+      },
+      Qt::QueuedConnection);
+}
+
+// A command's `done` for a window: the result, delivered on an engine thread, is applied on the
+// GUI thread while the window still lives.
 template <typename Result, typename Window>
 app::Done<Result> ToWindow(Window* window, std::function<void(Window&, Result)> apply) {
   return [window = QPointer<Window>(window), apply = std::move(apply)](Result result) {
-    QMetaObject::invokeMethod(
-        qApp,
-        [window, apply, result = std::move(result)]() mutable {
-          if (window) apply(*window, std::move(result));
-        },
-        Qt::QueuedConnection);
+    OnGuiThread(window, [apply, result = std::move(result)](Window& shown) mutable { apply(shown, std::move(result)); });
   };
 }
 

@@ -8,6 +8,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "ui/gui_thread.h"
 #include "ui/navigation_picture.h"
 
 namespace vh::ui {
@@ -254,15 +255,6 @@ void OptionsPage::Unlink() {
   commands_.unlink([](bool) {
     QMetaObject::invokeMethod(qApp, [] { QApplication::restoreOverrideCursor(); }, Qt::QueuedConnection);
   });
-}
-
-void OptionsPage::OnGuiThread(QPointer<OptionsPage> page, std::function<void(OptionsPage&)> change) {
-  QMetaObject::invokeMethod(
-      qApp,
-      [page = std::move(page), change = std::move(change)] {
-        if (page) change(*page);
-      },
-      Qt::QueuedConnection);
 }
 
 }  // namespace vh::ui

@@ -54,9 +54,6 @@ class OptionsPage : public QWidget {
   void Apply();
   void AskToUnlink();
   void Unlink();
-  // Runs `change` on the GUI thread if the page still exists then: answers come from the
-  // engine's threads, and the page may be closed before they do.
-  static void OnGuiThread(QPointer<OptionsPage> page, std::function<void(OptionsPage&)> change);
 
   TrayCommands commands_;
   QCheckBox* startup_;

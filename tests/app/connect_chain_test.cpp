@@ -6,7 +6,6 @@
 #include "app/messages.h"
 #include "base/digest.h"
 #include "store/config.h"
-#include "store/ini_file.h"
 #include "tests/app/controller_test_fixture.h"
 #include "tests/support/process.h"
 #include "tests/support/service_fixture.h"
@@ -19,10 +18,7 @@ namespace {
 class ConnectChainTest : public ControllerTest {
  protected:
   void SetUp() override {
-    store::IniFile ini(ConfigPath());
-    ini.Write("Service", "URL", service.Url());
-    ini.Write("Service", "CAFile", service.CertPath());
-    ASSERT_TRUE(ini.Save());
+    ASSERT_TRUE(UseService(service.Url(), service.CertPath()));
     web::AccountInfo info;
     ASSERT_EQ(web::CreateUser(web::FromConfig(ConfigPath(), {}), "eve@example.com", "Eve",
                               "pw1", "DESK", info, {}),

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "app/client_events.h"
 #include "app/controller.h"
 #include "platform/event_loop.h"
 #include "platform/shell_notifier.h"
+#include "store/ini_file.h"
 #include "tests/support/recorded_events.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,6 +32,14 @@ class ControllerTest : public ::testing::Test {
   }
 
   std::string ConfigPath() const { return dir.PathOf("VHConfig.ini"); }
+  // Points the configuration at a service, and at its object store when one is given.
+  bool UseService(const std::string& url, const std::string& ca_file, const std::string& s3 = {}) const {
+    store::IniFile ini(ConfigPath());
+    ini.Write("Service", "URL", url);
+    if (!s3.empty()) ini.Write("Service", "S3", s3);
+    ini.Write("Service", "CAFile", ca_file);
+    return ini.Save();
+  }
 
   test::TempDir dir;
   platform::EventLoop loop;

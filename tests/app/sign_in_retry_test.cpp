@@ -19,10 +19,7 @@ using test::CannedReply;
 class SignInRetryTest : public ControllerTest {
  protected:
   void SetUp() override {
-    store::IniFile ini(ConfigPath());
-    ini.Write("Service", "URL", server.Url());
-    ini.Write("Service", "CAFile", cert.cert_path);
-    ASSERT_TRUE(ini.Save());
+    ASSERT_TRUE(UseService(server.Url(), cert.cert_path));
     ASSERT_TRUE(store::SaveCredentials(ConfigPath(), "eve@example.com", "pw1", "DESK", kTestMachineKey));
   }
 

@@ -15,7 +15,6 @@
 #include <optional>
 
 #include "app/client_api.h"
-#include "store/ini_file.h"
 #include "tests/app/controller_test_fixture.h"
 #include "tests/platform/scoped_env.h"
 #include "tests/support/service_fixture.h"
@@ -38,10 +37,7 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 class FoldersPageTest : public app::ControllerTest {
  protected:
   void SetUp() override {
-    store::IniFile ini(ConfigPath());
-    ini.Write("Service", "URL", service.Url());
-    ini.Write("Service", "CAFile", service.CertPath());
-    ASSERT_TRUE(ini.Save());
+    ASSERT_TRUE(UseService(service.Url(), service.CertPath()));
     Make().FormCreate();
     api = std::make_unique<app::ClientApi>(*controller);
     using app::AccountOutcome;

@@ -15,7 +15,6 @@
 #include "app/getting_started.h"
 #include "index/index_download.h"
 #include "web/account.h"
-#include "store/ini_file.h"
 #include "tests/app/controller_test_fixture.h"
 #include "tests/platform/scoped_env.h"
 #include "tests/support/service_fixture.h"
@@ -59,11 +58,7 @@ void AnswerExitQuestion(QMessageBox::StandardButton button, bool& asked) {
 class WelcomeWizardTest : public app::ControllerTest {
  protected:
   WelcomeWizardTest() {
-    store::IniFile ini(ConfigPath());
-    ini.Write("Service", "URL", service.Url());
-    ini.Write("Service", "S3", service.S3Url());
-    ini.Write("Service", "CAFile", service.CertPath());
-    EXPECT_TRUE(ini.Save());
+    EXPECT_TRUE(UseService(service.Url(), service.CertPath(), service.S3Url()));
     fs::create_directories(home.PathOf("Documents"));
     fs::create_directories(home.PathOf("Pictures"));
     fs::create_directories(program.Path());
