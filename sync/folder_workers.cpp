@@ -15,6 +15,7 @@
 #include "sync/local_scan.h"
 #include "sync/own_disk_changes.h"
 #include "sync/seen_up_to.h"
+#include "watch/backup_entries.h"
 #include "watch/entry_kinds.h"
 #include "watch/file_ops.h"
 #include "watch/index_lookup.h"
@@ -150,13 +151,39 @@ void RenameFolderWorker(WorkerContext& ctx, TRenameFolderInfo task) {
   ++ctx.engine.nRenameFolderCount;
 }
 
-void MarkFolderDeleted(WorkerContext& ctx, const std::string& folder_id) {
+namespace {
+
+// The rows of the folder's files that the service keeps of a deletion sent with `seen` and that
+// are here with the content they name.
+std::vector<std::int64_t> RowsKeptHere(WorkerContext& ctx, const std::string& folder_id, const std::string& seen) {
+  std::vector<std::int64_t> kept;
+  if (seen.empty()) return kept;  // the service keeps nothing then
+  const std::string folder = ctx.db.QueryText("select ifnull(local_path,'') from folderlist where folderid = ?", {folder_id});
+  if (folder.empty()) return kept;
+  const std::string root = watch::BackupRootOf(ctx.db, folder);
+  store::ResultTable rows = ctx.db.Query(
+      "select rowid as id, filename, s3fileid from localsynchronize where folderid = ? and act <> 'D' "
+      "and ifnull(lastmodifiedtime, '') > ? and pcid <> ?",
+      {folder_id, seen, ctx.pcid});
+  for (; !rows.Eof(); rows.Next())
+    if (watch::ContentMD5Below(root, base::JoinPath(folder, rows.AsString("filename"))) == rows.AsString("s3fileid"))
+      kept.push_back(rows.AsInt("id"));
+  return kept;
+}
+
+}  // namespace
+
+void MarkFolderDeleted(WorkerContext& ctx, const std::string& folder_id, const std::string& seen) {
   std::vector<std::string> pending{folder_id};
   // Walked without recursion, and each folder once, so a damaged index cannot loop.
   for (std::size_t i = 0; i < pending.size(); ++i) {
+    const std::vector<std::int64_t> kept = RowsKeptHere(ctx, pending[i], seen);
     ctx.db.Execute("update folderlist set act = 'D', pcid = ? where folderid = ?",
                    {ctx.pcid, pending[i]});
-    ctx.db.Execute("delete from localsynchronize where folderid = ?", {pending[i]});
+    store::ResultTable rows = ctx.db.Query("select rowid as id from localsynchronize where folderid = ?", {pending[i]});
+    for (; !rows.Eof(); rows.Next())
+      if (std::find(kept.begin(), kept.end(), rows.AsInt("id")) == kept.end())
+        ctx.db.Execute("delete from localsynchronize where rowid = ?", {rows.AsInt("id")});
     store::ResultTable children =
         ctx.db.Query("select folderid from folderlist where prefolderid = ?", {pending[i]});
     for (; !children.Eof(); children.Next()) {
@@ -193,12 +220,12 @@ void DeleteFolderWorker(WorkerContext& ctx, TDeleteFolderInfo task) {
   if (id.empty()) return;
   // What changed elsewhere after this computer last heard is not its to delete: the service
   // keeps it (and the folders above it) and tells this computer of it again.
-  const web::DeleteFolderReply reply =
-      web::DeleteFolder(ctx.ServiceCaller(), {id, SeenUpTo(ctx, id)}, ctx.repeat_time);
+  const std::string seen = SeenUpTo(ctx, id);
+  const web::DeleteFolderReply reply = web::DeleteFolder(ctx.ServiceCaller(), {id, seen}, ctx.repeat_time);
   if (!reply.accepted) return;
   try {
     store::Transaction transaction(ctx.db);
-    MarkFolderDeleted(ctx, id);
+    MarkFolderDeleted(ctx, id, seen);
     MakeKeptFoldersAgain(ctx, reply.kept_folder_ids);
     store::ResultTable row =
         ctx.db.Query("select ifnull(prefolderid,'') as prefolderid, foldername from folderlist"

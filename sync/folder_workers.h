@@ -13,6 +13,10 @@ void RenameFolderWorker(WorkerContext& ctx, TRenameFolderInfo task);
 void DeleteFolderWorker(WorkerContext& ctx, TDeleteFolderInfo task);
 
 // Marks a folder and its whole subtree deleted in the local index and drops their file rows.
-void MarkFolderDeleted(WorkerContext& ctx, const std::string& folder_id);
+// A deletion sent with `seen` leaves on the service what another computer changed after that
+// time; of those files, one here with the content its row names keeps its row, so that it is not
+// taken for a file this computer never heard of and sent up again (which would bring it back if
+// another computer deleted it meanwhile).
+void MarkFolderDeleted(WorkerContext& ctx, const std::string& folder_id, const std::string& seen = {});
 
 }  // namespace vh::sync

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/base64.h"
+#include "base/digest.h"
 #include "sync/change_intake.h"
 #include "sync/change_queueing.h"
 #include "sync/report_workers.h"
@@ -251,6 +252,37 @@ TEST_F(FolderWorkersTest, AFolderDeletedHereLeavesOnTheServiceWhatChangedElsewhe
   EXPECT_TRUE(own.IsOwn(Path("docs")));
   EXPECT_FALSE(own.IsOwn(Path("docs/moved in.txt")));
   EXPECT_EQ(world->Rows("select 1 from folderlist where folderid = ? and act = 'A'", {docs}), 1);
+}
+
+// This computer deleted a folder while a file another computer had just put in it was arriving
+// here. The service keeps that file, and here it stays indexed: deleted elsewhere a moment later,
+// it is not sent up again as a file this computer never heard of, which brought it back.
+TEST_F(FolderWorkersTest, AFileKeptOfADeletionThatArrivedHereStaysIndexedAndIsNotBroughtBack) {
+  world->backup.MakeDir("Backup/docs");
+  Report(TFileOperation::foAdded, "docs");
+  ASSERT_TRUE(CreateEnds());
+  const std::string docs = IndexId("docs");
+  StoreVersion("unseen.txt", "unseen", 0, docs);
+  ASSERT_TRUE(state->Execute("UPDATE files SET computer_id = computer_id + 1 WHERE file_name = 'unseen.txt'"));
+  const std::string stored_at = state->QueryText("SELECT modified_at FROM files WHERE file_name = 'unseen.txt'");
+  world->db->Execute("insert into userlastupdate(userid, reporttime) values(?, '2020-01-01 00:00:00')",
+                     {world->userid});
+  std::filesystem::remove_all(Path("docs"));
+  Report(TFileOperation::foRemoved, "docs");
+  // The other computer's file lands here, as a download records it, before the deletion is sent.
+  world->Write("docs/unseen.txt", "unseen");
+  world->db->Execute("insert into localsynchronize(userid, s3fileid, folderid, local_path, act, filename, version, "
+                     "filesize, pcid, lastmodifiedtime) values(?, ?, ?, ?, 'A', 'unseen.txt', 1, 6, ?, ?)",
+                     {world->userid, base::MD5Hex("unseen"), docs, Path("docs/unseen.txt"), ctx->pcid + 1, stored_at});
+  ASSERT_TRUE(Ends([this, task = Take(world->engine.DeleteFolderList)] { DeleteFolderWorker(*ctx, task); }));
+  EXPECT_EQ(ServiceFileAct(docs, "unseen.txt"), "A");
+  EXPECT_EQ(world->Rows("select 1 from localsynchronize where folderid = ? and filename = 'unseen.txt'", {docs}), 1);
+
+  // Deleted elsewhere now: the unchanged file here sends nothing that would restore it.
+  ASSERT_TRUE(state->Execute("UPDATE files SET act = 'D' WHERE file_name = 'unseen.txt'"));
+  ASSERT_TRUE(QueueUploadFile(*ctx, Path("docs/unseen.txt")));
+  UploadFileWorker(*ctx, Take(world->engine.UploadFileList));
+  EXPECT_EQ(ServiceFileAct(docs, "unseen.txt"), "D");
 }
 
 // The folder the service keeps of a deletion is made again here, but never through a link: with
