@@ -5,12 +5,9 @@
 #include "service/backup_folders.h"
 #include "service/endpoints.h"
 #include "service/field_checks.h"
-#include "service/files.h"
 #include "service/folder_tree.h"
-#include "service/s3_access.h"
-#include "service/s3_objects.h"
 #include "service/signed_endpoint.h"
-#include "base/error_log.h"
+#include "service/unused_objects.h"
 #include "base/paths.h"
 #include "protocol/endpoints.h"
 #include "protocol/fields.h"
@@ -110,19 +107,6 @@ EndpointReply UnbindBackupFolderEndpoint(SignedCall& call) {
     return Refuse("binding not removed", account);
   call.Commit();
   return Accept(account);
-}
-
-// Removes the objects of contents no version of the account names any more. Checked again one
-// by one, since an upload report may have named a content again since the removal committed.
-void DeleteUnusedObjects(ServiceContext& context, std::int64_t account,
-                         const std::vector<std::string>& contents) {
-  if (context.objects == nullptr) return;
-  for (const std::string& content : contents) {
-    if (AccountStoresContent(context.db, account, content)) continue;
-    if (context.objects->DeleteObject(kSharedBucket, SharedKeyPrefix(account) + content) ==
-        StoreResult::Failed)
-      base::WriteErrorLog("BackupFolders", "an object of a removed folder was not deleted");
-  }
 }
 
 EndpointReply RemoveBackupFolderEndpoint(SignedCall& call) {

@@ -104,10 +104,7 @@ std::optional<std::vector<std::string>> RemoveBackupFolder(store::Database& db,
       db.Execute("DELETE FROM folders WHERE folder_id = ? AND account_id = ?", {id, account_id});
   if (!deleted) return std::nullopt;
 
-  std::vector<std::string> unused;
-  for (const std::string& content : named)
-    if (!AccountStoresContent(db, account_id, content)) unused.push_back(content);
-  return unused;
+  return ContentsNoLongerStored(db, account_id, named);
 }
 
 }  // namespace vh::service

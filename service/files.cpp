@@ -81,6 +81,14 @@ bool AccountStoresContent(store::Database& db, std::int64_t account_id,
               .Eof();
 }
 
+std::vector<std::string> ContentsNoLongerStored(store::Database& db, std::int64_t account_id,
+                                                const std::vector<std::string>& contents) {
+  std::vector<std::string> unused;
+  for (const std::string& content : contents)
+    if (!AccountStoresContent(db, account_id, content)) unused.push_back(content);
+  return unused;
+}
+
 bool FileHadContent(store::Database& db, std::string_view folder_id, std::string_view name,
                     std::string_view content_id) {
   return !db.Query("SELECT 1 FROM file_versions v JOIN files f ON f.file_id = v.file_id "

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/database.h"
 
@@ -64,6 +65,10 @@ std::optional<FileRow> FindFile(store::Database& db, std::string_view folder_id,
 // Whether some version of some file of the account names the content.
 bool AccountStoresContent(store::Database& db, std::int64_t account_id,
                           std::string_view content_id);
+// Those of `contents` that no version of the account names any more: after versions were
+// deleted, the contents whose objects may go.
+std::vector<std::string> ContentsNoLongerStored(store::Database& db, std::int64_t account_id,
+                                                const std::vector<std::string>& contents);
 // Whether some version of the name in the folder has the content.
 bool FileHadContent(store::Database& db, std::string_view folder_id, std::string_view name,
                     std::string_view content_id);

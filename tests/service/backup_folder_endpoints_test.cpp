@@ -193,24 +193,12 @@ TEST_F(BackupFolderEndpointsTest, BindReplacesTheComputersPathAndUnbindDropsOnly
 
 class BackupFolderPermanentRemovalTest : public BackupFolderEndpointsTest {
  protected:
-  test::S3Account StorageOf(const Client& who) {
-    auto db = test::OpenStateOf(service);
-    auto rows = db->Query("SELECT public_key, private_key FROM accounts WHERE account_id = ?",
-                          {std::stoll(who.userid)});
-    return {std::stoll(who.userid), rows.AsString("public_key"), rows.AsString("private_key")};
-  }
+  test::S3Account StorageOf(const Client& who) { return test::S3AccountOf(service, who.userid); }
   long PutObject(const test::S3Account& owner, const std::string& content) {
-    test::S3Request put;
-    put.method = "PUT";
-    put.path = "/vadire/" + owner.SharedKey(content);
-    put.body = "bytes of " + content;
-    return test::SendS3(service, owner, put).status;
+    return test::PutContentObject(service, owner, content, "bytes of " + content);
   }
   long HeadObject(const test::S3Account& owner, const std::string& content) {
-    test::S3Request head;
-    head.method = "HEAD";
-    head.path = "/vadire/" + owner.SharedKey(content);
-    return test::SendS3(service, owner, head).status;
+    return test::HeadContentObject(service, owner, content);
   }
 };
 

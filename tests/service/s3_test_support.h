@@ -218,6 +218,26 @@ inline S3Reply SendS3(const ServiceProcess& service, const S3Account& account,
   return reply;
 }
 
+// The storage keys of account `userid`, as the service keeps them.
+inline S3Account S3AccountOf(const ServiceProcess& service, const std::string& userid) {
+  auto db = OpenStateOf(service);
+  auto rows = db->Query("SELECT public_key, private_key FROM accounts WHERE account_id = ?",
+                        {std::stoll(userid)});
+  return {std::stoll(userid), rows.AsString("public_key"), rows.AsString("private_key")};
+}
+
+// The object of a content in the shared bucket, as the client stores it: its bytes are
+// `body`; returns the status.
+inline long PutContentObject(const ServiceProcess& service, const S3Account& owner,
+                             const std::string& content, const std::string& body) {
+  return SendS3(service, owner, Put("/vadire/" + owner.SharedKey(content), body)).status;
+}
+// 200 when the content's object is stored, 404 when not.
+inline long HeadContentObject(const ServiceProcess& service, const S3Account& owner,
+                              const std::string& content) {
+  return SendS3(service, owner, Call("HEAD", "/vadire/" + owner.SharedKey(content))).status;
+}
+
 // Waits until the file holds `text`, woken by its changes (inotify), at most `limit`.
 inline bool WaitForFileText(const std::string& path, const std::string& text,
                             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
