@@ -26,6 +26,14 @@ inline constexpr const char* kCreateFolderPath = "/interface/win/createfolder_d.
 inline constexpr const char* kUpdateFolderPath = "/interface/win/updatefolder_d.php";
 inline constexpr const char* kDeleteFolderPath = "/interface/win/delfolder_d.php";
 
+// History: a file's versions and the recycle bin are XML documents like the index, signed with
+// userid (+ folderid for the versions); the purges answer the account's bytes in use. Two of
+// these names have no "_d": the service's own.
+inline constexpr const char* kFileVersionsPath = "/interface/win/getfileversion.php";
+inline constexpr const char* kDeletedFilesPath = "/interface/win/getdeletefile.php";
+inline constexpr const char* kEmptyRecycleBinPath = "/interface/win/emptydeletefile_d.php";
+inline constexpr const char* kPurgeDeletedFilePath = "/interface/win/emptydeletefile_onefile_d.php";
+
 // The backup folders themselves.
 inline constexpr const char* kAddBackupFolderPath = "/interface/win/addwatchdir_d.php";
 inline constexpr const char* kBindBackupFolderPath = "/interface/win/bindwatchdir_d.php";

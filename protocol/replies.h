@@ -64,6 +64,10 @@ inline constexpr std::size_t kExistingFolderLine = 1;
 // A folder deletion's "1" is followed by the ids of folders kept for changes made elsewhere.
 inline constexpr std::size_t kFirstKeptFolderLine = 1;
 
+// A purge's reply: line 0 the account's bytes in use afterwards, in decimal. "0" is failure, so a
+// purge that leaves nothing stored cannot be told from a refusal.
+inline constexpr std::size_t kUsedBytesLine = 0;
+
 // The probe's whole answer when the service is up.
 inline constexpr const char* kProbeAnswer = "1";
 

@@ -17,5 +17,6 @@ void AddFileEndpoints(httplib::Server& server, ServiceContext& context);
 void AddFolderEndpoints(httplib::Server& server, ServiceContext& context);
 void AddFileNameEndpoints(httplib::Server& server, ServiceContext& context);
 void AddBackupFolderEndpoints(httplib::Server& server, ServiceContext& context);
+void AddHistoryEndpoints(httplib::Server& server, ServiceContext& context);
 
 }  // namespace vh::service

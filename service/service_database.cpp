@@ -82,8 +82,9 @@ CREATE TABLE IF NOT EXISTS folder_bindings (
 
 -- One row per file name in a folder (root or sub-folder), describing its current version; its
 -- `file_id` is the index's row id. A deleted file keeps its row, marked 'D' (the recycle bin),
--- until its backup folder is permanently removed. Written by upload reports, folder deletion and
--- permanent removal; read by the file endpoints and the index.
+-- until it is purged from there or its backup folder is permanently removed. Written by upload
+-- reports, folder deletion, purges and permanent removal; read by the file endpoints, the index
+-- and the history listings.
 CREATE TABLE IF NOT EXISTS files (
   file_id     INTEGER PRIMARY KEY AUTOINCREMENT,
   account_id  INTEGER NOT NULL REFERENCES accounts(account_id),
@@ -99,11 +100,12 @@ CREATE TABLE IF NOT EXISTS files (
 );
 CREATE INDEX IF NOT EXISTS files_by_account ON files(account_id);
 
--- Every version ever stored of every file, kept until the file's backup folder is permanently
--- removed: a content a version names stays the account's (its object is "<account>_<content_id>"
--- in the bucket "vadire"), and permanent removal deletes only the objects of contents no remaining
--- version of the account names. Written by upload reports and permanent removal; read by the
--- content checks (checkwebsamedile, checklocalfileisupload).
+-- Every version ever stored of every file, kept until the file is purged from the recycle bin or
+-- its backup folder is permanently removed: a content a version names stays the account's (its
+-- object is "<account>_<content_id>" in the bucket "vadire"), and a purge or permanent removal
+-- deletes only the objects of contents no remaining version of the account names. Written by
+-- upload reports, purges and permanent removal; read by the content checks (checkwebsamedile,
+-- checklocalfileisupload) and the version listing.
 CREATE TABLE IF NOT EXISTS file_versions (
   file_id     INTEGER NOT NULL REFERENCES files(file_id),
   version     INTEGER NOT NULL,       -- 1, 2, ... per file

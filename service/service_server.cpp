@@ -37,6 +37,7 @@ constexpr AddEndpoints kEndpointFamilies[] = {
     &AddFolderEndpoints,
     &AddFileNameEndpoints,
     &AddBackupFolderEndpoints,
+    &AddHistoryEndpoints,
 };
 
 std::unique_ptr<httplib::SSLServer> NewServer(const CertificateFiles& tls, HeadDeadlines& deadlines,

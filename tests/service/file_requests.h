@@ -21,6 +21,10 @@ using protocol::kAddBackupFolderPath;
 using protocol::kBindBackupFolderPath;
 using protocol::kUnbindBackupFolderPath;
 using protocol::kRemoveBackupFolderPath;
+using protocol::kFileVersionsPath;
+using protocol::kDeletedFilesPath;
+using protocol::kEmptyRecycleBinPath;
+using protocol::kPurgeDeletedFilePath;
 // The client calls it the check of a known content; the tests, of a known version.
 inline constexpr const char* kKnownVersionPath = protocol::kKnownContentPath;
 
@@ -157,6 +161,27 @@ class Client {
     return Post(kRemoveBackupFolderPath,
                 {"userid=" + userid, "folderid=" + id, "iswatcherdir=" + iswatcherdir},
                 userid + id + iswatcherdir, password)
+        .Lines()
+        .at(0);
+  }
+
+  // The history requests; the name field is sent as given (already Base64 or deliberately not).
+  HttpsReply FileVersions(const std::string& folderid, const std::string& name_field,
+                          const std::string& password = "") const {
+    return Post(kFileVersionsPath, {"userid=" + userid, "folderid=" + folderid, "filename=" + name_field},
+                userid + folderid, password);
+  }
+  HttpsReply DeletedFiles(const std::string& password = "") const {
+    return Post(kDeletedFilesPath, {"userid=" + userid}, userid, password);
+  }
+  // Line 0 of the replies: the bytes in use afterwards, or "0".
+  std::string EmptyRecycleBin(const std::string& password = "") const {
+    return Post(kEmptyRecycleBinPath, {"userid=" + userid}, userid, password).Lines().at(0);
+  }
+  std::string PurgeFile(const std::string& folderid, const std::string& name_field,
+                        const std::string& password = "") const {
+    return Post(kPurgeDeletedFilePath, {"userid=" + userid, "folderid=" + folderid, "filename=" + name_field},
+                userid, password)
         .Lines()
         .at(0);
   }
