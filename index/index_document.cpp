@@ -145,6 +145,11 @@ class TableReader {
   std::string& error_;
 };
 
+// A folder or file row whose name cannot be an entry here; `ids` say which row it was.
+void RefuseName(TableReader& t, std::string_view table, std::size_t number, const std::string& ids) {
+  t.Refuse(table, number, "(" + ids + ") refused: its name cannot be a folder entry");
+}
+
 bool ReadAccountTables(TableReader& t) {
   IndexDocument& doc = t.Doc();
   return t.Read("lastlogintime", doc.last_login_times, [](RowReader& r, std::size_t) {
@@ -186,11 +191,8 @@ pugi::xml_node FindTable(pugi::xml_node root, std::string_view name) {
   return root.select_node(path.c_str()).node();
 }
 
-bool ReadFolderAndFileTables(pugi::xml_node root, IndexDocument& doc, std::string& error) {
+bool ReadFolderTable(pugi::xml_node root, IndexDocument& doc, std::string& error) {
   TableReader t(root, doc, error);
-  auto refuse = [&t](std::string_view table, std::size_t number, const std::string& ids) {
-    t.Refuse(table, number, "(" + ids + ") refused: its name cannot be a folder entry");
-  };
   return t.Read("folderlist", doc.folders, [&](RowReader& r, std::size_t number) {
     FolderRow row{r.Text("folderid"), r.Text("prefolderid"), r.Base64Bytes("foldername"), r.Text("act"),
                   r.Text("lastmodifiedtime"), r.Number("pcid")};
@@ -198,34 +200,48 @@ bool ReadFolderAndFileTables(pugi::xml_node root, IndexDocument& doc, std::strin
     // be missing; every other name becomes a directory below its parent.
     const bool root_without_name = row.prefolderid.empty() && row.foldername.empty();
     if (!r.Complete() || root_without_name || UsableEntryName(row.foldername)) return std::optional(row);
-    refuse("folderlist", number, "folderid " + LogSafe(row.folderid) + ", prefolderid " + LogSafe(row.prefolderid));
+    RefuseName(t, "folderlist", number, "folderid " + LogSafe(row.folderid) + ", prefolderid " + LogSafe(row.prefolderid));
     return std::optional<FolderRow>();
-  }) && t.Read("s3synchronize", doc.files, [&](RowReader& r, std::size_t number) {
+  });
+}
+
+bool ReadFileTable(pugi::xml_node root, IndexDocument& doc, std::string& error) {
+  TableReader t(root, doc, error);
+  return t.Read("s3synchronize", doc.files, [&](RowReader& r, std::size_t number) {
     FileRow row{r.Number("id"), r.Text("s3fileid"), r.Text("folderid"), r.Text("act"),
                 r.Base64Bytes("filename"), r.Number("version"), r.Number("size"), r.Number("pcid"),
                 r.Text("lastmodifiedtime")};
     if (!r.Complete() || UsableEntryName(row.filename)) return std::optional(row);
-    refuse("s3synchronize", number, "id " + std::to_string(row.id) + ", folderid " + LogSafe(row.folderid));
+    RefuseName(t, "s3synchronize", number, "id " + std::to_string(row.id) + ", folderid " + LogSafe(row.folderid));
     return std::optional<FileRow>();
   });
+}
+
+bool ReadFolderAndFileTables(pugi::xml_node root, IndexDocument& doc, std::string& error) {
+  return ReadFolderTable(root, doc, error) && ReadFileTable(root, doc, error);
+}
+
+bool LoadReplyDocument(std::string_view bytes, pugi::xml_document& xml, std::string& error) {
+  const pugi::xml_parse_result parsed =
+      xml.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, EncodingOf(bytes));
+  if (!parsed) {
+    error = std::string("not well-formed XML: ") + parsed.description() + " at offset " +
+            std::to_string(parsed.offset);
+    return false;
+  }
+  if (!xml.document_element()) {
+    error = "not well-formed XML: no document element";
+    return false;
+  }
+  return true;
 }
 
 std::optional<IndexDocument> ParseIndexDocument(std::string_view bytes, std::string& error) {
   error.clear();
   try {
     pugi::xml_document xml;
-    const pugi::xml_parse_result parsed =
-        xml.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, EncodingOf(bytes));
-    if (!parsed) {
-      error = std::string("not well-formed XML: ") + parsed.description() + " at offset " +
-              std::to_string(parsed.offset);
-      return std::nullopt;
-    }
+    if (!LoadReplyDocument(bytes, xml, error)) return std::nullopt;
     const pugi::xml_node root = xml.document_element();
-    if (!root) {
-      error = "not well-formed XML: no document element";
-      return std::nullopt;
-    }
     IndexDocument doc;
     TableReader tables(root, doc, error);
     if (!ReadFolderAndFileTables(root, doc, error) || !ReadAccountTables(tables) ||

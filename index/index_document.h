@@ -124,5 +124,13 @@ pugi::xml_node FindTable(pugi::xml_node root, std::string_view name);
 // The "folderlist" and "s3synchronize" tables of a parsed document into `doc` (change reports
 // carry just these of the index's tables). False with `error` as ParseIndexDocument.
 bool ReadFolderAndFileTables(pugi::xml_node root, IndexDocument& doc, std::string& error);
+// The "s3synchronize" table alone (a file's versions and the recycle bin list their entries as
+// its rows), with the same rules.
+bool ReadFileTable(pugi::xml_node root, IndexDocument& doc, std::string& error);
+
+// Parses a reply body into `xml`: a byte-order mark selects the encoding, UTF-8 without one.
+// False with `error` when it is not well-formed or has no document element. pugixml throws
+// when it runs out of memory; the caller catches.
+bool LoadReplyDocument(std::string_view bytes, pugi::xml_document& xml, std::string& error);
 
 }  // namespace vh::index

@@ -16,6 +16,13 @@ DocumentReply Fetch(const Caller& caller, const char* path, const char* since_fi
   form.Signed(field::kUserId, std::to_string(caller.userid))
       .Signed(field::kComputerId, std::to_string(caller.pcid))
       .Unsigned(since_field, since);
+  return FetchSignedDocument(caller, path, form, read_timeout);
+}
+
+}  // namespace
+
+DocumentReply FetchSignedDocument(const Caller& caller, const char* path, const OutgoingForm& form,
+                                  std::chrono::milliseconds read_timeout) {
   const std::string date = DateTextNow();
   const std::string signature = RequestSignature(form.SignedText(), date, caller.password_digest);
   DocumentReply reply;
@@ -23,8 +30,6 @@ DocumentReply Fetch(const Caller& caller, const char* path, const char* since_fi
                                     reply.bytes, caller.stop);
   return reply;
 }
-
-}  // namespace
 
 DocumentReply FetchIndex(const Caller& caller, const IndexRequest& request,
                          std::chrono::milliseconds read_timeout) {

@@ -14,6 +14,11 @@ struct DocumentReply {
   std::string bytes;
 };
 
+// One signed request whose reply is a document: the form as given, signed with the date it is
+// sent at (the calls below and the history's listings).
+DocumentReply FetchSignedDocument(const Caller& caller, const char* path, const OutgoingForm& form,
+                                  std::chrono::milliseconds read_timeout);
+
 // The whole index; `last_download` is the service time the previous download answered with
 // (empty for none).
 struct IndexRequest {

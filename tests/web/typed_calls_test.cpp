@@ -16,6 +16,7 @@
 #include "web/file_calls.h"
 #include "web/folder_calls.h"
 #include "web/folder_requests.h"
+#include "web/history_calls.h"
 
 namespace vh::web {
 namespace {
@@ -46,6 +47,47 @@ std::string Describe(int code) { return std::to_string(code); }
 std::string Describe(const DocumentReply& r, const std::string& table) {
   return std::string(r.delivered ? "delivered" : "undelivered") +
          (r.bytes.find("<table name=\"" + table + "\">") != std::string::npos ? " with " + table : " without " + table);
+}
+
+// A listing: whether it came, and how many rows its "s3synchronize" table holds (none when the
+// reply is no such document, as a refusal "0" is not).
+std::string Describe(const DocumentReply& r) {
+  if (!r.delivered) return "undelivered";
+  if (r.bytes.find("<table name=\"s3synchronize\">") == std::string::npos) return "delivered without s3synchronize";
+  std::size_t rows = 0;
+  for (auto at = r.bytes.find("<row>"); at != std::string::npos; at = r.bytes.find("<row>", at + 1)) ++rows;
+  return "delivered rows=" + std::to_string(rows);
+}
+
+TEST(TypedCalls, APurgeReplyIsTheBytesInUseWhenItsFirstLineIsAllDigitsAndNotZero) {
+  struct Case {
+    bool delivered;
+    std::vector<std::string> lines;
+    std::int64_t used;
+  };
+  const Case cases[] = {
+      {true, {"12345"}, 12345},
+      {true, {"3221225472", ""}, 3221225472},  // above 2 GiB: the whole 64-bit count
+      {true, {"9223372036854775807"}, 9223372036854775807},
+      {true, {"0"}, 0},
+      {true, {"0", "folder of another account"}, 0},
+      {true, {"1"}, 1},
+      {true, {""}, 0},
+      {true, {" 12"}, 0},
+      {true, {"12 "}, 0},
+      {true, {"-12"}, 0},
+      {true, {"+12"}, 0},
+      {true, {"12a"}, 0},
+      {true, {"9223372036854775808"}, 0},  // does not fit
+      {true, {}, 0},
+      {false, {"12345"}, 0},
+  };
+  for (const Case& c : cases) {
+    TextReply reply;
+    reply.delivered = c.delivered;
+    reply.lines = c.lines;
+    EXPECT_EQ(UsedBytesOfPurge(reply), c.used) << (c.lines.empty() ? "(no lines)" : c.lines[0]);
+  }
 }
 
 TEST(TypedCalls, TheWizardsFolderListIsOneTextOfThreePartsPerFolder) {
@@ -118,6 +160,62 @@ TEST(TypedCalls, EachRoundTripsAgainstTheService) {
       {"a name taken among them",
        [&] { return Describe(SendVaneholdFolder(caller, {{base::NewGuidText(), "Favorites", "/home/u/F"}})); },
        "refused"},
+  };
+  for (const Step& step : steps) EXPECT_EQ(step.call(), step.expected) << step.what;
+}
+
+TEST(TypedCalls, TheHistoryCallsRoundTripAgainstTheService) {
+  vh::test::ServiceProcess service;
+  vh::test::TempDir dir;
+  const WebContext ctx = test::ContextFor(dir, service.Url(), service.CertPath());
+  AccountInfo account;
+  ASSERT_EQ(CreateUser(ctx, "history@example.com", "", "history pw", "Desk", account, {}), kAccountSignedIn);
+  const Caller caller{ctx, account.account_number, account.computer_number, account.password_digest, {}};
+  const std::string root = base::NewGuidText(), unknown = base::NewGuidText();
+  const auto repeat = 10ms;
+  ASSERT_TRUE(AddWatcherDir(caller, root, "Work", "/home/u/Work"));
+  // Three versions of a name with a blank and a non-ASCII letter, then it is deleted; another
+  // file stays live.
+  const std::string name = "Résumé v2.txt";
+  ASSERT_EQ(ReportUpload(caller, {root, base::MD5Text("1"), name, 0, 1}).code, 1);
+  ASSERT_EQ(ReportUpload(caller, {root, base::MD5Text("2"), name, 1, 2}).code, 5);
+  ASSERT_EQ(ReportUpload(caller, {root, base::MD5Text("3"), name, 2, 3}).code, 5);
+  ASSERT_EQ(ReportUpload(caller, {root, base::MD5Text("4"), "live.txt", 0, 4}).code, 1);
+  ASSERT_TRUE(ReportFileDeleted(caller, {root, name, 3}, repeat));
+
+  struct Step {
+    const char* what;
+    std::function<std::string()> call;
+    std::string expected;
+  };
+  // Nothing is in the object store, so the bytes in use stay 0 and every purge reads as a
+  // failure: whether one happened shows in the listings after it.
+  const Step steps[] = {
+      {"a file's versions", [&] { return Describe(XMLPreviousVersions(caller, {root, name}, kVersionsTimeout)); },
+       "delivered rows=3"},
+      {"a name never held", [&] { return Describe(XMLPreviousVersions(caller, {root, "no.txt"}, kVersionsTimeout)); },
+       "delivered rows=0"},
+      {"a folder not the account's",
+       [&] { return Describe(XMLPreviousVersions(caller, {unknown, name}, kDeletedFileVersionsTimeout)); },
+       "delivered without s3synchronize"},
+      {"the recycle bin", [&] { return Describe(XMLDeleteVersions(caller, kDeletedFilesTimeout)); },
+       "delivered rows=1"},
+      {"purge a live file", [&] { return Describe(static_cast<int>(EmptyDeletedFiles_onefile(caller, {root, "live.txt"}))); },
+       "0"},
+      {"it stays", [&] { return Describe(XMLPreviousVersions(caller, {root, "live.txt"}, kVersionsTimeout)); },
+       "delivered rows=1"},
+      {"purge the deleted file", [&] { return Describe(static_cast<int>(EmptyDeletedFiles_onefile(caller, {root, name}))); },
+       "0"},
+      {"its versions are gone", [&] { return Describe(XMLPreviousVersions(caller, {root, name}, kVersionsTimeout)); },
+       "delivered rows=0"},
+      {"the recycle bin is empty", [&] { return Describe(XMLDeleteVersions(caller, kDeletedFilesTimeout)); },
+       "delivered rows=0"},
+      {"delete the other", [&] { return Describe(ReportFileDeleted(caller, {root, "live.txt", 1}, repeat)); },
+       "accepted"},
+      {"in the recycle bin", [&] { return Describe(XMLDeleteVersions(caller, kDeletedFilesTimeout)); },
+       "delivered rows=1"},
+      {"empty it", [&] { return Describe(static_cast<int>(EmptyDeletedFiles(caller))); }, "0"},
+      {"emptied", [&] { return Describe(XMLDeleteVersions(caller, kDeletedFilesTimeout)); }, "delivered rows=0"},
   };
   for (const Step& step : steps) EXPECT_EQ(step.call(), step.expected) << step.what;
 }
