@@ -120,6 +120,9 @@ TEST_F(HistoryEndpointsTest, TheRecycleBinListsTheAccountsDeletedFilesWithTheirF
                                       "1 D " + c3 + " 5 " + ann.pcid + " inner.txt " + sub}));
   EXPECT_EQ(Listed(bob.DeletedFiles()),
             (std::vector<std::string>{"1 D " + c1 + " 3 " + bob.pcid + " bobs.txt " + bob.root}));
+  // A file of a deleted folder still has its versions listed, as the recycle bin shows them.
+  EXPECT_EQ(Listed(ann.FileVersions(sub, B64("inner.txt"))),
+            (std::vector<std::string>{"1 A " + c3 + " 5 " + ann.pcid + " inner.txt " + sub}));
 
   // Brought back by an upload: out of the recycle bin.
   ASSERT_EQ(ann.Report({ann.root, c1, "gone.txt", ann.pcid, "2", "3"}).at(0), "2");
