@@ -1,13 +1,11 @@
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "index/index_document.h"
-#include "web/history_calls.h"
 
 namespace vh::index {
 
@@ -23,11 +21,5 @@ struct FileHistory {
 // Reads a listing's reply. Nothing, with `error` saying why, when it is not well-formed XML,
 // has no "s3synchronize" table or a row lacks a column: a refusal ("0") among them.
 std::optional<FileHistory> ParseFileHistory(std::string_view bytes, std::string& error);
-
-// One request and its reply read; nothing when either failed (logged under the routine's name,
-// with every row left out). The time-outs are web's kVersionsTimeout and its siblings.
-std::optional<FileHistory> GetPreviousVersions(const web::Caller& caller, const web::FileVersionsRequest& request,
-                                               std::chrono::milliseconds read_timeout);
-std::optional<FileHistory> GetDeleteVersions(const web::Caller& caller, std::chrono::milliseconds read_timeout);
 
 }  // namespace vh::index

@@ -1,4 +1,4 @@
-#include "index/file_history.h"
+#include "index/history_calls.h"
 
 #include <gtest/gtest.h>
 
