@@ -83,18 +83,21 @@ TEST_F(HistoryEndpointsTest, EveryVersionIsListedOldestFirstAndARestoreBecomesTh
             (std::vector<std::string>{"1 A " + c2 + " 4 " + ann.pcid + " a.txt " + sub}));
 
   // A restore is the chosen version's content reported as an upload: the next version, and the
-  // name's current row, so every other computer hears of it as an edit.
+  // name's current row, so every other computer hears of it as an edit in its change report.
   ASSERT_EQ(ann.Report({ann.root, c1, "a.txt", desk, "3", "3"}).at(0), "5");
   const auto after_restore = Listed(ann.FileVersions(ann.root, B64("a.txt")));
   ASSERT_EQ(after_restore.size(), 4u);
   EXPECT_EQ(after_restore.back(), "4 E " + c1 + " 3 " + desk + at);
-  bool in_index = false;
-  for (auto& row : test::IndexRows(ann.Index(), "s3synchronize"))
-    if (row["folderid"] == ann.root && row["filename"] == B64("a.txt")) {
-      in_index = true;
-      EXPECT_EQ(row["version"] + " " + row["s3fileid"], "4 " + c1);
-    }
-  EXPECT_TRUE(in_index);
+  const std::string restored_at = test::IndexRows(ann.FileVersions(ann.root, B64("a.txt")).body, "s3synchronize")
+                                      .back()["lastmodifiedtime"];
+  const auto report = ann.Post(protocol::kReportPath,
+                               {"userid=" + ann.userid, "pcid=" + ann.pcid, "reporttime=" + restored_at},
+                               ann.userid + ann.pcid);
+  std::vector<std::string> reported;
+  for (auto& row : test::IndexRows(report.body, "s3synchronize"))
+    reported.push_back(base::Base64Decode(row["filename"]).value_or("?") + " " + row["version"] + " " +
+                       row["act"] + " " + row["s3fileid"] + " " + row["pcid"]);
+  EXPECT_EQ(reported, std::vector<std::string>{"a.txt 4 E " + c1 + " " + desk});
 
   // A deleted file keeps its versions; a name the folder never held has none.
   ASSERT_EQ(ann.DeleteFile(ann.root, "a.txt"), "1");
