@@ -30,7 +30,20 @@ bool IsSafeDownloadTarget(store::Database& db, const TDownloadFileInfo& task) {
   return !DownloadRootOf(db, task).empty();
 }
 
+namespace {
+
+// The folder left the index, or is marked deleted in it, after the download was queued: deleted
+// here, or by a deletion the service told of, whose kept files went up again as a new folder.
+// What the download brings went with it; landing, it would come back in that new folder.
+bool FolderGoneFromIndex(store::Database& db, const std::string& folder_id) {
+  const store::ResultTable row = db.Query("select ifnull(act, '') as act from folderlist where folderid = ?", {folder_id});
+  return row.Count() == 0 || row.AsString("act") == "D";
+}
+
+}  // namespace
+
 TargetState CheckTarget(WorkerContext& ctx, const std::string& root, const TDownloadFileInfo& task) {
+  if (task.ChosenFolder.empty() && FolderGoneFromIndex(ctx.db, task.folderid)) return TargetState::kSuperseded;
   // A chosen folder has no index rows: a row of the same folderid and name is not about it.
   store::ResultTable indexed = ctx.db.Query(
       "select s3fileid, version, act, local_path from localsynchronize where folderid = ? and filename = ? "

@@ -22,7 +22,8 @@ enum class TargetState {
   kChangedLocally,  // a content nobody recorded: an edit made here, to be kept
   kNotAFile,        // a folder, link or other entry: left alone
   kSuperseded,      // the index records a later version of the name, or its deletion, or this
-                    // version was on disk at the path and has been removed here since
+                    // version was on disk at the path and has been removed here since, or the
+                    // name's folder is deleted
   kStopped,         // shut-down came while the file was in use
 };
 

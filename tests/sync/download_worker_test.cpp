@@ -154,6 +154,20 @@ TEST_F(DownloadWorkerTest, AVersionThatLandedAndWasRemovedHereIsNotPlacedAgain) 
   EXPECT_EQ(Events(), 1);
 }
 
+// A deletion of the file's folder told by the service was applied while the download waited its
+// turn; the folder kept files made here, which went up again as a new folder at the same path.
+// The download of the deleted folder's file must not land there and come back with it.
+TEST_F(DownloadWorkerTest, ADownloadIntoAFolderDeletedMeanwhileIsNotPlaced) {
+  const std::string md5 = Store("of the deleted folder\n");
+  const TDownloadFileInfo task = Task("late.txt", md5);
+  db->Execute("delete from folderlist where folderid = ?", {kFolderId});
+
+  DownloadFileWorker(*ctx, task);
+
+  EXPECT_FALSE(std::filesystem::exists(task.FullFilename));
+  EXPECT_EQ(Events(), 0);
+}
+
 // The index download named the version before it arrived; once it lands the row says it is on
 // disk here, so a later deletion while the client is off reads as one.
 TEST_F(DownloadWorkerTest, AVersionTheIndexNamedIsRecordedAsOnDiskOnceItLands) {
