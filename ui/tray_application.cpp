@@ -93,7 +93,9 @@ void TrayApplication::Exec() {
 }
 
 void TrayApplication::Quit() {
-  QMetaObject::invokeMethod(app_.get(), &QCoreApplication::quit, Qt::QueuedConnection);
+  // Not quit(): that first asks every window to close, and a window that asks the user first
+  // (the wizard) would keep a client whose run has ended waiting for an answer.
+  QMetaObject::invokeMethod(app_.get(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 }  // namespace vh::ui

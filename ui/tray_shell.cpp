@@ -181,6 +181,8 @@ void TrayShell::OpenWizard(presentation::TWelcomeOperate start, const QString& a
     wizard_->activateWindow();
     return;
   }
+  base::WriteInfoLog("Wizard", start == presentation::woLogin ? "the first-run wizard opened on its login page"
+                                                               : "the first-run wizard opened on its welcome page");
   wizard_ = new WelcomeWizard(welcome_commands_, start, account_name);
   wizard_->setAttribute(Qt::WA_DeleteOnClose);
   auto shared = std::make_shared<std::function<void(bool)>>(std::move(answer));

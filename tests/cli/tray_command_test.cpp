@@ -68,10 +68,18 @@ TEST_F(TrayCommandTest, RunsTheClientBesideTheTrayUntilTerminated) {
   EXPECT_EQ(tray->Wait(), 0) << tray->Stderr();
 }
 
-TEST_F(TrayCommandTest, WithoutAnAccountItSaysSo) {
+// Without an account the client waits in the tray for the first-run wizard, and a termination
+// still ends it at once, although the wizard would ask before closing.
+TEST_F(TrayCommandTest, WithoutAnAccountItOpensTheWizardAndStillEndsWhenTerminated) {
   auto tray = StartTray({{"DISPLAY", ":97"}, {"QT_QPA_PLATFORM", "offscreen"}});
-  EXPECT_EQ(tray->Wait(), 2);
-  EXPECT_NE(tray->Stderr().find("No account is stored"), std::string::npos) << tray->Stderr();
+  const std::string log = AppDir() + "/vanehold.log";
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return test::TempDir::ReadFile(log).find("the first-run wizard opened on its welcome page") != std::string::npos;
+  })) << tray->Stderr();
+  tray->Signal(SIGTERM);
+  ASSERT_TRUE(test::WaitUntil([&] { return tray->ExitCodeIfEnded().has_value(); }, std::chrono::seconds(20)))
+      << "the client did not end";
+  EXPECT_EQ(tray->ExitCodeIfEnded(), 0) << tray->Stderr();
 }
 
 }  // namespace
