@@ -81,6 +81,14 @@ void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task) {
 }
 
 void DeleteFileWorker(WorkerContext& ctx, TDeleteFileInfo task, std::chrono::milliseconds settle) {
+  // A name the index does not hold has nothing to tell the service, and no pause is taken for
+  // it: a deleted folder's hundreds of files, each pausing in turn, held the deletions queued
+  // behind them for minutes. A file whose upload is still under way is followed up by it.
+  if (!FindIndexedFile(ctx, CurrentFolderPath(ctx, task.folderid, task.ParentDir, task.FileName), task.FileName)) {
+    base::WriteTraceLog("DeleteFileWorker",
+                        "not indexed, nothing sent: " + base::JoinPath(task.ParentDir, task.FileName));
+    return;
+  }
   if (!platform::SleepFor(ctx.stop, settle)) return;
   task.ParentDir = CurrentFolderPath(ctx, task.folderid, task.ParentDir, task.FileName);
   const std::string path = base::JoinPath(task.ParentDir, task.FileName);

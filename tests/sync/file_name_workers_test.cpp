@@ -262,8 +262,16 @@ TEST_F(FileNameWorkersTest, AChangeFollowsItsFolderRenamedBeforeTheWorkerRuns) {
   }
 }
 
-TEST_F(FileNameWorkersTest, DeleteOfAFileNeverUploadedSendsNothing) {
-  DeleteFileWorker(*ctx, Delete("never.txt"), kNoPause);
+// Nothing to send, so no pause either: a deleted folder's many files must not hold up the
+// deletions queued behind them (here the pause would last an hour).
+TEST_F(FileNameWorkersTest, DeleteOfAFileNeverUploadedSendsNothingAndDoesNotPause) {
+  std::stop_source shutdown;
+  ctx->stop = shutdown.get_token();
+  auto worker = std::async(std::launch::async,
+                           [&] { DeleteFileWorker(*ctx, Delete("never.txt"), std::chrono::hours(1)); });
+  const bool ended = worker.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  shutdown.request_stop();  // a worker still pausing ends now
+  ASSERT_TRUE(ended) << "the deletion paused although it had nothing to send";
   EXPECT_EQ(RequestsOf(kDeleteFilePath), 0);
   EXPECT_EQ(Events(), 0);
   EXPECT_EQ(world->engine.nDeleteFileCount.load(), 0);
