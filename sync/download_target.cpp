@@ -43,7 +43,9 @@ bool FolderGoneFromIndex(store::Database& db, const std::string& folder_id) {
 }  // namespace
 
 TargetState CheckTarget(WorkerContext& ctx, const std::string& root, const TDownloadFileInfo& task) {
-  if (task.ChosenFolder.empty() && FolderGoneFromIndex(ctx.db, task.folderid)) return TargetState::kSuperseded;
+  // A task that names no folder is judged by its path alone.
+  if (task.ChosenFolder.empty() && !task.folderid.empty() && FolderGoneFromIndex(ctx.db, task.folderid))
+    return TargetState::kSuperseded;
   // A chosen folder has no index rows: a row of the same folderid and name is not about it.
   store::ResultTable indexed = ctx.db.Query(
       "select s3fileid, version, act, local_path from localsynchronize where folderid = ? and filename = ? "

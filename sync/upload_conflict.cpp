@@ -40,6 +40,7 @@ void QueueServiceVersion(WorkerContext& ctx, const UploadReportInfo& report,
   download.Userid = ctx.userid;
   download.UserName = ctx.user_name;
   download.s3fileid = reply.kept_content_id;
+  download.folderid = report.folder_id;
   download.FileName = report.file_name;
   download.FullFilename = report.Path();
   download.version = reply.version;

@@ -166,6 +166,12 @@ TEST_F(DownloadWorkerTest, ADownloadIntoAFolderDeletedMeanwhileIsNotPlaced) {
 
   EXPECT_FALSE(std::filesystem::exists(task.FullFilename));
   EXPECT_EQ(Events(), 0);
+
+  // A task that names no folder is judged by its path, as before.
+  TDownloadFileInfo unnamed = task;
+  unnamed.folderid.clear();
+  DownloadFileWorker(*ctx, unnamed);
+  EXPECT_EQ(TempDir::ReadFile(task.FullFilename), "of the deleted folder\n");
 }
 
 // The index download named the version before it arrived; once it lands the row says it is on

@@ -519,6 +519,7 @@ TEST_F(UploadWorkerTest, ConflictMovesTheLocalFileAsideAndFetchesTheOtherVersion
   EXPECT_EQ(download->FullFilename, path);
   EXPECT_EQ(download->FileName, "doc.txt");
   EXPECT_EQ(download->s3fileid, theirs);
+  EXPECT_EQ(download->folderid, world->folder_id);
   EXPECT_EQ(download->version, 2);
   EXPECT_EQ(download->act, "E");
   EXPECT_EQ(download->Userid, account.account_number);
