@@ -1,16 +1,11 @@
 #include "presentation/welcome_flow.h"
 
 #include "app/account_setup.h"
+#include "base/text_helpers.h"
 #include "presentation/account_texts.h"
 
 namespace vh::presentation {
 namespace {
-
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 SignUpRefusal Refusal(std::string message, SignUpField focus, bool clear_passwords = false,
                       bool new_check_code = false) {
@@ -71,12 +66,12 @@ std::optional<SignUpRefusal> CheckSignUpPage(const SignUpPage& page, int check_c
   const app::SignUpProblem problem = app::CheckSignUp({page.email, page.name, page.password, page.computer_name});
   if (problem != app::SignUpProblem::kNone && problem != app::SignUpProblem::kNoComputerName)
     return Refusal(SignUpProblemText(problem), FieldOf(problem));
-  const std::string confirmation = Trimmed(page.confirmation);
+  const std::string confirmation = base::TrimBlanks(page.confirmation);
   if (confirmation.empty())
     return Refusal("Enter your Confirm Password.", SignUpField::kConfirmation);
-  if (confirmation != Trimmed(page.password))
+  if (confirmation != base::TrimBlanks(page.password))
     return Refusal("The passwords do not match. Try again.", SignUpField::kPassword, true);
-  if (Trimmed(page.check_code) != std::to_string(check_code))
+  if (base::TrimBlanks(page.check_code) != std::to_string(check_code))
     return Refusal("The Check Code do not match. Try again.", SignUpField::kCheckCode, false, true);
   if (problem == app::SignUpProblem::kNoComputerName)
     return Refusal(SignUpProblemText(problem), SignUpField::kComputerName);
