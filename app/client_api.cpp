@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "app/controller.h"
+#include "app/in_background.h"
 #include "base/error_log.h"
 #include "base/paths.h"
 #include "web/account.h"
@@ -16,10 +17,6 @@
 
 namespace vh::app {
 namespace {
-
-// Runs `work` on a thread of the engine; it ends (with its `done` called) before shut-down
-// frees what it uses.
-void InBackground(Controller& c, std::function<void(std::stop_token)> work) { c.Threads.Start(std::move(work)); }
 
 AccountPlace PlaceOf(Controller& c, std::stop_token stop) {
   return {c.Web, c.ConfigPath(), c.MachineKey(),

@@ -9,6 +9,7 @@
 #include "app/account_setup.h"
 #include "app/client_status.h"
 #include "app/folder_registry.h"
+#include "app/history.h"
 #include "watch/file_ops.h"
 
 namespace vh::app {
@@ -85,8 +86,28 @@ class ClientApi {
   // bindings are noted as this computer's own.
   void SendVaneholdFolder(std::vector<ChosenFolder> folders, Done<bool> done);
 
-  // Not here yet, each added by its own work: previous versions and restore, the recycle bin,
-  // the events viewer, shared folders and file links, contacts.
+  // History. The versions the service keeps of the file at `path` (a file of a backup folder
+  // held here), two attempts of 5 s each.
+  void ListVersions(std::string path, Done<HistoryListing> done);
+  // The recycle bin: the account's deleted files, each with its path here, two attempts of 10 s.
+  void ListDeletedFiles(Done<HistoryListing> done);
+  // The versions of a deleted file (folder id and name of a recycle bin row), five attempts of
+  // 60 s: the service may take long over a large history.
+  void ListDeletedVersions(FileVersion deleted, Done<HistoryListing> done);
+  // Queues a download of the version to its place or to a chosen folder. The target gets it
+  // under a temporary name renamed into place; content there that is not backed up is moved
+  // aside under a conflict name first. In a backup folder the restored content then goes up as
+  // the file's newest version, which the other computers receive.
+  void Restore(RestoreRequest request, Done<RestoreOutcome> done);
+  // Purges a deleted file (folder id and name of a recycle bin row), or the whole recycle bin,
+  // from the service; their objects go once no remaining version names them.
+  void PurgeDeletedFile(FileVersion deleted, Done<PurgeOutcome> done);
+  void EmptyRecycleBin(Done<PurgeOutcome> done);
+  // The client's own history of events, newest first; emptying it does not stop new ones.
+  void ListEvents(EventQuery query, Done<std::vector<EventRow>> done);
+  void EmptyEvents(Done<bool> done);
+
+  // Not here yet, each added by its own work: shared folders and file links, contacts.
 
  private:
   Controller& c_;

@@ -4,11 +4,8 @@
 #include <filesystem>
 #include <optional>
 
-#include <thread>
-
-#include "cli/client_session.h"
+#include "cli/carried_out.h"
 #include "cli/run_command.h"
-#include "cli/running_client.h"
 
 namespace vh::cli {
 namespace {
@@ -108,35 +105,8 @@ void Change(app::ClientApi& api, const app::BackupFolder* folder, const FolderOp
     output.Say("Removed \"" + o.name + "\" and its files from the service.");
 }
 
-// Signs in with the stored account and reads the account's folders; an exit code when that failed.
-std::optional<int> Connect(app::ClientApi& api) {
-  const app::AccountOutcome outcome = app::Await<app::AccountOutcome>([&](auto done) { api.SignInStored(done); });
-  switch (outcome.result) {
-    case app::AccountResult::kSignedIn:
-      return std::nullopt;
-    case app::AccountResult::kUnreachable:
-      return Fail("Cannot reach the service at " + outcome.service_url + ".");
-    case app::AccountResult::kNoIndex:
-      return Fail("Cannot read the account's backup folders from the service.");
-    default:
-      return Fail("The service refused the stored account " + outcome.account_name +
-                      ". Sign in again with \"vanehold signin\".",
-                  kExitNoAccount);
-  }
-}
-
 bool SyncsAfterwards(const FolderOptions& o) {
   return !o.no_sync && (o.action == "add" || o.action == "bind" || o.action == "accept");
-}
-
-// A client that holds the data folder but does not listen yet is starting: its answer, when it
-// comes within a few seconds.
-std::optional<CommandOutput> AskStartingClient(const std::string& app_dir, const FolderOptions& options) {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (auto answer = AskRunningClient(app_dir, FolderRequestOf(options))) return answer;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -180,17 +150,9 @@ int RunFolderCommand(const std::string& app_dir, FolderOptions options) {
     if (!path) return Fail("\"" + options.path + "\" is not a folder.");
     options.path = *path;
   }
-  if (auto answer = AskRunningClient(app_dir, FolderRequestOf(options))) return answer->Print();
-  int exit_code = kExitOk;
-  auto session = ClientSession::Open(app_dir, options.yes, exit_code);
-  if (!session) {
-    if (exit_code != kExitAlreadyRunning) return exit_code;
-    if (auto answer = AskStartingClient(app_dir, options)) return answer->Print();
-    return Fail("Vanehold is running on " + app_dir + " but does not answer.", exit_code);
-  }
-  if (auto failed = Connect(session->api())) return *failed;
-  const int code = RunFolderAction(session->api(), options).Print();
-  return code == kExitOk && SyncsAfterwards(options) ? session->Run(true) : code;
+  return CarryOut(
+      app_dir, FolderRequestOf(options), options.yes,
+      [&options](app::ClientApi& api) { return RunFolderAction(api, options); }, SyncsAfterwards(options));
 }
 
 }  // namespace vh::cli

@@ -149,8 +149,8 @@ void WaitForNameOrKeep(WorkerContext& ctx, TDownloadFileInfo& task) {
 // An upload already queued for the file settles it instead: the service answers it as a
 // conflict and keeps both. False when the download must not be placed.
 bool MoveLocalEditAside(WorkerContext& ctx, const TDownloadFileInfo& task) {
-  // A folder the user chose is no backup folder: its file is kept and nothing goes up.
-  if (!task.ChosenFolder.empty()) {
+  // A file in a folder the user chose is kept as it is; one a restore meets is kept aside.
+  if (!task.ChosenFolder.empty() && !task.Restore) {
     base::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": a different file is there");
     return false;
   }
@@ -163,7 +163,7 @@ bool MoveLocalEditAside(WorkerContext& ctx, const TDownloadFileInfo& task) {
     base::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": it cannot be moved aside");
     return false;
   }
-  QueueUploadFile(ctx, aside);
+  if (watch::IsInsideBackupFolder(ctx.db, aside)) QueueUploadFile(ctx, aside);
   return true;
 }
 
@@ -186,9 +186,9 @@ void RecordDownload(WorkerContext& ctx, const TDownloadFileInfo& task) {
   }
   ctx.db.Execute(
       "insert into operationlog(userid,logtype,proid,selfid,logname,act,filesize,pcid,local_path)"
-      "values(?,'file',?,?,?,'Download',?,?,?)",
-      {ctx.userid, task.folderid, task.s3fileid, task.FileName, size, task.pcid,
-       task.FullFilename});
+      "values(?,'file',?,?,?,?,?,?,?)",
+      {ctx.userid, task.folderid, task.s3fileid, task.FileName, task.Restore ? "Restore" : "Download", size,
+       task.pcid, task.FullFilename});
   ctx.engine.nDownloadFileCount.fetch_add(1);
 }
 

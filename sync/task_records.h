@@ -73,6 +73,11 @@ struct TDownloadFileInfo {
   // Otherwise a folder the user chose (a restore to another place, a shared file fetched): the
   // file goes below it and nothing is indexed.
   std::string ChosenFolder;
+  // A version the user brings back (ChosenFolder is set: a backup folder's root or another
+  // folder). Content there that is not LocalFileMD5 is moved aside under a conflict name, never
+  // replaced; folders made for it are the user's, and in a backup folder the file then goes up
+  // like one the user put there.
+  bool Restore = false;
 };
 
 struct TSimpleFileSynchronizeInfo {
