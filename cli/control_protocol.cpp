@@ -8,7 +8,7 @@ namespace vh::cli {
 namespace {
 
 bool IsRequestName(const std::string& name) {
-  for (const char* known : {kStatusRequest, kPauseRequest, kResumeRequest, kFolderRequest, kOpenRequest})
+  for (const char* known : {kStatusRequest, kPauseRequest, kResumeRequest, kFolderRequest, kOpenRequest, kHistoryRequest})
     if (name == known) return true;
   return false;
 }

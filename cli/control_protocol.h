@@ -22,6 +22,7 @@ inline constexpr const char* kPauseRequest = "pause";
 inline constexpr const char* kResumeRequest = "resume";
 inline constexpr const char* kFolderRequest = "folder";
 inline constexpr const char* kOpenRequest = "open";
+inline constexpr const char* kHistoryRequest = "history";
 
 // Nothing when an argument holds a line break, which the line protocol cannot carry.
 std::optional<std::string> EncodeRequest(const ControlRequest& request);

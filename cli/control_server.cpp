@@ -5,6 +5,7 @@
 #include "cli/client_reports.h"
 #include "cli/control_protocol.h"
 #include "cli/folder_commands.h"
+#include "cli/history_commands.h"
 #include "platform/open_url.h"
 
 namespace vh::cli {
@@ -26,6 +27,7 @@ CommandOutput Answer(const ControlRequest& request, app::ClientApi& api, const P
   if (request.name == kStatusRequest) return StatusReport(api);
   if (request.name == kPauseRequest || request.name == kResumeRequest)
     return PauseReport(api, request.name == kPauseRequest);
+  if (request.name == kHistoryRequest) return RunHistoryAction(api, HistoryOptionsOf(request));
   FolderOptions options = FolderOptionsOf(request);
   return RunFolderAction(api, options);
 }

@@ -6,6 +6,7 @@
 #include "cli/app_dir.h"
 #include "cli/client_commands.h"
 #include "cli/folder_commands.h"
+#include "cli/history_commands.h"
 #include "cli/run_command.h"
 #include "cli/tray_command.h"
 #include "platform/version.h"
@@ -69,6 +70,32 @@ int main(int argc, char** argv) {
     command->add_flag("--yes", folder_options.yes, "Answer the confirmation question with Yes");
   }
 
+  vh::cli::HistoryOptions history;
+  CLI::App* versions = app.add_subcommand("versions", "List the versions the service keeps of a file, newest first");
+  versions->add_option("path", history.path, "A file of a backup folder")->required();
+  CLI::App* restore = app.add_subcommand("restore", "Bring back an earlier version of a file");
+  restore->add_option("path", history.path, "A file of a backup folder")->required();
+  restore->add_option("--version", history.version, "The version (default: the one before the current)");
+  CLI::App* recycle = app.add_subcommand("recycle", "List, restore or purge the deleted files the service keeps");
+  recycle->require_subcommand(1);
+  CLI::App* recycle_list = recycle->add_subcommand("list", "List the deleted files, newest deletion first");
+  recycle_list->add_option("folder", history.path, "Only those that were below this folder");
+  CLI::App* recycle_restore = recycle->add_subcommand("restore", "Bring back a deleted file's last version");
+  recycle_restore->add_option("path", history.path, "Where the file was")->required();
+  for (CLI::App* command : {restore, recycle_restore})
+    command->add_option("--to", history.to, "Write it into this folder instead of in its place");
+  CLI::App* recycle_purge = recycle->add_subcommand("purge", "Delete a deleted file from the service for good");
+  recycle_purge->add_option("path", history.path, "Where the file was")->required();
+  CLI::App* recycle_empty = recycle->add_subcommand("empty", "Delete every deleted file from the service for good");
+  for (CLI::App* command : {recycle_purge, recycle_empty})
+    command->add_flag("--yes", history.yes, "Answer the confirmation question with Yes");
+  CLI::App* events = app.add_subcommand("events", "List what this computer's client did, newest first");
+  events->add_option("--kind", history.kind,
+                     "all, folder, folder-add, folder-rename, folder-delete, file, file-add, file-edit, "
+                     "file-restore, file-delete or file-download");
+  events->add_option("--before", history.before, "Only events before this date (yyyy-mm-dd)");
+  events->add_option("--limit", history.limit, "At most this many events")->check(CLI::NonNegativeNumber);
+
   CLI::App* status = app.add_subcommand("status", "Say what the running client does: phase, connection, work pending, folders");
   CLI::App* pause = app.add_subcommand("pause", "Let the running client start no new transfer or change");
   CLI::App* resume = app.add_subcommand("resume", "Let the paused client go on");
@@ -90,6 +117,14 @@ int main(int argc, char** argv) {
   if (folder->parsed()) {
     folder_options.action = folder->get_subcommands().front()->get_name();
     return vh::cli::RunFolderCommand(app_dir, folder_options);
+  }
+  if (versions->parsed() || restore->parsed() || events->parsed()) {
+    history.action = versions->parsed() ? "versions" : restore->parsed() ? "restore" : "events";
+    return vh::cli::RunHistoryCommand(app_dir, history);
+  }
+  if (recycle->parsed()) {
+    history.action = "recycle-" + recycle->get_subcommands().front()->get_name();
+    return vh::cli::RunHistoryCommand(app_dir, history);
   }
   if (run->parsed()) return vh::cli::RunHeadless(app_dir, until_idle);
   if (status->parsed()) return vh::cli::RunStatusCommand(app_dir);

@@ -100,7 +100,13 @@ Fetch Obtain(WorkerContext& ctx, const TDownloadFileInfo& task,
   return FetchObject(ctx, task, incoming, make_folder);
 }
 
-enum class Placement { kPlaced, kNotPlaced, kFolderMoved, kNotAFile };
+enum class Placement {
+  kPlaced,
+  kNotPlaced,
+  kFolderMoved,
+  kNotAFile,
+  kAfterUpload,  // a restore met an edit whose upload runs: it lands once that is done
+};
 
 // The folder the download set out for was renamed or removed while the content was on its way
 // (the content then cannot be written, or would go to a folder made again under the old name).
@@ -148,7 +154,7 @@ void WaitForNameOrKeep(WorkerContext& ctx, TDownloadFileInfo& task) {
 // goes aside under a conflict name and up as a new file, and the name is free for the download.
 // An upload already queued for the file settles it instead: the service answers it as a
 // conflict and keeps both. False when the download must not be placed.
-bool MoveLocalEditAside(WorkerContext& ctx, const TDownloadFileInfo& task) {
+bool MoveLocalEditAside(WorkerContext& ctx, const std::string& root, const TDownloadFileInfo& task) {
   // A file in a folder the user chose is kept as it is; one a restore meets is kept aside.
   if (!task.ChosenFolder.empty() && !task.Restore) {
     base::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": a different file is there");
@@ -158,7 +164,7 @@ bool MoveLocalEditAside(WorkerContext& ctx, const TDownloadFileInfo& task) {
     base::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": its upload comes first");
     return false;
   }
-  const std::string aside = watch::RenameConflictFile(ctx.db, task.FullFilename, ctx.computer_name);
+  const std::string aside = watch::RenameConflictFile(ctx.db, task.FullFilename, ctx.computer_name, root);
   if (aside.empty()) {
     base::WriteErrorLog(kTag, "Not replacing " + task.FullFilename + ": it cannot be moved aside");
     return false;
@@ -203,7 +209,8 @@ Placement PlaceContent(WorkerContext& ctx, const std::string& root, const TDownl
   const std::shared_lock landing(ctx.engine.LandingChanges);
   switch (CheckTarget(ctx, root, task)) {
     case TargetState::kChangedLocally:
-      if (!MoveLocalEditAside(ctx, task)) return Placement::kNotPlaced;
+      if (!MoveLocalEditAside(ctx, root, task))
+        return task.Restore && ctx.marks.Exists(task.FullFilename) ? Placement::kAfterUpload : Placement::kNotPlaced;
       break;
     case TargetState::kNotAFile:
       return Placement::kNotAFile;
@@ -321,6 +328,10 @@ void DownloadFileWorker(WorkerContext& ctx, TDownloadFileInfo task) {
       return;
     case Placement::kNotAFile:
       WaitForNameOrKeep(ctx, task);
+      return;
+    case Placement::kAfterUpload:
+      QueueAgainAfterPause(ctx, ctx.engine.DownloadFileList, task, kDownloadFolderAttempts, kTag,
+                           "Dropped the restore of " + task.FullFilename + ": the file's upload did not end");
       return;
   }
 }

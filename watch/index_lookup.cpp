@@ -122,7 +122,7 @@ void RebuildFolderPaths(store::Database& db) {
 }
 
 std::string RenameConflictFile(store::Database& db, const std::string& path,
-                               const std::string& computer_name, std::time_t now) {
+                               const std::string& computer_name, std::time_t now, const std::string& root) {
   const auto split = base::SplitPath(path);
   if (!split.found) return {};
   const std::string new_name = computer_name + "_" + LocalTimeStamp(now) + "_" + split.name;
@@ -130,7 +130,7 @@ std::string RenameConflictFile(store::Database& db, const std::string& path,
   const std::string new_path = split.dir + new_name;
   db.Execute("insert into cannotrenamelist(old_localpath,new_localpath)values(?,?)",
              {path, new_path});
-  if (!RenameOnDisk(BackupRootOf(db, path), path, new_path)) {
+  if (!RenameOnDisk(root.empty() ? BackupRootOf(db, path) : root, path, new_path)) {
     base::WriteErrorLog("RenameConflictFile", "Cannot move " + path + " to " + new_path);
     return {};
   }
@@ -138,8 +138,8 @@ std::string RenameConflictFile(store::Database& db, const std::string& path,
 }
 
 std::string RenameConflictFile(store::Database& db, const std::string& path,
-                               const std::string& computer_name) {
-  return RenameConflictFile(db, path, computer_name, std::time(nullptr));
+                               const std::string& computer_name, const std::string& root) {
+  return RenameConflictFile(db, path, computer_name, std::time(nullptr), root);
 }
 
 }  // namespace vh::watch

@@ -40,10 +40,11 @@ void RebuildFolderPaths(store::Database& db);
 // Moves a conflicting local file aside, to "<computer>_<yyyymmddhhnnss>_<name>" in the same
 // folder (local time `now`), after recording the pair in cannotrenamelist so that the rename is
 // not taken for a user's change. Never replaces an existing file. The new path, or empty when
-// the file could not be moved.
+// the file could not be moved. The file is reached from `root`, by default the root of the
+// backup folder it lies in.
 std::string RenameConflictFile(store::Database& db, const std::string& path,
-                               const std::string& computer_name, std::time_t now);
+                               const std::string& computer_name, std::time_t now, const std::string& root = {});
 std::string RenameConflictFile(store::Database& db, const std::string& path,
-                               const std::string& computer_name);
+                               const std::string& computer_name, const std::string& root = {});
 
 }  // namespace vh::watch

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,6 +68,81 @@ TEST_F(DownloadTargetKindsTest, ADifferentFileInAChosenFolderIsKept) {
   EXPECT_EQ(engine.UploadFileList.Count(), 0);
   EXPECT_EQ(db->Query("select * from cannotrenamelist").Count(), 0);
   EXPECT_EQ(Events(), 0);
+}
+
+// A restore replaces only content the service keeps; anything else there is moved aside under a
+// conflict name, and goes up when it lies in a backup folder. The index is left to the upload the
+// restored content brings, which makes it the file's newest version.
+TEST_F(DownloadTargetKindsTest, ARestoreKeepsWhatIsNotBackedUpBesideIt) {
+  const std::string backed_up = "the current version\n";
+  const std::string restored = "the first version\n";
+  const std::string restored_md5 = Store(restored);
+  const struct {
+    const char* name;
+    bool in_backup_folder;
+    const char* there;          // the target's content before; nullptr: no file
+    bool there_is_backed_up;    // the restore was asked with the content there as replaceable
+    std::vector<std::string> tree;  // of the folder written to, the conflict copy as "aside"
+    int uploads;
+  } cases[] = {
+      {"over the backed-up version", true, "the current version\n", true, {"report.txt"}, 0},
+      {"over changes not backed up", true, "edited, not sent yet", false, {"aside", "report.txt"}, 1},
+      {"a deleted file", true, nullptr, false, {"report.txt"}, 0},
+      {"another folder, another file there", false, "the user's own file", false, {"aside", "report.txt"}, 0},
+      {"another folder, nothing there", false, nullptr, false, {"report.txt"}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = c.in_backup_folder ? root : chosen;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    db->Execute("delete from localsynchronize");
+    Index("report.txt", base::MD5Hex(backed_up), 3, "E");
+    engine.UploadFileList.Clear();
+    if (c.there != nullptr) dir.WriteFile(c.in_backup_folder ? "Backup/report.txt" : "Restore/report.txt", c.there);
+    TDownloadFileInfo task = ChosenTask("report.txt", restored_md5);
+    task.ChosenFolder = folder;
+    task.FullFilename = folder + "/report.txt";
+    task.version = 1;
+    task.Restore = true;
+    if (c.there_is_backed_up) task.LocalFileMD5 = base::MD5Hex(c.there);
+
+    DownloadFileWorker(*ctx, task);
+
+    EXPECT_EQ(TempDir::ReadFile(task.FullFilename), restored);
+    std::vector<std::string> tree;
+    for (const std::string& name : TreeOf(folder)) {
+      if (name == "report.txt") {
+        tree.push_back(name);
+        continue;
+      }
+      tree.push_back("aside");
+      EXPECT_EQ(TempDir::ReadFile(folder + "/" + name), c.there) << name;
+    }
+    EXPECT_EQ(tree, c.tree);
+    EXPECT_EQ(engine.UploadFileList.Count(), c.uploads);
+    EXPECT_EQ(db->QueryText("select s3fileid from localsynchronize where filename = 'report.txt'"),
+              base::MD5Hex(backed_up));
+    EXPECT_EQ(db->QueryText("select act from operationlog order by rowid desc limit 1"), "Restore");
+  }
+}
+
+TEST_F(DownloadTargetKindsTest, ARestoreOntoAnOpenFileWaitsUntilItIsClosed) {
+  const std::string current = dir.WriteFile("Backup/open.txt", "open in an editor");
+  TDownloadFileInfo task = ChosenTask("open.txt", Store("the earlier version"));
+  task.ChosenFolder = root;
+  task.FullFilename = current;
+  task.LocalFileMD5 = base::MD5Hex("open in an editor");
+  task.Restore = true;
+  int held = open(current.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  std::thread worker([&] { DownloadFileWorker(*ctx, task); });
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(TempDir::ReadFile(current), "open in an editor");
+  close(held);
+  worker.join();
+  EXPECT_EQ(TempDir::ReadFile(current), "the earlier version");
 }
 
 TEST_F(DownloadTargetKindsTest, NamesThatLeaveTheirFolderAreRefusedForBothKinds) {
