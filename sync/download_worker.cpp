@@ -225,6 +225,7 @@ Placement PlaceContent(WorkerContext& ctx, const std::string& root, const TDownl
       break;
   }
   if (FolderMoved(folder, task)) return Placement::kFolderMoved;
+  const LandingPaths::Claim landing_file(ctx.engine.LandingFiles, task.FullFilename);
   if (incoming.MoveOnto(task.FullFilename)) {
     RecordDownload(ctx, task);
     return Placement::kPlaced;

@@ -11,6 +11,7 @@
 #include "platform/bounded_semaphore.h"
 #include "platform/stoppable_thread.h"
 #include "sync/changes_in_flight.h"
+#include "sync/landing_paths.h"
 #include "sync/pending_folder_paths.h"
 #include "sync/task_list.h"
 #include "sync/task_records.h"
@@ -98,6 +99,8 @@ struct TaskEngine {
   // names it, and exclusively by a folder deletion told by the service while it tells the
   // user's files from the service's: in between, a file that just landed looks made here.
   std::shared_mutex LandingChanges;
+  // The downloads between their rename into place and their index row.
+  LandingPaths LandingFiles;
 
   // Set by the first StartEngine: each list has exactly one dispatcher.
   std::atomic<bool> EngineStarted{false};

@@ -101,6 +101,7 @@ Identified IdentifyAndStore(WorkerContext& ctx, TUploadFileInfo& task, const std
     }
     if (content.md5 == base::kEmptyContentMD5 || content.size <= 0)
       return Identified::kReady;  // nothing to store, only to report
+    ctx.engine.LandingFiles.WaitWhileLanding(path);
     if (IsIndexedWithContent(ctx, task, content.md5)) return Identified::kEnd;
     // The service knows a content once a file naming it is reported, not when its object is put.
     turn.emplace(ObjectNameOf(ctx.userid, content.md5), ctx.stop);

@@ -170,6 +170,47 @@ TEST_F(UploadWorkerTest, AFileMadeAgainWithItsDeletedContentIsReported) {
   EXPECT_EQ(state->QueryText("SELECT act FROM files WHERE file_name = 'a.txt'"), "R");
 }
 
+// The echo of a file this computer has indexed, deleted elsewhere before the deletion is told
+// here: sending it would bring the file back ("R") everywhere. An empty file alike.
+TEST_F(UploadWorkerTest, AnIndexedFileDeletedElsewhereIsNotSentBack) {
+  for (const std::string content : {"some content", ""}) {
+    SCOPED_TRACE("content \"" + content + "\"");
+    const std::string name = content.empty() ? "empty.txt" : "full.txt";
+    world->Write(name, content);
+    Run(name);
+    ASSERT_EQ(state->QueryText("SELECT act FROM files WHERE file_name = ?", {name}), "A");
+    const std::string user = std::to_string(account.account_number);
+    const std::string pc = std::to_string(account.computer_number);
+    const std::string date = web::DateTextNow();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(web::PostToWeb(world->web, kDeleteFilePath, date,
+                               web::RequestSignature(user + pc, date, world->password_digest),
+                               {"userid=" + user, "folderid=" + world->folder_id, "pcid=" + pc,
+                                "filename=" + base::Base64Encode(name)},
+                               lines));
+
+    Run(name);
+    EXPECT_EQ(state->QueryText("SELECT act FROM files WHERE file_name = ?", {name}), "D");
+  }
+}
+
+// A download's rename wakes the change intake before the download has indexed the file; the
+// upload waits for the index instead of sending the file back.
+TEST_F(UploadWorkerTest, AFileADownloadIsLandingIsNotSentBack) {
+  const std::string path = world->Write("landed.txt", "from the other computer");
+  std::optional<LandingPaths::Claim> landing;
+  landing.emplace(world->engine.LandingFiles, path);
+  std::thread upload([&] { Run("landed.txt"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  world->db->Execute("insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,"
+                     "filesize,pcid) values(?,?,?,?,'A','landed.txt',1,23,7)",
+                     {account.account_number, base::MD5Hex("from the other computer"), world->folder_id, path});
+  landing.reset();
+  upload.join();
+  EXPECT_EQ(ServiceVersions("landed.txt"), 0);
+  EXPECT_EQ(ObjectFile(base::MD5Hex("from the other computer")), "");
+}
+
 TEST_F(UploadWorkerTest, EditedFileBecomesTheNextVersion) {
   world->Write("a.txt", "first");
   Run("a.txt");
