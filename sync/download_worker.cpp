@@ -190,7 +190,14 @@ void RecordDownload(WorkerContext& ctx, const TDownloadFileInfo& task) {
                                   .pcid = task.pcid,
                                   .lastmodifiedtime = task.lastmodifiedtime});
   }
-  ctx.db.Execute(
+  // A deleted file brought back into a backup folder: the upload that follows records it, as the
+  // service takes it back ("R"), or as a new file where its folder is made anew.
+  const bool restored_by_upload =
+      task.Restore && watch::IsInsideBackupFolder(ctx.db, task.FullFilename) &&
+      ctx.db.QueryText("select count(*) from localsynchronize where folderid = ? and filename = ? and ifnull(act,'') <> 'D'",
+                       {task.folderid, task.FileName}) == "0";
+  if (!restored_by_upload)
+    ctx.db.Execute(
       "insert into operationlog(userid,logtype,proid,selfid,logname,act,filesize,pcid,local_path)"
       "values(?,'file',?,?,?,?,?,?,?)",
       {ctx.userid, task.folderid, task.s3fileid, task.FileName, task.Restore ? "Restore" : "Download", size,
