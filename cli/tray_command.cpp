@@ -57,29 +57,7 @@ int RunTray(const std::string& app_dir, int& argc, char** argv) {
                           [&tray](const std::string& page) { return tray->OpenPage(page); }, true);
   if (!session) return exit_code;
   ClientSession& s = *session;
-  tray->SetCommands({
-      .site_link = [&s](app::Done<std::string> done) { s.api().SiteLink(std::move(done)); },
-      .help_link = [&s](app::Done<std::string> done) { s.api().HelpLink(std::move(done)); },
-      .exit = [&s] { s.Shutdown(kExitOk); },
-      .status = [&s](app::Done<app::ClientStatus> done) { s.api().Status(std::move(done)); },
-      .read_options = [&s](app::Done<app::ClientOptions> done) { s.api().ReadOptions(std::move(done)); },
-      .write_options = [&s](app::ClientOptions options,
-                            app::Done<bool> done) { s.api().WriteOptions(std::move(options), std::move(done)); },
-      .unlink = [&s](app::Done<bool> done) { s.api().Unlink(std::move(done)); },
-      .list_folders = [&s](app::Done<std::vector<app::BackupFolder>> done) { s.api().ListFolders(std::move(done)); },
-      .add_folder = [&s](std::string path,
-                         app::Done<app::FolderOutcome> done) { s.api().AddFolder(std::move(path), std::move(done)); },
-      .bind_folder = [&s](std::string folder_id, std::string path,
-                          app::Done<app::FolderOutcome> done) {
-        s.api().BindFolder(std::move(folder_id), std::move(path), std::move(done));
-      },
-      .unbind_folder = [&s](std::string folder_id,
-                            app::Done<app::FolderOutcome> done) { s.api().UnbindFolder(std::move(folder_id), std::move(done)); },
-      .remove_folder = [&s](std::string folder_id,
-                            app::Done<app::FolderOutcome> done) { s.api().RemoveFolder(std::move(folder_id), std::move(done)); },
-      .count_folder = [&s](std::string path,
-                           app::Done<app::FolderCount> done) { s.api().CountFolder(std::move(path), std::move(done)); },
-  });
+  tray->SetCommands(ui::CommandsOf(s.api(), [&s] { s.Shutdown(kExitOk); }));
   tray->SetWelcomeCommands({
       .sign_in = [&s](app::AccountForm form, app::Done<app::AccountOutcome> done) {
         s.api().SignIn(std::move(form), std::move(done));

@@ -29,6 +29,18 @@ struct TrayCommands {
   std::function<void(std::string folder_id, app::Done<app::FolderOutcome>)> unbind_folder;
   std::function<void(std::string folder_id, app::Done<app::FolderOutcome>)> remove_folder;
   std::function<void(std::string path, app::Done<app::FolderCount>)> count_folder;
+  // ClientApi's history commands: the versions, recycle bin and events pages'.
+  std::function<void(std::string path, app::Done<app::HistoryListing>)> list_versions;
+  std::function<void(app::Done<app::HistoryListing>)> list_deleted_files;
+  std::function<void(app::FileVersion deleted, app::Done<app::HistoryListing>)> list_deleted_versions;
+  std::function<void(app::RestoreRequest, app::Done<app::RestoreOutcome>)> restore;
+  std::function<void(app::FileVersion deleted, app::Done<app::PurgeOutcome>)> purge_deleted_file;
+  std::function<void(app::Done<app::PurgeOutcome>)> empty_recycle_bin;
+  std::function<void(app::EventQuery, app::Done<std::vector<app::EventRow>>)> list_events;
+  std::function<void(app::Done<bool>)> empty_events;
 };
+
+// Every command given to `api`, which outlives them; `exit` ends the run.
+TrayCommands CommandsOf(app::ClientApi& api, std::function<void()> exit);
 
 }  // namespace vh::ui

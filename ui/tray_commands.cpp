@@ -1,0 +1,51 @@
+#include "ui/tray_commands.h"
+
+namespace vh::ui {
+
+TrayCommands CommandsOf(app::ClientApi& api, std::function<void()> exit) {
+  using namespace app;
+  ClientApi* a = &api;
+  return {
+      .site_link = [a](Done<std::string> done) { a->SiteLink(std::move(done)); },
+      .help_link = [a](Done<std::string> done) { a->HelpLink(std::move(done)); },
+      .exit = std::move(exit),
+      .status = [a](Done<ClientStatus> done) { a->Status(std::move(done)); },
+      .read_options = [a](Done<ClientOptions> done) { a->ReadOptions(std::move(done)); },
+      .write_options = [a](ClientOptions options, Done<bool> done) {
+        a->WriteOptions(std::move(options), std::move(done));
+      },
+      .unlink = [a](Done<bool> done) { a->Unlink(std::move(done)); },
+      .list_folders = [a](Done<std::vector<BackupFolder>> done) { a->ListFolders(std::move(done)); },
+      .add_folder = [a](std::string path, Done<FolderOutcome> done) { a->AddFolder(std::move(path), std::move(done)); },
+      .bind_folder = [a](std::string folder_id, std::string path, Done<FolderOutcome> done) {
+        a->BindFolder(std::move(folder_id), std::move(path), std::move(done));
+      },
+      .unbind_folder = [a](std::string folder_id, Done<FolderOutcome> done) {
+        a->UnbindFolder(std::move(folder_id), std::move(done));
+      },
+      .remove_folder = [a](std::string folder_id, Done<FolderOutcome> done) {
+        a->RemoveFolder(std::move(folder_id), std::move(done));
+      },
+      .count_folder = [a](std::string path, Done<FolderCount> done) { a->CountFolder(std::move(path), std::move(done)); },
+      .list_versions = [a](std::string path, Done<HistoryListing> done) {
+        a->ListVersions(std::move(path), std::move(done));
+      },
+      .list_deleted_files = [a](Done<HistoryListing> done) { a->ListDeletedFiles(std::move(done)); },
+      .list_deleted_versions = [a](FileVersion deleted, Done<HistoryListing> done) {
+        a->ListDeletedVersions(std::move(deleted), std::move(done));
+      },
+      .restore = [a](RestoreRequest request, Done<RestoreOutcome> done) {
+        a->Restore(std::move(request), std::move(done));
+      },
+      .purge_deleted_file = [a](FileVersion deleted, Done<PurgeOutcome> done) {
+        a->PurgeDeletedFile(std::move(deleted), std::move(done));
+      },
+      .empty_recycle_bin = [a](Done<PurgeOutcome> done) { a->EmptyRecycleBin(std::move(done)); },
+      .list_events = [a](EventQuery query, Done<std::vector<EventRow>> done) {
+        a->ListEvents(std::move(query), std::move(done));
+      },
+      .empty_events = [a](Done<bool> done) { a->EmptyEvents(std::move(done)); },
+  };
+}
+
+}  // namespace vh::ui
