@@ -37,4 +37,13 @@ QString NavigationControl(CentrePage page) {
   return {};
 }
 
+void DressPage(QWidget& page, const char* object_name, const char* caption) {
+  page.setObjectName(QString::fromLatin1(object_name));
+  page.setWindowTitle(QString::fromLatin1(caption));
+  page.setAutoFillBackground(true);
+  QPalette colours = page.palette();
+  colours.setColor(QPalette::Window, Qt::white);
+  page.setPalette(colours);
+}
+
 }  // namespace vh::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QWidget>
 
 #include <optional>
 
@@ -14,5 +15,8 @@ QString PageName(CentrePage page);
 // The page of a name, as PageName gives it (case included); nothing for another text.
 std::optional<CentrePage> PageNamed(const QString& name);
 QString NavigationControl(CentrePage page);
+
+// Names a page's window and gives it the white ground every page stands on.
+void DressPage(QWidget& page, const char* object_name, const char* caption);
 
 }  // namespace vh::ui

@@ -15,6 +15,7 @@
 #include "presentation/folder_rows.h"
 #include "ui/folder_list.h"
 #include "ui/folder_pictures.h"
+#include "ui/centre_page.h"
 #include "ui/gui_thread.h"
 #include "ui/navigation_picture.h"
 #include "ui/waiting_panel.h"
@@ -35,27 +36,9 @@ QLabel* Label(const char* object_name, const QString& style) {
 
 }  // namespace
 
-FolderQuestions AskTheUser() {
-  return {
-      [](QWidget* parent, const QString& title) {
-        return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
-      },
-      [](QWidget* parent, const presentation::QuestionText& question, QMessageBox::Icon icon) {
-        QMessageBox box(icon, Text(question.caption), Text(question.text), QMessageBox::Yes | QMessageBox::No, parent);
-        box.setDefaultButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
-      },
-  };
-}
-
-FoldersPage::FoldersPage(TrayCommands commands, FolderQuestions questions, QWidget* parent)
+FoldersPage::FoldersPage(TrayCommands commands, UserQuestions questions, QWidget* parent)
     : QWidget(parent), commands_(std::move(commands)), questions_(std::move(questions)) {
-  setObjectName(QStringLiteral("frmVHFolder"));
-  setWindowTitle(QStringLiteral("Vanehold Folders"));
-  setAutoFillBackground(true);
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, Qt::white);
-  setPalette(colours);
+  DressPage(*this, "frmVHFolder", "Vanehold Folders");
 
   list_ = new FolderList();
   connect(list_, &FolderList::folderSelected, this, &FoldersPage::ShowDetail);
@@ -269,10 +252,7 @@ void FoldersPage::Run(std::function<void(app::Done<app::FolderOutcome>)> operati
 
 void FoldersPage::ShowMessage(const presentation::MessageText& message) {
   // Every refusal of the folder operations is a warning.
-  auto* box = new QMessageBox(QMessageBox::Warning, Text(message.caption), Text(message.text), QMessageBox::Ok, this);
-  box->setObjectName(QStringLiteral("folderMessage"));
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->show();
+  ShowMessageBox(QMessageBox::Warning, Text(message.caption), Text(message.text), QStringLiteral("folderMessage"), this);
 }
 
 }  // namespace vh::ui

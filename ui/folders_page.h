@@ -13,22 +13,13 @@
 #include "presentation/folder_rows.h"
 #include "presentation/notice_texts.h"
 #include "ui/tray_commands.h"
+#include "ui/user_questions.h"
 
 namespace vh::ui {
 
 class FolderList;
 class NavigationPicture;
 class WaitingPanel;
-
-// What the page asks the user before an operation; tests answer in the user's place.
-struct FolderQuestions {
-  // The folder chosen in the folder browser titled `title`; empty when none was chosen.
-  std::function<QString(QWidget* parent, const QString& title)> choose_folder;
-  // True when the user answers Yes.
-  std::function<bool(QWidget* parent, const presentation::QuestionText& question, QMessageBox::Icon icon)> ask;
-};
-// The folder browser and the message box.
-FolderQuestions AskTheUser();
 
 // The service centre's page "VHFolder": the account's backup folders as this computer sees them,
 // the selected folder's files, size and whereabouts, and the four operations on the set (add,
@@ -39,7 +30,7 @@ class FoldersPage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit FoldersPage(TrayCommands commands, FolderQuestions questions = AskTheUser(), QWidget* parent = nullptr);
+  explicit FoldersPage(TrayCommands commands, UserQuestions questions = AskTheUser(), QWidget* parent = nullptr);
 
  Q_SIGNALS:
   // The folders were read and shown.
@@ -70,7 +61,7 @@ class FoldersPage : public QWidget {
   std::string ChosenFolder();
 
   TrayCommands commands_;
-  FolderQuestions questions_;
+  UserQuestions questions_;
   FolderList* list_;
   QWidget* detail_;
   QLabel* picture_;

@@ -119,8 +119,8 @@ struct SkinButton {
   QSize size;
 };
 
-// The picture buttons of the windows: the service centre's navigation, the options' Apply and
-// the folders page's two buttons.
+// The picture buttons of the windows: the service centre's navigation, the options' Apply, the
+// folders page's two buttons and the history pages' buttons.
 constexpr QSize kNavigationSize(170, 40);
 const SkinButton kSkinButtons[] = {
     {"imgVHFolder", "Vanehold Folders", kNavigationSize},
@@ -134,6 +134,13 @@ const SkinButton kSkinButtons[] = {
     {"imgApply", "Apply", QSize(90, 30)},
     {"imgAddFolder", "+  Add Folder...", QSize(136, 32)},
     {"imgPemanentlyRemove", "Permanently Remove...", QSize(168, 32)},
+    {"imgRestore", "Restore", QSize(96, 30)},
+    {"imgFilter", "Filter...", QSize(90, 30)},
+    {"imgEmptyDeletedFiles", "Empty Recycle Bin", QSize(144, 30)},
+    {"imgRefresh", "Refresh", QSize(90, 30)},
+    {"imgEmpty", "Empty", QSize(90, 30)},
+    {"imgOK", "OK", QSize(80, 28)},
+    {"imgCancel", "Cancel", QSize(80, 28)},
 };
 
 QPixmap DrawSkinButton(const SkinButton& button, int state) {

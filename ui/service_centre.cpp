@@ -13,10 +13,15 @@
 #include "presentation/contact_texts.h"
 #include "presentation/space_texts.h"
 #include "ui/about_page.h"
+#include "ui/events_page.h"
 #include "ui/folders_page.h"
+#include "ui/gui_thread.h"
 #include "ui/navigation_picture.h"
 #include "ui/open_site_link.h"
 #include "ui/options_page.h"
+#include "ui/recycle_filter_dialog.h"
+#include "ui/recycle_page.h"
+#include "ui/versions_page.h"
 #include "ui/waiting_panel.h"
 
 namespace vh::ui {
@@ -227,9 +232,34 @@ QWidget* ServiceCentre::MakePage(CentrePage page) {
       if (status_) options->ShowAccount(status_->account_name, status_->computer_name);
       return options;
     }
+    case CentrePage::Versions: {
+      auto* versions = new VersionsPage(commands_);
+      connect(versions, &HistoryPane::queryRunningChanged, this, &ServiceCentre::SetVersionQueryRunning);
+      return versions;
+    }
+    case CentrePage::Recycle: {
+      auto* recycle = new RecyclePage(commands_, RecycleFilter());
+      connect(recycle, &HistoryPane::queryRunningChanged, this, &ServiceCentre::SetVersionQueryRunning);
+      // The usage line shows the bytes a purge freed.
+      connect(recycle, &RecyclePage::spaceChanged, this, &ServiceCentre::RefreshStatus);
+      return recycle;
+    }
+    case CentrePage::Events:
+      return new EventsPage(commands_);
     default:
       return PlaceholderPage(page);
   }
+}
+
+RecycleFilterDialog* ServiceCentre::RecycleFilter() {
+  if (!recycle_filter_) recycle_filter_ = new RecycleFilterDialog(this);
+  return recycle_filter_;
+}
+
+void ServiceCentre::RefreshStatus() {
+  if (!commands_.status) return;
+  commands_.status(ToWindow<app::ClientStatus, ServiceCentre>(
+      this, [](ServiceCentre& centre, app::ClientStatus status) { centre.ShowStatus(status); }));
 }
 
 void ServiceCentre::ShowStatus(const app::ClientStatus& status) {

@@ -11,6 +11,7 @@
 
 #include "app/client_api.h"
 #include "ui/centre_page.h"
+#include "ui/recycle_filter_dialog.h"
 #include "ui/tray_commands.h"
 
 namespace vh::ui {
@@ -28,6 +29,9 @@ class ServiceCentre : public QWidget {
 
   // What the pages ask of the client: the site link opened by the account label, the options.
   void SetCommands(TrayCommands commands) { commands_ = std::move(commands); }
+  // The recycle bin's filter, kept for the run by whoever keeps the run; without one the centre
+  // keeps its own.
+  void SetRecycleFilter(RecycleFilterDialog* filter) { recycle_filter_ = filter; }
   // The guards of the switch: the synchronisation-dependent pages stay closed until the first
   // synchronisation, and no page is replaced while a version query waits for its reply.
   void SetFirstSyncFinished(bool finished) { first_sync_finished_ = finished; }
@@ -35,6 +39,8 @@ class ServiceCentre : public QWidget {
 
   // The account, the usage line and the page About, from a status of the client.
   void ShowStatus(const app::ClientStatus& status);
+  // Asks the client for its status and shows it.
+  void RefreshStatus();
   // Selects the page's picture and shows the page; false, changing nothing, when refused.
   bool SwitchTo(CentrePage page);
   bool SwitchAllowed(CentrePage page) const;
@@ -49,6 +55,7 @@ class ServiceCentre : public QWidget {
   QWidget* BuildHeader();
   QWidget* BuildNavigation();
   QWidget* MakePage(CentrePage page);
+  RecycleFilterDialog* RecycleFilter();
   void SetButtonDefaultStatus();
 
   std::map<CentrePage, NavigationPicture*> pictures_;
@@ -63,6 +70,7 @@ class ServiceCentre : public QWidget {
   bool first_sync_finished_ = false;
   bool version_query_running_ = false;
   TrayCommands commands_;
+  QPointer<RecycleFilterDialog> recycle_filter_;
 };
 
 }  // namespace vh::ui

@@ -10,6 +10,7 @@
 #include "ui/exit_dialog.h"
 #include "ui/open_site_link.h"
 #include "ui/picture_pack.h"
+#include "ui/recycle_filter_dialog.h"
 
 namespace vh::ui {
 namespace {
@@ -214,15 +215,9 @@ void TrayShell::OpenCentre(CentrePage page) {
     centre_ = new ServiceCentre();
     centre_->setAttribute(Qt::WA_DeleteOnClose);
     centre_->SetCommands(commands_);
-    if (commands_.status) {
-      commands_.status([centre = centre_](app::ClientStatus status) {
-        QMetaObject::invokeMethod(
-            qApp, [centre, status = std::move(status)] {
-              if (centre) centre->ShowStatus(status);
-            },
-            Qt::QueuedConnection);
-      });
-    }
+    if (!recycle_filter_) recycle_filter_ = std::make_unique<RecycleFilterDialog>();
+    centre_->SetRecycleFilter(recycle_filter_.get());
+    centre_->RefreshStatus();
   }
   // The pages that read the synchronised tables open once the first synchronisation has
   // finished, which is when the menu offers them.

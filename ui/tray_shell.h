@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "presentation/shell.h"
@@ -20,6 +21,7 @@
 namespace vh::ui {
 
 class ExitDialog;
+class RecycleFilterDialog;
 
 // The tray icon with its hint, balloon and menu. The engine's threads call the Shell side from
 // anywhere: each call is handed to the GUI thread and returns at once.
@@ -90,6 +92,8 @@ class TrayShell : public QObject, public presentation::Shell {
   TrayCommands commands_;
   QPointer<ExitDialog> exit_dialog_;
   QPointer<ServiceCentre> centre_;
+  // Made with the first centre and kept for the run, so the filter the user set stays in force.
+  std::unique_ptr<RecycleFilterDialog> recycle_filter_;
   WelcomeCommands welcome_commands_;
   QPointer<WelcomeWizard> wizard_;
 };

@@ -144,7 +144,7 @@ class FoldersPageTest : public app::ControllerTest {
   std::unique_ptr<app::ClientApi> api;
   std::string default_path;
   TrayCommands commands;
-  FolderQuestions questions;
+  UserQuestions questions;
   std::string chosen;  // what the folder browser returns
   bool answer = false;  // what the user answers to a question
   std::vector<QString> browser_titles;
