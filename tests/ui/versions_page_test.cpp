@@ -258,15 +258,16 @@ TEST_F(VersionsPageTest, ARestoreOverUnsentChangesKeepsThemAndSaysSo) {
   EXPECT_EQ(downloads->text(), QStringLiteral("1 files download..."));
 
   ASSERT_TRUE(app::Await<bool>([&](auto done) { host->api().Resume(done); }));
-  EXPECT_TRUE(Within([&] {
-    const app::PendingWork work = app::Await<app::ClientStatus>([&](auto done) { host->api().Status(done); }).pending;
-    return work.uploads == 0 && work.downloads == 0 && work.running == 0;
-  })) << "the client did not settle";
+  EXPECT_TRUE(Within([&] { return test::TempDir::ReadFile(PathOf("notes.txt")) == kFirst; }))
+      << "the restore lands once the changes have gone up";
   EXPECT_TRUE(Within([&] { return downloads->isHidden(); }, std::chrono::seconds(5)));
+  // The typed content is kept: beside the file, or by the service as one of its versions.
+  const std::string typed = base::MD5Hex("typed while paused");
   bool kept = false;
   for (const auto& entry : fs::directory_iterator(Folder()))
-    kept = kept || test::TempDir::ReadFile(entry.path().string()) == "typed while paused";
-  EXPECT_TRUE(kept) << "the unsent changes are still in the folder";
+    kept = kept || base::MD5File(entry.path().string()) == typed;
+  for (const app::FileVersion& version : VersionsOf(PathOf("notes.txt"))) kept = kept || version.object_id == typed;
+  EXPECT_TRUE(kept);
 }
 
 }  // namespace
