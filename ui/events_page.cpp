@@ -21,9 +21,9 @@ namespace {
 constexpr int kKindRole = Qt::UserRole;
 
 constexpr ReportColumn kColumns[] = {
-    {"Time", 130, Qt::AlignLeft, false},  {"Type", 52, Qt::AlignHCenter, false},
-    {"Event", 72, Qt::AlignHCenter, false}, {"Name", 100, Qt::AlignLeft, true},
-    {"Size", 72, Qt::AlignRight, false},  {"Path", 0, Qt::AlignLeft, false},
+    {"Time", 130, Qt::AlignLeft, false},    {"Type", 44, Qt::AlignHCenter, false},
+    {"Event", 60, Qt::AlignHCenter, false}, {"Name", 96, Qt::AlignLeft, true},
+    {"Size", 72, Qt::AlignRight, false},    {"Path", 0, Qt::AlignLeft, false},
 };
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
@@ -41,14 +41,10 @@ EventsPage::EventsPage(TrayCommands commands, UserQuestions questions, QWidget* 
   date_->setCalendarPopup(true);
   date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
   date_->setMinimumWidth(120);
-  auto* top = new QHBoxLayout();
-  top->setSpacing(8);
-  top->addWidget(jump);
-  top->addWidget(date_);
-  top->addStretch();
 
   tree_ = HistoryTree(kEventPictureSize);
-  tree_->setFixedWidth(168);
+  tree_->setFixedWidth(178);
+  tree_->setIndentation(12);
   BuildTree();
   list_ = new ReportList("lvVanehold", kColumns);
   auto* lists = new QHBoxLayout();
@@ -60,10 +56,14 @@ EventsPage::EventsPage(TrayCommands commands, UserQuestions questions, QWidget* 
   refresh->setToolTip(QStringLiteral("Read the events again"));
   auto* empty = new NavigationPicture(QStringLiteral("imgEmpty"), this);
   empty->setToolTip(QStringLiteral("Clear the record of events"));
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch();
-  buttons->addWidget(refresh);
-  buttons->addWidget(empty);
+  // The buttons share the picker's row, so the whole tree of kinds fits below it.
+  auto* top = new QHBoxLayout();
+  top->setSpacing(8);
+  top->addWidget(jump);
+  top->addWidget(date_);
+  top->addStretch();
+  top->addWidget(refresh);
+  top->addWidget(empty);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 10, 12, 10);
@@ -71,7 +71,6 @@ EventsPage::EventsPage(TrayCommands commands, UserQuestions questions, QWidget* 
   column->addLayout(top);
   column->addLayout(lists, 1);
   column->addWidget(BuildDetail());
-  column->addLayout(buttons);
   waiting_ = new WaitingPanel(list_, QStringLiteral("Please wait..."));
 
   connect(date_, &QDateEdit::dateChanged, this, [this] {
@@ -109,7 +108,7 @@ QWidget* EventsPage::BuildDetail() {
   detail->setObjectName(QStringLiteral("pnlDetail"));
   detail->setAttribute(Qt::WA_StyledBackground);
   detail->setStyleSheet(QStringLiteral("#pnlDetail { background: #f7f9fb; border: 1px solid #e3e8ec; border-radius: 6px; }"));
-  detail->setFixedHeight(64);
+  detail->setFixedHeight(56);
   picture_ = new QLabel();
   picture_->setObjectName(QStringLiteral("imgFolder"));
   picture_->setFixedSize(kDetailPictureSize, kDetailPictureSize);

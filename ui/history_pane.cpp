@@ -43,8 +43,9 @@ HistoryPane::HistoryPane(const char* object_name, const char* caption, const cha
 
   auto* lists = new QHBoxLayout();
   lists->setSpacing(10);
-  lists->addWidget(tree_, 5);
-  lists->addWidget(versions_, 8);
+  tree_->setFixedWidth(180);
+  lists->addWidget(tree_);
+  lists->addWidget(versions_, 1);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(8);

@@ -54,7 +54,9 @@ RecycleFilterDialog::RecycleFilterDialog(QWidget* parent) : QDialog(parent) {
   include_->setObjectName(QStringLiteral("edtInclude"));
   include_->setToolTip(QStringLiteral("Only names that contain this text; * lists every name"));
   choices->addWidget(include_);
-  auto* group = new QGroupBox(QStringLiteral("File Filter"));
+  auto* group = new QGroupBox();
+  group->setObjectName(QStringLiteral("grpFileFilter"));
+  group->setToolTip(QStringLiteral("File Filter"));
   group->setLayout(choices);
 
   auto* ok = new NavigationPicture(QStringLiteral("imgOK"), this);

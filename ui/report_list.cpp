@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QLocale>
+#include <QStyledItemDelegate>
 
 #include "presentation/history_texts.h"
 
@@ -11,6 +12,18 @@ namespace {
 QString Rgb(presentation::RowColour colour) {
   return QStringLiteral("rgb(%1, %2, %3)").arg(colour.red).arg(colour.green).arg(colour.blue);
 }
+
+// Draws the cells without the focus frame: the whole row is what is selected, not one cell.
+class RowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->state &= ~QStyle::State_HasFocus;
+  }
+};
 
 }  // namespace
 
@@ -25,7 +38,7 @@ QTreeWidget* HistoryTree(int picture_size) {
   tree->setHeaderHidden(true);
   tree->setIconSize(QSize(picture_size, picture_size));
   tree->setStyleSheet(QStringLiteral("QTreeWidget { border: 1px solid #dfe3e8; }"
-                                     "QTreeWidget::item { padding: 1px 0; }"
+                                     "QTreeWidget::item { padding: 0; }"
                                      "QTreeWidget::item:selected { background: %1; color: #102a43; }")
                           .arg(Rgb(presentation::kSelectedRowColour)));
   return tree;
@@ -39,12 +52,13 @@ ReportList::ReportList(const char* object_name, std::span<const ReportColumn> co
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setWordWrap(false);
+  setItemDelegate(new RowDelegate(this));
   setTextElideMode(Qt::ElideMiddle);
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(24);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setStretchLastSection(false);
-  setStyleSheet(QStringLiteral("QTableWidget { background: %1; gridline-color: #e3e8ec; border: 1px solid #dfe3e8; "
+  setStyleSheet(QStringLiteral("QTableWidget { outline: 0; font-size: 11px; background: %1; gridline-color: #e3e8ec; border: 1px solid #dfe3e8; "
                                "selection-background-color: %2; selection-color: #102a43; }"
                                "QHeaderView::section { background: #f1f4f7; color: #37474f; border: none; "
                                "border-right: 1px solid #dfe3e8; border-bottom: 1px solid #dfe3e8; padding: 4px; }")

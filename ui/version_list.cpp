@@ -7,9 +7,9 @@ namespace vh::ui {
 namespace {
 
 constexpr ReportColumn kColumns[] = {
-    {"Version", 70, Qt::AlignLeft, false},   {"Changed", 130, Qt::AlignHCenter, false},
-    {"Event", 62, Qt::AlignHCenter, false},  {"Changed by", 110, Qt::AlignLeft, true},
-    {"Size", 76, Qt::AlignRight, false},     {"id", 0, Qt::AlignLeft, false},
+    {"Version", 56, Qt::AlignLeft, false},  {"Changed", 130, Qt::AlignHCenter, false},
+    {"Event", 54, Qt::AlignHCenter, false}, {"Changed by", 80, Qt::AlignLeft, true},
+    {"Size", 72, Qt::AlignRight, false},    {"id", 0, Qt::AlignLeft, false},
 };
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }

@@ -156,6 +156,18 @@ class RealDesktop(unittest.TestCase):
         return cls.started.start([cls.build.vanehold, "--app-dir", os.path.join(cls.dir, data)], env=cls.client_env())
 
     @classmethod
+    def start_signed_up_tray(cls):
+        """Signs up Ann's account on the stand-in, starts the tray application and waits until its
+        first synchronisation is done."""
+        cls.vanehold("register", "--email", "ann@example.com", "--name", "Ann", "--pc-name", "DESK",
+                     "--password-stdin", "--service-url", cls.url, "--s3-url", cls.s3, "--ca-file", cls.cert,
+                     stdin="annpassword1\n")
+        tray = cls.start_tray()
+        if not wait_until(lambda: cls.logged("engine started"), 60):
+            raise RuntimeError("the tray application did not start its engine")
+        return tray
+
+    @classmethod
     def logged(cls, text, data="data"):
         log = os.path.join(cls.dir, data, "vanehold.log")
         if not os.path.exists(log):

@@ -23,12 +23,7 @@ class TrayOnARealDesktop(RealDesktop):
 
     @classmethod
     def start_client(cls):
-        cls.vanehold("register", "--email", "ann@example.com", "--name", "Ann", "--pc-name", "DESK",
-                     "--password-stdin", "--service-url", cls.url, "--s3-url", cls.s3, "--ca-file", cls.cert,
-                     stdin="annpassword1\n")
-        cls.tray = cls.start_tray()
-        if not wait_until(lambda: cls.logged("engine started"), 60):
-            raise RuntimeError("the tray application did not start its engine")
+        cls.tray = cls.start_signed_up_tray()
 
     def icon(self):
         """The tray icon's window: the client's window docked inside the tray host."""
