@@ -79,6 +79,17 @@ class UploadWorkerTest : public RegisteredWorldTest {
     return world->Rows("select * from localsynchronize where filename = ? and s3fileid = ?",
                        {name, md5});
   }
+  // The file's deletion, as this computer's client sends it.
+  bool DeleteOnService(const std::string& name) {
+    const std::string user = std::to_string(account.account_number);
+    const std::string pc = std::to_string(account.computer_number);
+    const std::string date = web::DateTextNow();
+    std::vector<std::string> lines;
+    return web::PostToWeb(world->web, kDeleteFilePath, date, web::RequestSignature(user + pc, date, world->password_digest),
+                          {"userid=" + user, "folderid=" + world->folder_id, "pcid=" + pc,
+                           "filename=" + base::Base64Encode(name)},
+                          lines);
+  }
   // A report as another computer's client would send it.
   std::vector<std::string> ReportDirectly(const std::string& name, const std::string& md5,
                                           const std::string& version, const std::string& size) {
@@ -154,15 +165,7 @@ TEST_F(UploadWorkerTest, UnchangedFileIsNeitherStoredNorReportedAgain) {
 TEST_F(UploadWorkerTest, AFileMadeAgainWithItsDeletedContentIsReported) {
   world->Write("a.txt", "made again");
   Run("a.txt");
-  const std::string user = std::to_string(account.account_number);
-  const std::string pc = std::to_string(account.computer_number);
-  const std::string date = web::DateTextNow();
-  std::vector<std::string> lines;
-  ASSERT_TRUE(web::PostToWeb(world->web, kDeleteFilePath, date,
-                             web::RequestSignature(user + pc, date, world->password_digest),
-                             {"userid=" + user, "folderid=" + world->folder_id, "pcid=" + pc,
-                              "filename=" + base::Base64Encode("a.txt")},
-                             lines));
+  ASSERT_TRUE(DeleteOnService("a.txt"));
   world->db->Execute("update localsynchronize set act = 'D' where filename = 'a.txt'");
 
   Run("a.txt");
@@ -179,15 +182,7 @@ TEST_F(UploadWorkerTest, AnIndexedFileDeletedElsewhereIsNotSentBack) {
     world->Write(name, content);
     Run(name);
     ASSERT_EQ(state->QueryText("SELECT act FROM files WHERE file_name = ?", {name}), "A");
-    const std::string user = std::to_string(account.account_number);
-    const std::string pc = std::to_string(account.computer_number);
-    const std::string date = web::DateTextNow();
-    std::vector<std::string> lines;
-    ASSERT_TRUE(web::PostToWeb(world->web, kDeleteFilePath, date,
-                               web::RequestSignature(user + pc, date, world->password_digest),
-                               {"userid=" + user, "folderid=" + world->folder_id, "pcid=" + pc,
-                                "filename=" + base::Base64Encode(name)},
-                               lines));
+    ASSERT_TRUE(DeleteOnService(name));
 
     Run(name);
     EXPECT_EQ(state->QueryText("SELECT act FROM files WHERE file_name = ?", {name}), "D");
