@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "app/client_api.h"
@@ -62,8 +64,14 @@ HistoryListing VersionsOfFolderFile(Controller& c, const std::string& folder_id,
 
 bool SignedIn(Controller& c) { return c.IdentitySnapshot().account_number != 0; }
 
-PurgeOutcome PurgeOutcomeOf(Controller& c, std::int64_t used_bytes) {
-  if (used_bytes == 0) return {};
+// The service answers "0" both for a failure and for a purge that left the account nothing
+// stored: the recycle bin says which (`purged` tells, from its rows, whether the purge happened).
+PurgeOutcome PurgeOutcomeOf(Controller& c, std::int64_t used_bytes,
+                            const std::function<bool(const std::vector<index::FileRow>&)>& purged) {
+  if (used_bytes == 0) {
+    const std::optional<index::FileHistory> bin = index::GetDeleteVersions(c.ServiceCaller(), web::kDeletedFilesTimeout);
+    if (!bin || !purged(bin->rows)) return {};
+  }
   c.account.used_bytes = used_bytes;
   return {true, used_bytes};
 }
@@ -162,14 +170,20 @@ void ClientApi::Restore(RestoreRequest request, Done<RestoreOutcome> done) {
 void ClientApi::PurgeDeletedFile(FileVersion deleted, Done<PurgeOutcome> done) {
   InBackground(c_, [&c = c_, deleted = std::move(deleted), done = std::move(done)](std::stop_token) {
     if (!SignedIn(c)) return done({});
-    done(PurgeOutcomeOf(c, web::EmptyDeletedFiles_onefile(c.ServiceCaller(), {deleted.folder_id, deleted.file_name})));
+    done(PurgeOutcomeOf(c, web::EmptyDeletedFiles_onefile(c.ServiceCaller(), {deleted.folder_id, deleted.file_name}),
+                        [&deleted](const std::vector<index::FileRow>& rows) {
+                          return std::none_of(rows.begin(), rows.end(), [&](const index::FileRow& row) {
+                            return row.folderid == deleted.folder_id && row.filename == deleted.file_name;
+                          });
+                        }));
   });
 }
 
 void ClientApi::EmptyRecycleBin(Done<PurgeOutcome> done) {
   InBackground(c_, [&c = c_, done = std::move(done)](std::stop_token) {
     if (!SignedIn(c)) return done({});
-    done(PurgeOutcomeOf(c, web::EmptyDeletedFiles(c.ServiceCaller())));
+    done(PurgeOutcomeOf(c, web::EmptyDeletedFiles(c.ServiceCaller()),
+                        [](const std::vector<index::FileRow>& rows) { return rows.empty(); }));
   });
 }
 

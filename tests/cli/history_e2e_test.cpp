@@ -143,6 +143,15 @@ TEST_F(HistoryTest, APurgedFileLeavesTheRecycleBinAndItsObjectTheStore) {
   EXPECT_EQ(purged.out, "Deleted successfully. " + presentation::SizeText(after) + " in use on the service.\n");
   EXPECT_EQ(Vanehold(a, {"recycle", "list"}).out, "");
   EXPECT_EQ(Tree(b.Folder()), (std::map<std::string, std::string>{{"kept.txt", "stays"}}));
+
+  // Emptying the rest leaves the account nothing stored, which the service answers "0" as it
+  // answers a failure: the recycle bin, empty now, tells them apart.
+  fs::remove(a.Path("kept.txt"));
+  ASSERT_TRUE(Converge([](auto& t) { return t.empty(); })) << Why();
+  const Said emptied = Vanehold(a, {"recycle", "empty", "--yes"});
+  EXPECT_EQ(emptied.code, 0) << emptied.err;
+  EXPECT_EQ(emptied.out, "Emptied the recycle bin; 0 Byte in use on the service.\n");
+  EXPECT_EQ(StoredBytes(), 0);
 }
 
 TEST_F(HistoryTest, ARestoreToAnotherFolderWritesThereAndNowhereElse) {
