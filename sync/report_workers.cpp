@@ -1,5 +1,6 @@
 #include "sync/report_workers.h"
 
+#include <algorithm>
 #include <optional>
 #include <shared_mutex>
 
@@ -143,6 +144,13 @@ void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const K
   if (folder.act != "D" && folder.local_path != path) QueueWhatTheIndexLacks(ctx, path);
 }
 
+// A report that makes the folder live is queued.
+bool IsRevivalQueued(WorkerContext& ctx, const std::string& folder_id) {
+  const std::vector<bool> revivals = ctx.engine.ReportFolderList.Collect(
+      [&](const TReportFolderInfo& queued) { return queued.folderid == folder_id && queued.act != "D"; });
+  return std::find(revivals.begin(), revivals.end(), true) != revivals.end();
+}
+
 // How often a folder waits for its parent, or its name, to settle here before it is dropped.
 constexpr int kParentAttempts = 20;
 
@@ -179,8 +187,11 @@ void ReportFolderWorker(WorkerContext& ctx, TReportFolderInfo task) {
   }
   if (!watch::IsDirectory(*parent)) {
     // The parent was renamed or deleted here and the index does not have that yet: making the
-    // folder now would make the parent again under its old name.
-    if (const std::optional<KnownFolder> above = FindFolder(ctx, task.prefolderid); above && above->act != "D")
+    // folder now would make the parent again under its old name. A parent deleted here that a
+    // report queued behind this one revives (kept by the service for what was made in it
+    // elsewhere) is waited for too.
+    const std::optional<KnownFolder> above = FindFolder(ctx, task.prefolderid);
+    if ((above && above->act != "D") || IsRevivalQueued(ctx, task.prefolderid))
       QueueAgainAfterPause(ctx, ctx.engine.ReportFolderList, task, kParentAttempts, kFolderTag,
                            "Dropped the folder " + *path + ": its parent is gone");
     return;

@@ -462,6 +462,17 @@ TEST_F(ReportWorkersTest, AFolderWhoseParentWasRenamedHereWaitsForTheRenameInste
   ReportFolderWorker(*ctx, FolderReport("C2", "P2", "Child"));
   EXPECT_FALSE(Exists(gone));
   EXPECT_EQ(world->engine.ReportFolderList.Count(), 0);
+
+  // Unless the parent is revived by a report queued behind the child's (the service kept it of
+  // this computer's deletion for what was made in it elsewhere): the child waits for it.
+  world->engine.ReportFolderList.Append(FolderReport("P2", world->folder_id, "Gone"));
+  ReportFolderWorker(*ctx, FolderReport("C2", "P2", "Child"));
+  for (int step = 0; step < 2; ++step)
+    if (std::optional<TReportFolderInfo> next = world->engine.ReportFolderList.TryTakeHead())
+      ReportFolderWorker(*ctx, *next);
+  EXPECT_TRUE(IsDir(root + "/Gone/Child"));
+  EXPECT_EQ(Text("select Act || '|' || local_path from folderlist where folderid = 'C2'", {}), "A|" + root + "/Gone/Child");
+  EXPECT_EQ(world->engine.ReportFolderList.Count(), 0);
 }
 
 // The index still knows where the folder was, but it is bound here no longer (unbound, or the
