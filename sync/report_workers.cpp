@@ -151,7 +151,8 @@ bool IsRevivalQueued(WorkerContext& ctx, const std::string& folder_id) {
   return std::find(revivals.begin(), revivals.end(), true) != revivals.end();
 }
 
-// How often a folder waits for its parent, or its name, to settle here before it is dropped.
+// How often a report waits for its folder (or a folder for its parent, or its name) to settle
+// here before it is dropped.
 constexpr int kParentAttempts = 20;
 
 }  // namespace
@@ -162,6 +163,16 @@ void ReportFileWorker(WorkerContext& ctx, TReportFileInfo task) {
   if (!folder) return;  // a folder the next index download brings in
   const std::optional<std::string> path = EntryOf(*folder, task.FileName, kFileTag);
   if (!path) return;
+  if (task.act == "D" && !watch::IsDirectory(*folder)) {
+    // The folder was renamed or deleted here and the index does not have that yet: a renamed
+    // one holds the file at its new path, where the deletion must follow it once the index does.
+    const std::optional<KnownFolder> known = FindFolder(ctx, task.folderid);
+    if (known && known->act != "D") {
+      QueueAgainAfterPause(ctx, ctx.engine.ReportFileList, task, kParentAttempts, kFileTag,
+                           "Dropped the deletion of " + *path + ": its folder is gone");
+      return;
+    }
+  }
   if (task.act == "D")
     ApplyFileDeletion(ctx, task, *path);
   else

@@ -439,6 +439,32 @@ TEST_F(ReportWorkersTest, AFolderDeletedHereAndRevivedElsewhereIsMadeAgain) {
 // The user renamed (or deleted) the parent here and that is not applied yet, so the index still
 // has the parent at its old path: a folder made elsewhere inside waits for the rename rather
 // than make the parent again under its old name.
+// Deleted elsewhere while its folder is being renamed here: the deletion must not be taken as
+// done because nothing is left at the old path, or the file stays here under the new name.
+TEST_F(ReportWorkersTest, ADeletionInAFolderRenamedHereFollowsTheFileToTheNewName) {
+  const std::string old_folder = AddFolder("F1", world->folder_id, root, "Rain");
+  AddFile("F1", old_folder, "doc.txt", "kept", "kept");
+  std::filesystem::rename(old_folder, root + "/Rain 1");
+  ReportFileWorker(*ctx, FileReport("F1", "doc.txt", "kept", "D"));
+  EXPECT_TRUE(Exists(root + "/Rain 1/doc.txt"));
+  ASSERT_EQ(world->engine.ReportFileList.Count(), 1);
+
+  world->db->Execute("update folderlist set foldername = 'Rain 1', local_path = ? where folderid = 'F1'",
+                     {root + "/Rain 1"});
+  ReportFileWorker(*ctx, *world->engine.ReportFileList.TryTakeHead());
+  EXPECT_FALSE(Exists(root + "/Rain 1/doc.txt"));
+  EXPECT_EQ(Text("select act || '|' || version from localsynchronize where filename = 'doc.txt'", {}), "D|2");
+
+  // A folder deleted here: nothing to wait for.
+  const std::string gone = AddFolder("F2", world->folder_id, root, "Gone");
+  AddFile("F2", gone, "old.txt", "old", "old");
+  std::filesystem::remove_all(gone);
+  world->db->Execute("update folderlist set Act = 'D' where folderid = 'F2'");
+  ReportFileWorker(*ctx, FileReport("F2", "old.txt", "old", "D"));
+  EXPECT_EQ(world->engine.ReportFileList.Count(), 0);
+  EXPECT_EQ(Text("select act from localsynchronize where filename = 'old.txt'", {}), "D");
+}
+
 TEST_F(ReportWorkersTest, AFolderWhoseParentWasRenamedHereWaitsForTheRenameInsteadOfMakingTheOldName) {
   const std::string old_parent = AddFolder("P1", world->folder_id, root, "Plans");
   std::filesystem::rename(old_parent, root + "/Renamed");
