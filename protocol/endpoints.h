@@ -42,4 +42,36 @@ inline constexpr const char* kRemoveBackupFolderPath = "/interface/win/permanent
 // The further folders a new user picks at the end of the first-run wizard, in one request.
 inline constexpr const char* kCreateBackupFoldersPath = "/interface/win/createwatchdir_d.php";
 
+// Sharing: folders shared with other accounts and their members, file links, contacts and
+// groups, referral. The capital "L" and the two names without "_d" are the service's own.
+inline constexpr const char* kJoinedSharesPath = "/interface/win/getothersharefolder_d.php";
+inline constexpr const char* kShareItemsPath = "/interface/win/getshareitem_d.php";
+inline constexpr const char* kUnshareFolderPath = "/interface/win/delsharefolder_d.php";
+inline constexpr const char* kLeaveShareFolderPath = "/interface/win/Leavesharefolder_d.php";
+inline constexpr const char* kShareFolderPath = "/interface/win/addsharefolder_d.php";
+inline constexpr const char* kInvitePath = "/interface/win/sendmail_d.php";
+inline constexpr const char* kRemoveMemberPath = "/interface/win/delsharefolderfriend_d.php";
+
+inline constexpr const char* kLinksPath = "/interface/win/getlinkinfo_d.php";
+inline constexpr const char* kLinkFilesPath = "/interface/win/getsharefile_d.php";
+inline constexpr const char* kCheckLinkPath = "/interface/win/checkifshare_d.php";
+inline constexpr const char* kUpdateLinkPath = "/interface/win/updatelinkinfo_d.php";
+inline constexpr const char* kAddLinkFilePath = "/interface/win/addsharefile_d.php";
+inline constexpr const char* kRemoveLinkFilePath = "/interface/win/delsharefile_d.php";
+inline constexpr const char* kDeleteLinkPath = "/interface/win/dellinkinfo_d.php";
+
+inline constexpr const char* kAddGroupPath = "/interface/win/addgroup_d.php";
+inline constexpr const char* kRenameGroupPath = "/interface/win/renamegroup_d.php";
+inline constexpr const char* kDeleteGroupPath = "/interface/win/delgroup_d.php";
+inline constexpr const char* kAddContactPath = "/interface/win/addfriend_d.php";
+inline constexpr const char* kEditContactPath = "/interface/win/editfriend_d.php";
+inline constexpr const char* kDeleteContactPath = "/interface/win/delfriend_d.php";
+
+inline constexpr const char* kReferralLinkPath = "/interface/win/getreferallink_d.php";
+inline constexpr const char* kReferralStatusPath = "/interface/win/getreferralstatus.php";
+
+// The public pages of shares and links: the service's address, this prefix, the token.
+inline constexpr const char* kPublicFolderPrefix = "/folder/";
+inline constexpr const char* kPublicFilePrefix = "/file/";
+
 }  // namespace vh::protocol

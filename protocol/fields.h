@@ -31,4 +31,24 @@ inline constexpr const char* kSize = "size";
 inline constexpr const char* kLastDownload = "lastlogindate";
 inline constexpr const char* kReportTime = "reporttime";
 
+// Sharing (Base64 of UTF-8 where marked).
+inline constexpr const char* kShareId = "sharefolderid";
+inline constexpr const char* kShareAddress = "shareaddr";  // Base64 when a share is made
+inline constexpr const char* kContactId = "friendid";
+inline constexpr const char* kEmail = "email";             // Base64
+inline constexpr const char* kInviterEmail = "youremail";  // Base64
+inline constexpr const char* kInviterName = "yourname";    // Base64
+inline constexpr const char* kShareUrl = "yoururl";        // Base64
+inline constexpr const char* kInviteMessage = "yourmessage";  // Base64
+inline constexpr const char* kShareName = "yoursharename";    // Base64
+inline constexpr const char* kInviteeName = "sendname";       // Base64
+inline constexpr const char* kInviteeEmail = "sendemail";     // Base64
+inline constexpr const char* kLinkId = "linkinfoid";
+inline constexpr const char* kLinkName = "linkname";  // Base64
+inline constexpr const char* kLinkAddress = "linkaddr";
+inline constexpr const char* kSummary = "summary";  // Base64
+inline constexpr const char* kGroupId = "groupid";
+inline constexpr const char* kGroupName = "gname";     // Base64
+inline constexpr const char* kContactName = "fname";   // Base64
+
 }  // namespace vh::protocol::field

@@ -68,6 +68,11 @@ inline constexpr std::size_t kFirstKeptFolderLine = 1;
 // purge that leaves nothing stored cannot be told from a refusal.
 inline constexpr std::size_t kUsedBytesLine = 0;
 
+// Sharing's "1" that makes something (a share, a contact, a group) carries its new id here; the
+// referral link's "1" carries the link's path on the service.
+inline constexpr std::size_t kNewIdLine = 1;
+inline constexpr std::size_t kReferralPathLine = 1;
+
 // The probe's whole answer when the service is up.
 inline constexpr const char* kProbeAnswer = "1";
 
