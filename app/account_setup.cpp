@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/contact_rules.h"
 #include "base/digest.h"
 #include "base/text_helpers.h"
 #include "store/config.h"
@@ -59,8 +60,7 @@ AccountOutcome Store(const AccountPlace& place, const AccountForm& form, const w
 
 SignUpProblem CheckSignUp(const AccountForm& form) {
   if (Trimmed(form.display_name).empty()) return SignUpProblem::kNoName;
-  if (!base::MatchesPattern(form.email, R"(^\w+([\-+.]\w+)*@\w+([\-.]\w+)*\.\w+([\-.]\w+)*$)"))
-    return SignUpProblem::kBadEmail;
+  if (!IsAccountEmail(form.email)) return SignUpProblem::kBadEmail;
   if (!base::MatchesPattern(form.password, R"(^\w+$)")) return SignUpProblem::kBadPassword;
   if (Trimmed(form.computer_name).empty()) return SignUpProblem::kNoComputerName;
   return SignUpProblem::kNone;

@@ -8,6 +8,7 @@
 
 #include "app/account_setup.h"
 #include "app/client_status.h"
+#include "app/contacts.h"
 #include "app/folder_registry.h"
 #include "app/history.h"
 #include "watch/file_ops.h"
@@ -107,7 +108,33 @@ class ClientApi {
   void ListEvents(EventQuery query, Done<std::vector<EventRow>> done);
   void EmptyEvents(Done<bool> done);
 
-  // Not here yet, each added by its own work: shared folders and file links, contacts.
+  // The address book: contact groups and contacts. The lists read this computer's tables,
+  // which the index download replaces with the service's copy at every sign-in. Each change is
+  // checked first as the contacts window checks it (app/contact_rules.h; a refused one sends
+  // nothing), then sent once, and written to the local tables only once the service accepted it.
+  // Ids are the service's, as listed.
+  // The groups in the order they were stored here.
+  void ListGroups(Done<std::vector<ContactGroup>> done);
+  // The contacts the query selects, most recently used first, with their group's name.
+  void ListContacts(ContactQuery query, Done<std::vector<Contact>> done);
+  // A new group under the name as given (untrimmed): kDone with its id, kEmptyGroupName,
+  // kGroupExists, kFailed or kNotSignedIn.
+  void AddGroup(std::string name, Done<ContactOutcome> done);
+  // The trimmed name: kDone, kUnchanged (nothing sent), kEmptyGroupName, kGroupExists,
+  // kNoSuchGroup, kFailed or kNotSignedIn.
+  void RenameGroup(std::int64_t group_id, std::string name, Done<ContactOutcome> done);
+  // The group goes; its contacts stay, in no group (both tables in one transaction). kDone,
+  // kNoSuchGroup, kFailed or kNotSignedIn. Ask the user first (presentation's question).
+  void DeleteGroup(std::int64_t group_id, Done<ContactOutcome> done);
+  // The trimmed name and the address as given: kDone with the new contact's id,
+  // kEmptyContactName, kBadEmail, kNoSuchGroup, kFailed or kNotSignedIn.
+  void AddContact(ContactForm form, Done<ContactOutcome> done);
+  // As AddContact, for a contact held here (else kNoSuchContact).
+  void EditContact(std::int64_t contact_id, ContactForm form, Done<ContactOutcome> done);
+  // kDone, kNoSuchContact, kFailed or kNotSignedIn. Ask the user first.
+  void DeleteContact(std::int64_t contact_id, Done<ContactOutcome> done);
+
+  // Not here yet, each added by its own work: shared folders and file links.
 
  private:
   Controller& c_;

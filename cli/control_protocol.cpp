@@ -8,7 +8,8 @@ namespace vh::cli {
 namespace {
 
 bool IsRequestName(const std::string& name) {
-  for (const char* known : {kStatusRequest, kPauseRequest, kResumeRequest, kFolderRequest, kOpenRequest, kHistoryRequest})
+  for (const char* known : {kStatusRequest, kPauseRequest, kResumeRequest, kFolderRequest, kOpenRequest, kHistoryRequest,
+                            kContactsRequest})
     if (name == known) return true;
   return false;
 }

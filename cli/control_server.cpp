@@ -3,6 +3,7 @@
 #include "app/shell_commands.h"
 #include "base/error_log.h"
 #include "cli/client_reports.h"
+#include "cli/contact_commands.h"
 #include "cli/control_protocol.h"
 #include "cli/folder_commands.h"
 #include "cli/history_commands.h"
@@ -28,6 +29,7 @@ CommandOutput Answer(const ControlRequest& request, app::ClientApi& api, const P
   if (request.name == kPauseRequest || request.name == kResumeRequest)
     return PauseReport(api, request.name == kPauseRequest);
   if (request.name == kHistoryRequest) return RunHistoryAction(api, HistoryOptionsOf(request));
+  if (request.name == kContactsRequest) return RunContactAction(api, ContactOptionsOf(request));
   FolderOptions options = FolderOptionsOf(request);
   return RunFolderAction(api, options);
 }

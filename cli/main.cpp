@@ -5,6 +5,7 @@
 #include "cli/account_commands.h"
 #include "cli/app_dir.h"
 #include "cli/client_commands.h"
+#include "cli/contact_commands.h"
 #include "cli/folder_commands.h"
 #include "cli/history_commands.h"
 #include "cli/run_command.h"
@@ -96,6 +97,28 @@ int main(int argc, char** argv) {
   events->add_option("--before", history.before, "Only events before this date (yyyy-mm-dd)");
   events->add_option("--limit", history.limit, "At most this many events")->check(CLI::NonNegativeNumber);
 
+  vh::cli::ContactOptions contact_options;
+  CLI::App* contacts = app.add_subcommand("contacts", "List or change the account's contacts");
+  contacts->require_subcommand(1);
+  contacts->add_subcommand("list", "List the contacts: name, e-mail address and group");
+  CLI::App* contact_add = contacts->add_subcommand("add", "Add a contact");
+  contact_add->add_option("email", contact_options.email, "The contact's e-mail address")->required();
+  contact_add->add_option("--name", contact_options.name, "The contact's name (default: the address before \"@\")");
+  contact_add->add_option("--group", contact_options.group, "The group to put the contact in");
+  CLI::App* contact_remove = contacts->add_subcommand("remove", "Delete a contact");
+  contact_remove->add_option("email", contact_options.email, "The contact's e-mail address")->required();
+  CLI::App* groups = app.add_subcommand("groups", "List or change the account's contact groups");
+  groups->require_subcommand(1);
+  groups->add_subcommand("list", "List the groups");
+  groups->add_subcommand("add", "Add a group")->add_option("name", contact_options.name, "The group's name")->required();
+  CLI::App* group_rename = groups->add_subcommand("rename", "Rename a group");
+  group_rename->add_option("old", contact_options.name, "The group's name")->required();
+  group_rename->add_option("new", contact_options.new_name, "Its new name")->required();
+  CLI::App* group_remove = groups->add_subcommand("remove", "Delete a group; its contacts stay, in no group");
+  group_remove->add_option("name", contact_options.name, "The group's name")->required();
+  for (CLI::App* command : {contact_remove, group_remove})
+    command->add_flag("--yes", contact_options.yes, "Answer the confirmation question with Yes");
+
   CLI::App* status = app.add_subcommand("status", "Say what the running client does: phase, connection, work pending, folders");
   CLI::App* pause = app.add_subcommand("pause", "Let the running client start no new transfer or change");
   CLI::App* resume = app.add_subcommand("resume", "Let the paused client go on");
@@ -125,6 +148,11 @@ int main(int argc, char** argv) {
   if (recycle->parsed()) {
     history.action = "recycle-" + recycle->get_subcommands().front()->get_name();
     return vh::cli::RunHistoryCommand(app_dir, history);
+  }
+  if (contacts->parsed() || groups->parsed()) {
+    CLI::App* command = contacts->parsed() ? contacts : groups;
+    contact_options.action = command->get_name() + "-" + command->get_subcommands().front()->get_name();
+    return vh::cli::RunContactCommand(app_dir, contact_options);
   }
   if (run->parsed()) return vh::cli::RunHeadless(app_dir, until_idle);
   if (status->parsed()) return vh::cli::RunStatusCommand(app_dir);

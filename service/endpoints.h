@@ -18,5 +18,6 @@ void AddFolderEndpoints(httplib::Server& server, ServiceContext& context);
 void AddFileNameEndpoints(httplib::Server& server, ServiceContext& context);
 void AddBackupFolderEndpoints(httplib::Server& server, ServiceContext& context);
 void AddHistoryEndpoints(httplib::Server& server, ServiceContext& context);
+void AddContactEndpoints(httplib::Server& server, ServiceContext& context);
 
 }  // namespace vh::service

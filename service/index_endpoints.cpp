@@ -64,7 +64,16 @@ EndpointReply GetNewData(SignedCall& call) {
               " from folder_bindings where computer_id = ? order by bound_at",
               {computer},
               {"folderpath", "folderid", "pcid"}, {"folderpath"});
-  for (const char* name : {"vhgroup", "vhfriend", "sharefolder", "sharefolderfriend"}) index.EmptyTable(name);
+  index.Table("vhgroup",
+              "select group_id as id, account_id as userid, group_name as gname, created_at as createtime"
+              " from contact_groups where account_id = ? order by group_id",
+              {account}, {"id", "userid", "gname", "createtime"}, {"gname"});
+  // A contact never invited has no time of use: an empty Activetime.
+  index.Table("vhfriend",
+              "select contact_id as id, account_id as userid, group_id as groupid, contact_name as fname, email,"
+              " created_at as createtime, used_at as Activetime from contacts where account_id = ? order by contact_id",
+              {account}, {"id", "userid", "groupid", "fname", "email", "createtime", "Activetime"}, {"fname", "email"});
+  for (const char* name : {"sharefolder", "sharefolderfriend"}) index.EmptyTable(name);
   return {{protocol::status::kAccepted}, account, "", std::make_shared<const IndexDocument>(std::move(index))};
 }
 

@@ -118,6 +118,32 @@ CREATE TABLE IF NOT EXISTS file_versions (
 );
 CREATE INDEX IF NOT EXISTS file_versions_by_content ON file_versions(content_id);
 
+-- One contact group of an account (the client's "vhgroup"). Written by the group endpoints
+-- (addgroup, renamegroup, delgroup); read by them, by the contact endpoints (a contact's group
+-- must be the signer's) and by the index. Names are unique within an account. Ids are never
+-- reused and never 0 (0 is "in no group").
+CREATE TABLE IF NOT EXISTS contact_groups (
+  group_id   INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id INTEGER NOT NULL REFERENCES accounts(account_id),
+  group_name TEXT NOT NULL,            -- as the client sent it (decoded), not empty
+  created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS contact_groups_by_account ON contact_groups(account_id);
+
+-- One contact of an account's address book (the client's "vhfriend"). Written by the contact
+-- endpoints (addfriend, editfriend, delfriend) and by delgroup (its contacts go to group 0);
+-- read by them and by the index. Ids are never reused and never 0.
+CREATE TABLE IF NOT EXISTS contacts (
+  contact_id   INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id   INTEGER NOT NULL REFERENCES accounts(account_id),
+  group_id     INTEGER NOT NULL DEFAULT 0,  -- one of the account's groups, or 0 for none
+  contact_name TEXT NOT NULL,
+  email        TEXT NOT NULL,
+  created_at   TEXT NOT NULL,
+  used_at      TEXT                         -- last invited to a share; NULL: never
+);
+CREATE INDEX IF NOT EXISTS contacts_by_account ON contacts(account_id);
+
 -- One row per bucket of the object store. "vadire" is made at the first start, has no owner and
 -- is shared by every account (each touches only keys named "<its account number>_..."); any other
 -- bucket belongs to the account that made it. Written by bucket creation and deletion; read by

@@ -38,6 +38,7 @@ constexpr AddEndpoints kEndpointFamilies[] = {
     &AddFileNameEndpoints,
     &AddBackupFolderEndpoints,
     &AddHistoryEndpoints,
+    &AddContactEndpoints,
 };
 
 std::unique_ptr<httplib::SSLServer> NewServer(const CertificateFiles& tls, HeadDeadlines& deadlines,

@@ -17,24 +17,8 @@
 namespace vh::cli {
 namespace {
 
-struct Said {
-  int code;
-  std::string out, err;
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-};
-
 class HistoryTest : public TwoComputersTest {
  protected:
-  static Said Vanehold(const Computer& c, std::vector<std::string> args) {
-    auto p = c.Start(std::move(args));
-    const int code = p->Wait();
-    return {code, p->Stdout(), p->Stderr()};
-  }
   // The version number at the head of a line of "vanehold versions".
   static std::string VersionOf(const std::string& line) { return line.substr(0, line.find_first_of(" \t")); }
 

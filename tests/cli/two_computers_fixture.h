@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,28 @@ inline constexpr auto kConvergeLimit = std::chrono::seconds(300);
 using Computer = test::SyncComputer;
 inline std::map<std::string, std::string> Tree(const std::string& root) { return test::SyncedTree(root); }
 
+// What one command printed and how it ended.
+struct Said {
+  int code;
+  std::string out, err;
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
 // Two computers of one account, Ana's DESK (a) and LAPTOP (b), on the real stand-in service.
 class TwoComputersTest : public ::testing::Test {
  protected:
+  // Runs one command of `vanehold` on the computer to its end.
+  static Said Vanehold(const Computer& c, std::vector<std::string> args) {
+    auto p = c.Start(std::move(args));
+    const int code = p->Wait();
+    return {code, p->Stdout(), p->Stderr()};
+  }
+
   void SetUp() override {
     Account(a, {"register", "--name", "Ana", "--pc-name", "DESK"});
     Account(b, {"signin", "--pc-name", "LAPTOP"});
