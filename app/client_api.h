@@ -11,6 +11,8 @@
 #include "app/contacts.h"
 #include "app/folder_registry.h"
 #include "app/history.h"
+#include "app/links.h"
+#include "app/referral.h"
 #include "watch/file_ops.h"
 
 namespace vh::app {
@@ -134,7 +136,42 @@ class ClientApi {
   // kDone, kNoSuchContact, kFailed or kNotSignedIn. Ask the user first.
   void DeleteContact(std::int64_t contact_id, Done<ContactOutcome> done);
 
-  // Not here yet, each added by its own work: shared folders and file links.
+  // File links: public addresses on the service through which anyone downloads the files on
+  // them. Links live on the service only; each listing is asked for twice at most (the second
+  // time only after a failure). A path names a file of a folder this computer's index holds.
+  // The account's links, in the order they were made; kDone, kFailed or kNotSignedIn.
+  void ListLinks(Done<LinkListing> done);
+  // The files of one link, each with its path and size here (files of folders this computer's
+  // index does not hold are left out); kDone, kFailed or kNotSignedIn.
+  void ListLinkFiles(std::int64_t link_id, Done<LinkFilesListing> done);
+  // The link of the file at `path` with its files: the account's link that holds the file, or a
+  // new one named after the file with a new random address and the file on it. kDone,
+  // kNotInBackupFolder (nothing sent), kFailed or kNotSignedIn.
+  void OpenFileLink(std::string path, Done<OpenedLink> done);
+  // The account's (newest) link of that name with its files, for editing; kDone, kFailed (no
+  // such link among them) or kNotSignedIn.
+  void OpenLinkNamed(std::string name, Done<OpenedLink> done);
+  // Renames the link (the name trimmed) and replaces its summary; kEmptyName when the trimmed
+  // name is empty (nothing sent), kDone, kFailed or kNotSignedIn.
+  void UpdateLink(std::int64_t link_id, std::string name, std::string summary, Done<LinkResult> done);
+  // Puts the file at `path` on the link (already there: done, nothing changes); kDone,
+  // kNotInBackupFolder, kFailed or kNotSignedIn. The editor adds its new rows one by one in
+  // order and stops at the first failure.
+  void AddLinkFile(std::int64_t link_id, std::string path, Done<LinkResult> done);
+  // Takes a listed file off its link; kDone, kFailed or kNotSignedIn. Ask the user first.
+  void RemoveLinkFile(LinkedFile file, Done<LinkResult> done);
+  // Deletes the link: its address answers "not found" from then on and is never used again.
+  // kDone, kFailed or kNotSignedIn. Ask the user first.
+  void DeleteLink(std::int64_t link_id, Done<LinkResult> done);
+
+  // Referral. The account's referral link (the service's base URL and the link's path), two
+  // attempts; not found when not signed in or both failed.
+  void GetReferralLink(Done<ReferralLink> done);
+  // The friends who registered through the link, in the service's order, two attempts; not
+  // listed when not signed in or both failed.
+  void ListReferredFriends(Done<ReferralListing> done);
+
+  // Not here yet, added by its own work: shared folders.
 
  private:
   Controller& c_;

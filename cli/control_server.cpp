@@ -7,6 +7,7 @@
 #include "cli/control_protocol.h"
 #include "cli/folder_commands.h"
 #include "cli/history_commands.h"
+#include "cli/link_commands.h"
 #include "platform/open_url.h"
 
 namespace vh::cli {
@@ -30,6 +31,7 @@ CommandOutput Answer(const ControlRequest& request, app::ClientApi& api, const P
     return PauseReport(api, request.name == kPauseRequest);
   if (request.name == kHistoryRequest) return RunHistoryAction(api, HistoryOptionsOf(request));
   if (request.name == kContactsRequest) return RunContactAction(api, ContactOptionsOf(request));
+  if (request.name == kLinkRequest) return RunLinkAction(api, LinkOptionsOf(request));
   FolderOptions options = FolderOptionsOf(request);
   return RunFolderAction(api, options);
 }

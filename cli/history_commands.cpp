@@ -6,6 +6,7 @@
 
 #include "base/paths.h"
 #include "cli/carried_out.h"
+#include "cli/local_paths.h"
 #include "cli/run_command.h"
 #include "presentation/event_kinds.h"
 #include "presentation/history_texts.h"
@@ -13,18 +14,6 @@
 
 namespace vh::cli {
 namespace {
-
-namespace fs = std::filesystem;
-
-// A path as the index records it: absolute, without "." or "..", without a trailing "/"; links
-// are resolved in the part that exists, since a deleted file's folder may be gone.
-std::string AbsolutePath(const std::string& text) {
-  std::error_code ec;
-  fs::path path = fs::weakly_canonical(fs::absolute(text, ec), ec);
-  std::string result = path.lexically_normal().string();
-  while (result.size() > 1 && result.back() == '/') result.pop_back();
-  return result;
-}
 
 std::string VersionLine(const app::FileVersion& v, bool current) {
   return std::to_string(v.version) + (current ? " (current)" : "") + "\t" +

@@ -8,6 +8,7 @@
 #include "cli/contact_commands.h"
 #include "cli/folder_commands.h"
 #include "cli/history_commands.h"
+#include "cli/link_commands.h"
 #include "cli/run_command.h"
 #include "cli/tray_command.h"
 #include "platform/version.h"
@@ -119,6 +120,14 @@ int main(int argc, char** argv) {
   for (CLI::App* command : {contact_remove, group_remove})
     command->add_flag("--yes", contact_options.yes, "Answer the confirmation question with Yes");
 
+  vh::cli::LinkOptions link_options;
+  CLI::App* share = app.add_subcommand("share", "Share files of the backup folders");
+  share->require_subcommand(1);
+  CLI::App* share_link = share->add_subcommand("link", "Print the public link of a file (made when it has none)");
+  CLI::App* share_unlink = share->add_subcommand("unlink", "Take a file off its public links");
+  for (CLI::App* command : {share_link, share_unlink})
+    command->add_option("path", link_options.path, "A file of a backup folder")->required();
+
   CLI::App* status = app.add_subcommand("status", "Say what the running client does: phase, connection, work pending, folders");
   CLI::App* pause = app.add_subcommand("pause", "Let the running client start no new transfer or change");
   CLI::App* resume = app.add_subcommand("resume", "Let the paused client go on");
@@ -153,6 +162,10 @@ int main(int argc, char** argv) {
     CLI::App* command = contacts->parsed() ? contacts : groups;
     contact_options.action = command->get_name() + "-" + command->get_subcommands().front()->get_name();
     return vh::cli::RunContactCommand(app_dir, contact_options);
+  }
+  if (share->parsed()) {
+    link_options.action = share->get_subcommands().front()->get_name();
+    return vh::cli::RunLinkCommand(app_dir, link_options);
   }
   if (run->parsed()) return vh::cli::RunHeadless(app_dir, until_idle);
   if (status->parsed()) return vh::cli::RunStatusCommand(app_dir);

@@ -8,6 +8,8 @@
 
 #include <pugixml.hpp>
 
+#include "index/table_reader.h"
+
 namespace vh::index {
 
 // The account's index as the service sends it: one vector per table, rows in document order.
@@ -118,19 +120,11 @@ struct IndexDocument {
 // in `refused_rows`, so one bad row does not stop the rest of the index.
 std::optional<IndexDocument> ParseIndexDocument(std::string_view bytes, std::string& error);
 
-// The table element of that name anywhere in a parsed reply; a null node when there is none.
-pugi::xml_node FindTable(pugi::xml_node root, std::string_view name);
-
 // The "folderlist" and "s3synchronize" tables of a parsed document into `doc` (change reports
 // carry just these of the index's tables). False with `error` as ParseIndexDocument.
 bool ReadFolderAndFileTables(pugi::xml_node root, IndexDocument& doc, std::string& error);
 // The "s3synchronize" table alone (a file's versions and the recycle bin list their entries as
 // its rows), with the same rules.
 bool ReadFileTable(pugi::xml_node root, IndexDocument& doc, std::string& error);
-
-// Parses a reply body into `xml`: a byte-order mark selects the encoding, UTF-8 without one.
-// False with `error` when it is not well-formed or has no document element. pugixml throws
-// when it runs out of memory; the caller catches.
-bool LoadReplyDocument(std::string_view bytes, pugi::xml_document& xml, std::string& error);
 
 }  // namespace vh::index

@@ -50,5 +50,8 @@ inline constexpr const char* kSummary = "summary";  // Base64
 inline constexpr const char* kGroupId = "groupid";
 inline constexpr const char* kGroupName = "gname";     // Base64
 inline constexpr const char* kContactName = "fname";   // Base64
+// Registration's optional code of the referral link the account came through; the client never
+// sends it (the service's web site would): the stand-in's tests do.
+inline constexpr const char* kReferral = "referral";
 
 }  // namespace vh::protocol::field

@@ -19,5 +19,9 @@ void AddFileNameEndpoints(httplib::Server& server, ServiceContext& context);
 void AddBackupFolderEndpoints(httplib::Server& server, ServiceContext& context);
 void AddHistoryEndpoints(httplib::Server& server, ServiceContext& context);
 void AddContactEndpoints(httplib::Server& server, ServiceContext& context);
+void AddLinkEndpoints(httplib::Server& server, ServiceContext& context);
+// GET "/file/<token>": the public page of a link, and its files.
+void AddPublicFilePages(httplib::Server& server, ServiceContext& context);
+void AddReferralEndpoints(httplib::Server& server, ServiceContext& context);
 
 }  // namespace vh::service

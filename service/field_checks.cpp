@@ -24,6 +24,11 @@ bool IsFolderIdText(std::string_view text) {
          });
 }
 
+bool IsLinkToken(std::string_view text) {
+  return (text.size() == 32 || text.size() == 16) &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 std::optional<std::string> DecodeTextField(std::string_view base64) {
   auto decoded = base::Base64Decode(base64);
   if (!decoded || !base::IsValidUtf8(*decoded)) return std::nullopt;

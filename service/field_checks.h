@@ -12,6 +12,10 @@ bool IsEmailAddress(std::string_view text);
 // 32 upper-case hexadecimal digits, the form of every folder id the client makes.
 bool IsFolderIdText(std::string_view text);
 
+// A link's address token: 32 lower-case hexadecimal digits, as the client makes them, or 16 as
+// older clients did.
+bool IsLinkToken(std::string_view text);
+
 // A free-text field: Base64 of UTF-8. Nothing when either layer is malformed.
 std::optional<std::string> DecodeTextField(std::string_view base64);
 

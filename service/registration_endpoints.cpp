@@ -6,8 +6,10 @@
 #include "service/folder_tree.h"
 #include "service/endpoints.h"
 #include "service/field_checks.h"
+#include "service/referrals.h"
 #include "service/storage_keys.h"
 #include "protocol/endpoints.h"
+#include "protocol/fields.h"
 #include "base/digest.h"
 
 namespace vh::service {
@@ -79,6 +81,7 @@ EndpointReply Register(ServiceContext& context, const httplib::Request& req, con
   if (!CreateFolder(context.db, r->folder_id, account->id, kDefaultFolderName, true) ||
       !BindFolder(context.db, r->folder_id, computer->id, r->folder_path))
     return Refuse("folder not written");
+  if (const auto referral = form.Single(protocol::field::kReferral)) RecordReferral(context.db, account->id, *referral);
   transaction.Commit();
   return {AccountReply(*account, computer->id, context.manifest), account->id, ""};
 }

@@ -144,6 +144,51 @@ CREATE TABLE IF NOT EXISTS contacts (
 );
 CREATE INDEX IF NOT EXISTS contacts_by_account ON contacts(account_id);
 
+-- One public file link of an account: a named address "/file/<token>" through which anyone may
+-- download the files on it. Written by checkifshare (made), updatelinkinfo (name, summary) and
+-- dellinkinfo (removed); read by the link endpoints and the public page. A removed link keeps
+-- its row, so that its token is never given out again, and its page answers 404.
+CREATE TABLE IF NOT EXISTS links (
+  link_id    INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id INTEGER NOT NULL REFERENCES accounts(account_id),
+  link_name  TEXT NOT NULL,
+  token      TEXT NOT NULL UNIQUE,   -- chosen by the client: 32 (or 16) lower-case hex digits
+  summary    TEXT NOT NULL DEFAULT '',
+  removed    INTEGER NOT NULL DEFAULT 0,  -- 1 once deleted: no longer listed or served
+  created_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS links_by_account ON links(account_id);
+
+-- One file on a link: a name in one of the link owner's folders, served with the content the
+-- name holds when it is downloaded. Written by checkifshare and addsharefile (added),
+-- delsharefile and dellinkinfo (deleted) and the public page (the count); read by getsharefile,
+-- checkifshare and the public page.
+CREATE TABLE IF NOT EXISTS link_files (
+  link_file_id   INTEGER PRIMARY KEY AUTOINCREMENT,
+  link_id        INTEGER NOT NULL REFERENCES links(link_id),
+  folder_id      TEXT NOT NULL,       -- a folder of the link's account
+  file_name      TEXT NOT NULL,       -- one safe entry name
+  download_count INTEGER NOT NULL DEFAULT 0,
+  created_at     TEXT NOT NULL,
+  UNIQUE (link_id, folder_id, file_name)
+);
+
+-- The code of an account's referral link ("/referral/<code>"): made at random the first time the
+-- account asks for its link, and kept. Written and read by getreferallink; read by registration
+-- (the optional `referral` field names a code).
+CREATE TABLE IF NOT EXISTS referral_codes (
+  account_id INTEGER PRIMARY KEY REFERENCES accounts(account_id),
+  code       TEXT NOT NULL UNIQUE      -- 32 lower-case hexadecimal digits
+);
+
+-- An account that registered through another's referral link. Written by registration; read by
+-- getreferralstatus.
+CREATE TABLE IF NOT EXISTS referrals (
+  account_id  INTEGER PRIMARY KEY REFERENCES accounts(account_id),
+  referrer_id INTEGER NOT NULL REFERENCES accounts(account_id)
+);
+CREATE INDEX IF NOT EXISTS referrals_by_referrer ON referrals(referrer_id);
+
 -- One row per bucket of the object store. "vadire" is made at the first start, has no owner and
 -- is shared by every account (each touches only keys named "<its account number>_..."); any other
 -- bucket belongs to the account that made it. Written by bucket creation and deletion; read by

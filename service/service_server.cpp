@@ -39,6 +39,9 @@ constexpr AddEndpoints kEndpointFamilies[] = {
     &AddBackupFolderEndpoints,
     &AddHistoryEndpoints,
     &AddContactEndpoints,
+    &AddLinkEndpoints,
+    &AddPublicFilePages,
+    &AddReferralEndpoints,
 };
 
 std::unique_ptr<httplib::SSLServer> NewServer(const CertificateFiles& tls, HeadDeadlines& deadlines,

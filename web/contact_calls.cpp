@@ -6,17 +6,12 @@
 #include "protocol/endpoints.h"
 #include "protocol/fields.h"
 #include "protocol/replies.h"
+#include "web/account_form.h"
 
 namespace vh::web {
 namespace {
 
 namespace field = protocol::field;
-
-OutgoingForm AccountForm(const Caller& caller) {
-  OutgoingForm form;
-  form.Signed(field::kUserId, std::to_string(caller.userid));
-  return form;
-}
 
 OutgoingForm& AddContactFields(OutgoingForm& form, const ContactFields& contact) {
   return form.Unsigned(field::kGroupId, std::to_string(contact.group_id))

@@ -7,6 +7,7 @@
 #include "protocol/endpoints.h"
 #include "protocol/fields.h"
 #include "protocol/replies.h"
+#include "web/account_form.h"
 
 namespace vh::web {
 namespace {
@@ -16,19 +17,12 @@ namespace field = protocol::field;
 // Both name a file: the account and folder, then the name; only the signed fields differ.
 OutgoingForm FileForm(const Caller& caller, const std::string& folder_id, const std::string& file_name,
                       bool sign_folder) {
-  OutgoingForm form;
-  form.Signed(field::kUserId, std::to_string(caller.userid));
+  OutgoingForm form = AccountForm(caller);
   if (sign_folder)
     form.Signed(field::kFolderId, folder_id);
   else
     form.Unsigned(field::kFolderId, folder_id);
   form.Unsigned(field::kFileName, base::Base64Encode(file_name));
-  return form;
-}
-
-OutgoingForm AccountForm(const Caller& caller) {
-  OutgoingForm form;
-  form.Signed(field::kUserId, std::to_string(caller.userid));
   return form;
 }
 

@@ -6,23 +6,16 @@
 #include <vector>
 
 #include "app/client_api.h"
-#include "tests/app/controller_test_fixture.h"
-#include "tests/support/service_fixture.h"
-#include "web/account.h"
+#include "tests/app/service_api_fixture.h"
 
 namespace vh::app {
 namespace {
 
-class ContactCommandsTest : public ControllerTest {
+class ContactCommandsTest : public ServiceApiTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(UseService(service.Url(), service.CertPath()));
-    Controller& c = Make();
-    c.FormCreate();
-    api = std::make_unique<ClientApi>(c);
-    ASSERT_EQ(Await<AccountOutcome>([&](auto done) { api->Register({"eve@example.com", "Eve", "pw1", "DESK"}, done); })
-                  .result,
-              AccountResult::kSignedIn);
+    ServiceApiTest::SetUp();
+    Register();
   }
 
   ContactOutcome AddGroup(const std::string& name) {
@@ -70,8 +63,6 @@ class ContactCommandsTest : public ControllerTest {
                          " from contacts");
   }
 
-  test::ServiceProcess service;
-  std::unique_ptr<ClientApi> api;
 };
 
 TEST_F(ContactCommandsTest, EachAcceptedChangeIsWrittenHereAsTheServiceHoldsIt) {
