@@ -65,7 +65,8 @@ std::optional<ShellRequest> ParseShellCommand(std::string_view payload) {
   return std::nullopt;
 }
 
-void CarryOut(const ShellRequest& request, ClientApi& api, std::function<void(const std::string& url)> open_url) {
+void CarryOut(const ShellRequest& request, ClientApi& api, std::function<void(const std::string& url)> open_url,
+              const WindowOpener& open_window) {
   switch (request.command) {
     case ShellCommand::kFolderBrowse:
     case ShellCommand::kDeleteFiles:
@@ -75,8 +76,10 @@ void CarryOut(const ShellRequest& request, ClientApi& api, std::function<void(co
       api.SiteLink([open_url = std::move(open_url)](std::string url) { open_url(url); });
       return;
     default:
+      if (open_window && open_window(request)) return;
       base::WriteInfoLog("ShellCommand", std::string(NameOf(request.command)) +
-                                             ": its window is not part of this client yet; ignored");
+                                             (open_window ? ": its window is not part of this client yet; ignored"
+                                                          : ": this client runs without windows; ignored"));
       return;
   }
 }

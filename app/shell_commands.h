@@ -37,9 +37,14 @@ std::vector<std::string> RequestLines(std::string_view payload);
 // the command needs a path and has none.
 std::optional<ShellRequest> ParseShellCommand(std::string_view payload);
 
+// Opens the window of a command on the desktop; false when the client has none for it (it runs
+// without windows, or that window is not part of it).
+using WindowOpener = std::function<bool(const ShellRequest& request)>;
+
 // Carries a command out through the API: the web site commands open the account's site,
-// signed in, with `open_url`; the windows the others open are not built yet, so those are
-// logged and ignored.
-void CarryOut(const ShellRequest& request, ClientApi& api, std::function<void(const std::string& url)> open_url);
+// signed in, with `open_url`; the others open their window with `open_window`, and a command
+// whose window cannot open is logged and ignored.
+void CarryOut(const ShellRequest& request, ClientApi& api, std::function<void(const std::string& url)> open_url,
+              const WindowOpener& open_window = {});
 
 }  // namespace vh::app

@@ -67,7 +67,8 @@ std::string IconPath() {
 
 std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, bool answer_yes,
                                                    int& exit_code, presentation::Shell* shell,
-                                                   PageOpener open_page, bool account_by_wizard) {
+                                                   PageOpener open_page, bool account_by_wizard,
+                                                   app::WindowOpener open_window) {
   std::string runtime_dir = InstanceRuntimeDir(app_dir);
   if (runtime_dir.empty()) {
     exit_code = kExitFailure;  // the log says which folders were refused, and why
@@ -115,7 +116,7 @@ std::unique_ptr<ClientSession> ClientSession::Open(const std::string& app_dir, b
     return nullptr;
   }
   host.Start();
-  s.control_ = ServeControlSocket(runtime_dir, host.api(), std::move(open_page));
+  s.control_ = ServeControlSocket(runtime_dir, host.api(), std::move(open_page), std::move(open_window));
   exit_code = kExitOk;
   return session;
 }

@@ -28,12 +28,14 @@ class ClientSession {
   // standard error).
   // `shell` shows the engine's events (the tray); without one they go to the log. Start-up
   // failures always go to standard error and the log. `open_page` opens the service centre for
-  // the command channel's "open" (the tray's); without it the client has no windows.
+  // the command channel's "open" (the tray's), `open_window` the windows of the file manager's
+  // commands; without them the client has no windows.
   // With `account_by_wizard`, a client without a working sign-in starts all the same and waits
   // for Connect: the caller's wizard gets the account first (see decision()).
   static std::unique_ptr<ClientSession> Open(const std::string& app_dir, bool answer_yes,
                                              int& exit_code, presentation::Shell* shell = nullptr,
-                                             PageOpener open_page = {}, bool account_by_wizard = false);
+                                             PageOpener open_page = {}, bool account_by_wizard = false,
+                                             app::WindowOpener open_window = {});
   ~ClientSession();
 
   app::ClientApi& api() { return host_->api(); }

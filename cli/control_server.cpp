@@ -48,13 +48,14 @@ std::string Shown(const std::string& payload) {
 
 }  // namespace
 
-std::string AnswerControlRequest(const std::string& payload, app::ClientApi& api, const PageOpener& open_page) {
+std::string AnswerControlRequest(const std::string& payload, app::ClientApi& api, const PageOpener& open_page,
+                                 const app::WindowOpener& open_window) {
   if (const std::optional<ControlRequest> request = DecodeRequest(payload))
     return EncodeReply(Answer(*request, api, open_page));
   if (const std::optional<app::ShellRequest> command = app::ParseShellCommand(payload)) {
     app::CarryOut(*command, api, [](const std::string& url) {
       if (!platform::OpenUrl(url)) base::WriteErrorLog("ShellCommand", "the web site could not be opened: no xdg-open");
-    });
+    }, open_window);
     return {};
   }
   base::WriteInfoLog("CommandSocket", "ignored the request \"" + Shown(payload) + "\"");
@@ -62,10 +63,12 @@ std::string AnswerControlRequest(const std::string& payload, app::ClientApi& api
 }
 
 std::unique_ptr<platform::CommandSocketServer> ServeControlSocket(const std::string& runtime_dir,
-                                                                  app::ClientApi& api, PageOpener open_page) {
+                                                                  app::ClientApi& api, PageOpener open_page,
+                                                                  app::WindowOpener open_window) {
   return platform::CommandSocketServer::Listen(
-      runtime_dir, [&api, open_page = std::move(open_page)](const std::string& payload) {
-        return AnswerControlRequest(payload, api, open_page);
+      runtime_dir,
+      [&api, open_page = std::move(open_page), open_window = std::move(open_window)](const std::string& payload) {
+        return AnswerControlRequest(payload, api, open_page, open_window);
       });
 }
 

@@ -54,7 +54,8 @@ int RunTray(const std::string& app_dir, int& argc, char** argv) {
   int exit_code = kExitOk;
   std::unique_ptr<ClientSession> session =
       ClientSession::Open(app_dir, false, exit_code, &tray->shell(),
-                          [&tray](const std::string& page) { return tray->OpenPage(page); }, true);
+                          [&tray](const std::string& page) { return tray->OpenPage(page); }, true,
+                          [&tray](const app::ShellRequest& request) { return tray->OpenWindow(request); });
   if (!session) return exit_code;
   ClientSession& s = *session;
   tray->SetCommands(ui::CommandsOf(s.api(), [&s] { s.Shutdown(kExitOk); }));

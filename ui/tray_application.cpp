@@ -87,6 +87,13 @@ bool TrayApplication::OpenPage(const std::string& page_name) {
   return true;
 }
 
+bool TrayApplication::OpenWindow(const app::ShellRequest& request) {
+  if (!TrayShell::HasWindow(request.command)) return false;
+  TrayShell* shell = shell_.get();
+  QMetaObject::invokeMethod(shell, [shell, request] { shell->OpenShellWindow(request); }, Qt::QueuedConnection);
+  return true;
+}
+
 void TrayApplication::Exec() {
   shell_->ShowInTray();
   QApplication::exec();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/shell_commands.h"
 #include "presentation/shell.h"
 #include "presentation/welcome_flow.h"
 #include "ui/tray_commands.h"
@@ -40,6 +41,9 @@ class TrayApplication {
   // From any thread: opens the service centre on the page named as ui::PageName names it;
   // false, changing nothing, for a name of no page.
   bool OpenPage(const std::string& page_name);
+  // From any thread: opens the window of a file manager's command; false for a command whose
+  // window is not part of the client.
+  bool OpenWindow(const app::ShellRequest& request);
   // Runs the GUI loop until Quit.
   void Exec();
   // From any thread; ends Exec, also when called before it runs.

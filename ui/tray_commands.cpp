@@ -45,6 +45,26 @@ TrayCommands CommandsOf(app::ClientApi& api, std::function<void()> exit) {
         a->ListEvents(std::move(query), std::move(done));
       },
       .empty_events = [a](Done<bool> done) { a->EmptyEvents(std::move(done)); },
+      .list_groups = [a](Done<std::vector<ContactGroup>> done) { a->ListGroups(std::move(done)); },
+      .list_contacts = [a](ContactQuery query, Done<std::vector<Contact>> done) {
+        a->ListContacts(query, std::move(done));
+      },
+      .add_group = [a](std::string name, Done<ContactOutcome> done) { a->AddGroup(std::move(name), std::move(done)); },
+      .rename_group = [a](std::int64_t group_id, std::string name, Done<ContactOutcome> done) {
+        a->RenameGroup(group_id, std::move(name), std::move(done));
+      },
+      .delete_group = [a](std::int64_t group_id, Done<ContactOutcome> done) {
+        a->DeleteGroup(group_id, std::move(done));
+      },
+      .add_contact = [a](ContactForm form, Done<ContactOutcome> done) {
+        a->AddContact(std::move(form), std::move(done));
+      },
+      .edit_contact = [a](std::int64_t contact_id, ContactForm form, Done<ContactOutcome> done) {
+        a->EditContact(contact_id, std::move(form), std::move(done));
+      },
+      .delete_contact = [a](std::int64_t contact_id, Done<ContactOutcome> done) {
+        a->DeleteContact(contact_id, std::move(done));
+      },
   };
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +39,15 @@ struct TrayCommands {
   std::function<void(app::Done<app::PurgeOutcome>)> empty_recycle_bin;
   std::function<void(app::EventQuery, app::Done<std::vector<app::EventRow>>)> list_events;
   std::function<void(app::Done<bool>)> empty_events;
+  // ClientApi's address book commands: the contacts window's.
+  std::function<void(app::Done<std::vector<app::ContactGroup>>)> list_groups;
+  std::function<void(app::ContactQuery, app::Done<std::vector<app::Contact>>)> list_contacts;
+  std::function<void(std::string name, app::Done<app::ContactOutcome>)> add_group;
+  std::function<void(std::int64_t group_id, std::string name, app::Done<app::ContactOutcome>)> rename_group;
+  std::function<void(std::int64_t group_id, app::Done<app::ContactOutcome>)> delete_group;
+  std::function<void(app::ContactForm, app::Done<app::ContactOutcome>)> add_contact;
+  std::function<void(std::int64_t contact_id, app::ContactForm, app::Done<app::ContactOutcome>)> edit_contact;
+  std::function<void(std::int64_t contact_id, app::Done<app::ContactOutcome>)> delete_contact;
 };
 
 // Every command given to `api`, which outlives them; `exit` ends the run.

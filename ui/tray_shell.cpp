@@ -8,6 +8,7 @@
 #include "presentation/headless_shell.h"
 #include "presentation/notice_texts.h"
 #include "ui/exit_dialog.h"
+#include "ui/friend_window.h"
 #include "ui/open_site_link.h"
 #include "ui/picture_pack.h"
 #include "ui/recycle_filter_dialog.h"
@@ -63,6 +64,7 @@ TrayShell::TrayShell(QObject* parent) : QObject(parent) {
 TrayShell::~TrayShell() {
   if (exit_dialog_) delete exit_dialog_.data();
   if (centre_) delete centre_.data();
+  if (friend_window_) delete friend_window_.data();
 }
 
 QAction* TrayShell::AddItem(const char* object_name, const char* caption) {
@@ -225,6 +227,32 @@ void TrayShell::OpenCentre(CentrePage page) {
   centre_->SwitchTo(page);
   centre_->showNormal();
   centre_->raise();
+}
+
+bool TrayShell::HasWindow(app::ShellCommand command) { return command == app::ShellCommand::kFriend; }
+
+namespace {
+
+void Raise(QWidget* window) {
+  window->showNormal();
+  window->raise();
+  window->activateWindow();
+}
+
+}  // namespace
+
+void TrayShell::OpenShellWindow(const app::ShellRequest& request) {
+  switch (request.command) {
+    case app::ShellCommand::kFriend:
+      if (!friend_window_) {
+        friend_window_ = new FriendWindow(commands_);
+        friend_window_->setAttribute(Qt::WA_DeleteOnClose);
+      }
+      Raise(friend_window_);
+      return;
+    default:
+      return;
+  }
 }
 
 void TrayShell::ConfirmExit() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "app/shell_commands.h"
 #include "presentation/shell.h"
 #include "ui/centre_page.h"
 #include "ui/service_centre.h"
@@ -43,6 +44,11 @@ class TrayShell : public QObject, public presentation::Shell {
                   std::function<void(bool)> answer);
   // Opens the service centre on `page`, or switches the open centre to it.
   void OpenCentre(CentrePage page);
+  // The windows the file manager's commands open: true for a command that has one here.
+  static bool HasWindow(app::ShellCommand command);
+  // Opens the command's window, or raises the one open (one of each kind).
+  void OpenShellWindow(const app::ShellRequest& request);
+  QWidget* friendWindow() const { return friend_window_; }
   // Puts the icon in the tray; where the desktop has none, says so once (log and a message).
   void ShowInTray();
 
@@ -92,6 +98,7 @@ class TrayShell : public QObject, public presentation::Shell {
   TrayCommands commands_;
   QPointer<ExitDialog> exit_dialog_;
   QPointer<ServiceCentre> centre_;
+  QPointer<QWidget> friend_window_;
   // Made with the first centre and kept for the run, so the filter the user set stays in force.
   std::unique_ptr<RecycleFilterDialog> recycle_filter_;
   WelcomeCommands welcome_commands_;

@@ -50,14 +50,14 @@ TEST(ShellCommandsTest, EachCommandIsMatchedExactlyAndTakesItsPathFromTheSecondL
 
 class ShellCommandActionTest : public ControllerTest {
  protected:
-  std::vector<std::string> Opened(ShellCommand command) {
+  std::vector<std::string> Opened(ShellCommand command, const WindowOpener& open_window = {}) {
     std::mutex mutex;
     std::vector<std::string> urls;
     ClientApi api(*controller);
     CarryOut({command, "/home/ann/Docs/a.txt"}, api, [&](const std::string& url) {
       std::lock_guard lock(mutex);
       urls.push_back(url);
-    });
+    }, open_window);
     controller->Threads.WaitIdle();
     std::lock_guard lock(mutex);
     return urls;
@@ -79,10 +79,29 @@ TEST_F(ShellCommandActionTest, TheWebCommandsOpenTheSignedInSiteAndTheWindowComm
   for (ShellCommand command : {ShellCommand::kFriend, ShellCommand::kFolderShareOption, ShellCommand::kFolderShare,
                                ShellCommand::kUnFolderShare, ShellCommand::kFileShare, ShellCommand::kShowShareFile})
     EXPECT_TRUE(Opened(command).empty());
-  EXPECT_NE(log.Text().find("[ShellCommand] idFileShare: its window is not part of this client yet; ignored"),
-            std::string::npos)
+  EXPECT_NE(log.Text().find("[ShellCommand] idFileShare: this client runs without windows; ignored"), std::string::npos)
       << log.Text();
   EXPECT_EQ(log.Text().find("0123456789abcdef0123456789abcdef"), std::string::npos);  // the link is not logged
+}
+
+TEST_F(ShellCommandActionTest, AWindowCommandOpensItsWindowWithItsPathAndOneWithoutAWindowIsLogged) {
+  Make().FormCreate();
+  std::vector<std::string> windows;
+  // The desktop's windows: these three are built; the shared folder ones are not.
+  const WindowOpener open_window = [&windows](const ShellRequest& request) {
+    if (request.command == ShellCommand::kFolderShare) return false;
+    windows.push_back(std::to_string(static_cast<int>(request.command)) + " " + request.path);
+    return true;
+  };
+  for (ShellCommand command : {ShellCommand::kFriend, ShellCommand::kFileShare, ShellCommand::kShowShareFile,
+                               ShellCommand::kFolderShare})
+    EXPECT_TRUE(Opened(command, open_window).empty());
+  EXPECT_EQ(windows, (std::vector<std::string>{"0 /home/ann/Docs/a.txt", "4 /home/ann/Docs/a.txt",
+                                               "5 /home/ann/Docs/a.txt"}));
+  EXPECT_NE(log.Text().find("[ShellCommand] idFolderShare: its window is not part of this client yet; ignored"),
+            std::string::npos)
+      << log.Text();
+  EXPECT_EQ(log.Text().find("idFileShare"), std::string::npos) << log.Text();
 }
 
 }  // namespace

@@ -121,6 +121,24 @@ TEST_F(TrayShellTest, EachPageItemOpensTheCentreOnItsPage) {
   EXPECT_EQ(QApplication::topLevelWidgets().count(shell.centre()), 1);
 }
 
+TEST_F(TrayShellTest, TheFileManagersCommandsOpenOneWindowOfEachKind) {
+  EXPECT_TRUE(TrayShell::HasWindow(app::ShellCommand::kFriend));
+  EXPECT_FALSE(TrayShell::HasWindow(app::ShellCommand::kFolderShare));
+  shell.OpenShellWindow({app::ShellCommand::kFriend, {}});
+  QPointer<QWidget> contacts = shell.friendWindow();
+  ASSERT_NE(contacts, nullptr);
+  EXPECT_TRUE(contacts->isVisible());
+  EXPECT_EQ(contacts->windowTitle(), QStringLiteral("My Friend"));
+  shell.OpenShellWindow({app::ShellCommand::kFriend, {}});
+  EXPECT_EQ(shell.friendWindow(), contacts.data());
+  // Closed, it is freed, and the next command opens a new one.
+  contacts->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(contacts, nullptr);
+  shell.OpenShellWindow({app::ShellCommand::kFriend, {}});
+  EXPECT_NE(shell.friendWindow(), nullptr);
+}
+
 TEST_F(TrayShellTest, ServiceStateShowsTheAccountsFiguresFromTheClient) {
   std::thread engine;
   TrayCommands commands;
