@@ -98,6 +98,11 @@ std::optional<std::vector<std::string>> RemoveBackupFolder(store::Database& db,
                  {id, account_id}) &&
       db.Execute(tree + "DELETE FROM files WHERE account_id = ?2 AND folder_id IN tree",
                  {id, account_id}) &&
+      // Shares of folders that go end with them; their addresses stay used.
+      db.Execute(tree + "DELETE FROM share_members WHERE share_id IN (SELECT share_id FROM shares "
+                 "WHERE account_id = ?2 AND folder_id IN tree)",
+                 {id, account_id}) &&
+      db.Execute(tree + "DELETE FROM shares WHERE account_id = ?2 AND folder_id IN tree", {id, account_id}) &&
       db.Execute(tree + "DELETE FROM subfolders WHERE account_id = ?2 AND folder_id IN tree",
                  {id, account_id}) &&
       db.Execute("DELETE FROM folder_bindings WHERE folder_id = ?", {id}) &&

@@ -1,4 +1,5 @@
 #include "service/endpoint.h"
+#include "protocol/endpoints.h"
 #include "protocol/replies.h"
 
 #include <exception>
@@ -143,10 +144,14 @@ void RefuseUnknownPaths(httplib::Server& server) {
                               const httplib::ContentReader&) { RefuseAndClose(res, 404); });
 }
 
+std::string LoggedPath(const std::string& path) {
+  return path.starts_with(protocol::kPublicFolderPrefix) ? std::string(protocol::kPublicFolderPrefix) + "..." : path;
+}
+
 void LogUnansweredRequest(const httplib::Request& req, const httplib::Response& res) {
   if (res.status == 200) return;  // answered and logged by its endpoint
   base::WriteInfoLog("Request",
-                     req.method + " " + req.path + " status=" + std::to_string(res.status));
+                     req.method + " " + LoggedPath(req.path) + " status=" + std::to_string(res.status));
 }
 
 }  // namespace vh::service

@@ -76,6 +76,10 @@ void AddProbeEndpoint(httplib::Server& server, const std::string& path, const st
 // Answers every POST to a path no endpoint took 404 without reading its body; added last.
 void RefuseUnknownPaths(httplib::Server& server);
 
+// The path as the request log shows it: a share's public address is a secret of its owner and
+// the members, so a path below "/folder/" is written as "/folder/...".
+std::string LoggedPath(const std::string& path);
+
 // The request log's line for a request no endpoint answered (unknown paths, refused bodies):
 // method, path, status. The endpoints log their own.
 void LogUnansweredRequest(const httplib::Request& req, const httplib::Response& res);

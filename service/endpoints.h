@@ -23,5 +23,8 @@ void AddLinkEndpoints(httplib::Server& server, ServiceContext& context);
 // GET "/file/<token>": the public page of a link, and its files.
 void AddPublicFilePages(httplib::Server& server, ServiceContext& context);
 void AddReferralEndpoints(httplib::Server& server, ServiceContext& context);
+void AddShareEndpoints(httplib::Server& server, ServiceContext& context);
+// The site's pages that need no sign-in (GET): shared folders' public pages, the outbox.
+void AddPublicPages(httplib::Server& server, ServiceContext& context);
 
 }  // namespace vh::service

@@ -73,7 +73,18 @@ EndpointReply GetNewData(SignedCall& call) {
               "select contact_id as id, account_id as userid, group_id as groupid, contact_name as fname, email,"
               " created_at as createtime, used_at as Activetime from contacts where account_id = ? order by contact_id",
               {account}, {"id", "userid", "groupid", "fname", "email", "createtime", "Activetime"}, {"fname", "email"});
-  for (const char* name : {"sharefolder", "sharefolderfriend"}) index.EmptyTable(name);
+  // The account's own shares and their members (the shares it joined are asked for apart).
+  index.Table("sharefolder",
+              "select s.share_id as id, s.account_id as userid, s.status, s.folder_id as folderid, a.username,"
+              " s.display_name as surname, s.token as shareaddr, s.remark, s.created_at as createtime"
+              " from shares s join accounts a on a.account_id = s.account_id where s.account_id = ? order by s.share_id",
+              {account}, {"id", "userid", "status", "folderid", "username", "surname", "shareaddr", "remark", "createtime"},
+              {"username", "surname", "shareaddr", "remark"});
+  index.Table("sharefolderfriend",
+              "select m.member_id as id, s.account_id as userid, m.share_id as sharefolderid, m.contact_id as friendid,"
+              " m.email, m.created_at as createtime from share_members m join shares s on s.share_id = m.share_id"
+              " where s.account_id = ? order by m.member_id",
+              {account}, {"id", "userid", "sharefolderid", "friendid", "email", "createtime"}, {"email"});
   return {{protocol::status::kAccepted}, account, "", std::make_shared<const IndexDocument>(std::move(index))};
 }
 

@@ -37,4 +37,29 @@ bool RequestForm::HasRepeatedField() const {
   return false;
 }
 
+std::optional<RequestForm> RequestForm::WithoutRepeatsOf(std::string_view name) const {
+  RequestForm form;
+  form.body_ = body_;
+  const web::FormField* first = nullptr;
+  for (const auto& field : fields_) {
+    if (field.name == name) {
+      if (first != nullptr) {
+        if (field.value != first->value) return std::nullopt;
+        continue;
+      }
+      first = &field;
+    }
+    form.fields_.push_back(field);
+  }
+  return form;
+}
+
+RequestForm RequestForm::Without(std::string_view name) const {
+  RequestForm form;
+  form.body_ = body_;
+  for (const auto& field : fields_)
+    if (field.name != name) form.fields_.push_back(field);
+  return form;
+}
+
 }  // namespace vh::service

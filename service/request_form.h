@@ -24,6 +24,12 @@ class RequestForm {
   bool Has(std::string_view name) const;
   // True when any field name occurs more than once.
   bool HasRepeatedField() const;
+  // The form with the later copies of `name` dropped, when every copy has the same value (a
+  // request that carries a field twice by its design); nothing when two values differ. The body
+  // stays the one sent.
+  std::optional<RequestForm> WithoutRepeatsOf(std::string_view name) const;
+  // The form without any field `name`; the body stays the one sent.
+  RequestForm Without(std::string_view name) const;
 
  private:
   std::string body_;

@@ -45,6 +45,19 @@ std::optional<Account> NamedAccount(store::Database& db, const RequestForm& form
 
 }  // namespace
 
+std::optional<Account> VerifySignedByAnyOf(const std::vector<Account>& accounts, std::string_view date_header,
+                                           std::string_view authorization, std::string_view signed_fields,
+                                           std::time_t now) {
+  if (!DateWithinSkew(date_header, now)) return std::nullopt;
+  std::optional<Account> signer;
+  for (const Account& account : accounts) {
+    const bool matches =
+        SameText(web::RequestSignature(signed_fields, date_header, account.password_digest), authorization);
+    if (matches && !signer) signer = account;
+  }
+  return signer;
+}
+
 Verification VerifySignedRequest(store::Database& db, const RequestForm& form,
                                  std::string_view date_header, std::string_view authorization,
                                  std::string_view signed_fields, std::time_t now) {

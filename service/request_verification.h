@@ -3,6 +3,7 @@
 #include <ctime>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "service/accounts.h"
 #include "service/request_form.h"
@@ -36,5 +37,13 @@ struct Verification {
 Verification VerifySignedRequest(store::Database& db, const RequestForm& form,
                                  std::string_view date_header, std::string_view authorization,
                                  std::string_view signed_fields, std::time_t now);
+
+// A request one of several accounts may have signed (a member reads a shared folder that the form
+// names by its owner): the date as above, then the signature under the digest of each of
+// `accounts`, every one checked. The first account whose digest gives the signature; nothing
+// when none does or the date is refused.
+std::optional<Account> VerifySignedByAnyOf(const std::vector<Account>& accounts, std::string_view date_header,
+                                           std::string_view authorization, std::string_view signed_fields,
+                                           std::time_t now);
 
 }  // namespace vh::service

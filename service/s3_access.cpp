@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "service/shares.h"
+#include "service/signed_form.h"
+
 namespace vh::service {
 namespace {
 
@@ -13,14 +16,18 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 std::string SharedKeyPrefix(std::int64_t account) { return std::to_string(account) + "_"; }
 
-bool MayReadSharedObject(std::int64_t reader, std::string_view key) {
-  return StartsWith(key, SharedKeyPrefix(reader));
+bool MayReadSharedObject(store::Database& db, std::int64_t reader, std::string_view key) {
+  if (StartsWith(key, SharedKeyPrefix(reader))) return true;
+  const std::optional<std::int64_t> owner = AccountCharged(std::nullopt, key);
+  if (!owner) return false;
+  const std::string_view content = key.substr(SharedKeyPrefix(*owner).size());
+  return IsContentId(content) && IsSharedContent(db, *owner, content, reader);
 }
 
-bool MayAccessObject(std::optional<std::int64_t> owner, std::int64_t account, std::string_view key,
-                     ObjectAccess access) {
+bool MayAccessObject(store::Database& db, std::optional<std::int64_t> owner, std::int64_t account,
+                     std::string_view key, ObjectAccess access) {
   if (owner) return *owner == account;
-  if (access == ObjectAccess::Read) return MayReadSharedObject(account, key);
+  if (access == ObjectAccess::Read) return MayReadSharedObject(db, account, key);
   return StartsWith(key, SharedKeyPrefix(account));
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/database.h"
+
 namespace vh::service {
 
 // Who may touch what in the object store. The shared bucket holds every account's contents, each
@@ -21,13 +23,15 @@ enum class ObjectAccess {
 // "<account>_": the start of every key of `account` in the shared bucket.
 std::string SharedKeyPrefix(std::int64_t account);
 
-// Whether `reader` may read the object `key` of the shared bucket. An account sharing a folder
-// with the reader will make its objects readable here; today an account reads its own only.
-bool MayReadSharedObject(std::int64_t reader, std::string_view key);
+// Whether `reader` may read the object `key` of the shared bucket: its own ("<reader>_..."), or
+// another account's content "<owner>_<content MD5>" exactly when that content is a version of a
+// live file in a folder (or below it) that the owner shares with the reader. Nothing else of
+// the owner's: not a content of a folder it does not share, nor one the reader was removed from.
+bool MayReadSharedObject(store::Database& db, std::int64_t reader, std::string_view key);
 
 // `owner` is the bucket's owner, nothing for the shared bucket.
-bool MayAccessObject(std::optional<std::int64_t> owner, std::int64_t account, std::string_view key,
-                     ObjectAccess access);
+bool MayAccessObject(store::Database& db, std::optional<std::int64_t> owner, std::int64_t account,
+                     std::string_view key, ObjectAccess access);
 
 // The account whose quota an object counts against: a bucket's owner, or in the shared bucket the
 // account its key is named after ("<account>_..."); nothing for a key named after no account.

@@ -51,7 +51,7 @@ bool SendStoreFailure(S3Call& call, StoreResult result) {
 // The bucket, when the caller may touch `key` in it that way; otherwise the refusal was sent.
 std::optional<BucketInfo> BucketForAccess(S3Call& call, std::string_view key, ObjectAccess access) {
   auto bucket = FindCallBucket(call);
-  if (bucket && !MayAccessObject(bucket->owner, call.signer.id, key, access)) {
+  if (bucket && !MayAccessObject(call.context.db, bucket->owner, call.signer.id, key, access)) {
     SendS3Error(call, 403, "AccessDenied", "The object belongs to another account");
     return std::nullopt;
   }
@@ -69,7 +69,7 @@ bool AdmitCopySource(S3Call& call) {
     SendS3Error(call, 404, "NoSuchBucket", "The source bucket does not exist");
     return false;
   }
-  if (!MayAccessObject(source->owner, call.signer.id, call.copy_source->key, ObjectAccess::Read)) {
+  if (!MayAccessObject(call.context.db, source->owner, call.signer.id, call.copy_source->key, ObjectAccess::Read)) {
     SendS3Error(call, 403, "AccessDenied", "The source object belongs to another account");
     return false;
   }

@@ -214,6 +214,59 @@ CREATE TABLE IF NOT EXISTS s3_objects (
   modified_at  INTEGER NOT NULL,  -- seconds since 1970, UTC
   PRIMARY KEY (bucket, key_hex)
 );
+
+-- One row per shared folder: an account's backup folder, or a folder inside one, that it offers
+-- to the accounts it invites. Written by addsharefolder (made) and delsharefolder (deleted with
+-- its members); read by the index (the owner's own shares), getothersharefolder (the shares an
+-- account was invited to), getshareitem, the public page "/folder/<token>" and the object store,
+-- which let members read the contents of what is shared.
+CREATE TABLE IF NOT EXISTS shares (
+  share_id     INTEGER PRIMARY KEY AUTOINCREMENT,  -- sharefolderid
+  account_id   INTEGER NOT NULL REFERENCES accounts(account_id),  -- the owner
+  folder_id    TEXT NOT NULL UNIQUE,   -- a root or sub-folder of the owner; shared once at most
+  token        TEXT NOT NULL UNIQUE,   -- shareaddr, chosen by the client: the public page's address
+  display_name TEXT NOT NULL,          -- the owner's name as the invitations show it
+  remark       TEXT NOT NULL DEFAULT '',  -- the message of the last invitation
+  status       INTEGER NOT NULL DEFAULT 1,
+  created_at   TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS shares_by_account ON shares(account_id);
+
+-- Every share address ever taken, also of shares deleted since: an old public link must never
+-- come to show another folder. Written by addsharefolder; never deleted.
+CREATE TABLE IF NOT EXISTS share_tokens (
+  token TEXT PRIMARY KEY
+);
+
+-- One row per member of a share: a contact of the owner that was invited (sendmail), or the
+-- owner's own row (contact 0). The member is the account whose name equals `email` (without
+-- regard to case); an account of that name made later is a member too. Written by sendmail,
+-- delsharefolderfriend and Leavesharefolder (deleted), and with its share; read wherever a share
+-- is, to decide who may read it.
+CREATE TABLE IF NOT EXISTS share_members (
+  member_id  INTEGER PRIMARY KEY AUTOINCREMENT,   -- sharefolderfriend's id
+  share_id   INTEGER NOT NULL REFERENCES shares(share_id),
+  contact_id INTEGER NOT NULL,       -- friendid: the owner's contact; 0 for the owner
+  email      TEXT NOT NULL,          -- the contact's e-mail address when invited
+  created_at TEXT NOT NULL,
+  UNIQUE (share_id, contact_id)
+);
+CREATE INDEX IF NOT EXISTS share_members_by_email ON share_members(email COLLATE NOCASE);
+
+-- The invitations the service would have mailed: it has no mail server, so each is kept here
+-- and shown on the page "/outbox". Written by sendmail; never changed.
+CREATE TABLE IF NOT EXISTS outbox (
+  message_id INTEGER PRIMARY KEY AUTOINCREMENT,
+  share_id   INTEGER NOT NULL,
+  to_name    TEXT NOT NULL,
+  to_email   TEXT NOT NULL,
+  from_name  TEXT NOT NULL,
+  from_email TEXT NOT NULL,   -- the inviting account's name, never a name the request chose
+  subject    TEXT NOT NULL,
+  share_url  TEXT NOT NULL,   -- the share's public page, made here from its address
+  message    TEXT NOT NULL,
+  sent_at    TEXT NOT NULL
+);
 )sql";
 }
 

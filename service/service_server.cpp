@@ -42,6 +42,8 @@ constexpr AddEndpoints kEndpointFamilies[] = {
     &AddLinkEndpoints,
     &AddPublicFilePages,
     &AddReferralEndpoints,
+    &AddShareEndpoints,
+    &AddPublicPages,
 };
 
 std::unique_ptr<httplib::SSLServer> NewServer(const CertificateFiles& tls, HeadDeadlines& deadlines,

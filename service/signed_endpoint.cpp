@@ -17,12 +17,20 @@ bool HasEachOnce(const RequestForm& form, const std::vector<std::string_view>& n
   return true;
 }
 
-EndpointReply Answer(ServiceContext& context, const httplib::Request& req, const RequestForm& form,
+EndpointReply Answer(ServiceContext& context, const httplib::Request& req, const RequestForm& sent,
                      const SignedEndpointRules& rules, const SignedHandler& handler) {
+  std::optional<RequestForm> once = sent;
+  for (std::string_view name : rules.sent_twice)
+    if (once) once = once->WithoutRepeatsOf(name);
+  if (!once) return Refuse("repeated field");
+  const RequestForm& form = *once;
   if (rules.name_missing_field && !HasEachOnce(form, rules.required))
     return {FailureReply("missing field"), std::nullopt, "missing field"};
   std::string note;
-  auto signed_form = ReadSignedForm(context, req, form, rules.required, rules.signed_fields, note);
+  const std::optional<RequestForm> identity =
+      rules.username_is_data ? std::optional(form.Without(field::kUserName)) : std::nullopt;
+  auto signed_form = ReadSignedForm(context, req, form, rules.required, rules.signed_fields, note,
+                                    identity ? &*identity : nullptr);
   if (!signed_form) return Refuse(note);
   SignedCall call{context, req, form, std::move(*signed_form)};
   call.account = call.signed_form.signer.id;

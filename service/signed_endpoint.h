@@ -30,6 +30,10 @@ struct SignedEndpointRules {
   std::string_view folder_field = protocol::field::kFolderId;
   // The index download has always named a missing field on line 1 of its "0".
   bool name_missing_field = false;
+  // Fields the request carries twice by design; accepted when both copies agree.
+  std::vector<std::string_view> sent_twice;
+  // "username" carries Base64 data here (a share's owner name), so it does not name the signer.
+  bool username_is_data = false;
 };
 
 // A signed request that passed its endpoint's rules.

@@ -10,6 +10,19 @@
 
 namespace vh::service {
 
+namespace {
+
+// Whether a request whose signature checked out is not the repeat of one accepted before.
+bool AdmitOnce(ServiceContext& context, const httplib::Request& req, const RequestForm& form,
+               const std::string& date, const std::string& authorization, std::time_t now) {
+  std::time_t sent = 0;
+  web::ParseDateText822(date, sent);  // it parsed in the verification
+  const std::string request = req.path + '\n' + date + '\n' + authorization + '\n' + form.Body();
+  return context.recent_requests.Admit(request, sent, now);
+}
+
+}  // namespace
+
 Verification VerifyWebRequest(ServiceContext& context, const httplib::Request& req,
                               const RequestForm& form, std::string_view signed_fields) {
   const std::string date = req.get_header_value("date");
@@ -17,18 +30,33 @@ Verification VerifyWebRequest(ServiceContext& context, const httplib::Request& r
   const std::time_t now = std::time(nullptr);
   Verification v = VerifySignedRequest(context.db, form, date, authorization, signed_fields, now);
   if (v.verdict != Verdict::Accepted) return v;
-  std::time_t sent = 0;
-  web::ParseDateText822(date, sent);  // it parsed in VerifySignedRequest
-  const std::string request = req.path + '\n' + date + '\n' + authorization + '\n' + form.Body();
-  if (!context.recent_requests.Admit(request, sent, now)) return {Verdict::Repeated, {}};
+  if (!AdmitOnce(context, req, form, date, authorization, now)) return {Verdict::Repeated, {}};
   return v;
+}
+
+std::optional<Account> VerifyWebRequestByAnyOf(ServiceContext& context, const httplib::Request& req,
+                                               const RequestForm& form, std::string_view signed_fields,
+                                               const std::vector<Account>& accounts, std::string& note) {
+  const std::string date = req.get_header_value("date");
+  const std::string authorization = req.get_header_value("Authorization");
+  const std::time_t now = std::time(nullptr);
+  std::optional<Account> signer = VerifySignedByAnyOf(accounts, date, authorization, signed_fields, now);
+  if (!signer) {
+    note = "refused signature";
+    return std::nullopt;
+  }
+  if (!AdmitOnce(context, req, form, date, authorization, now)) {
+    note = "repeated request";
+    return std::nullopt;
+  }
+  return signer;
 }
 
 std::optional<SignedForm> ReadSignedForm(ServiceContext& context, const httplib::Request& req,
                                          const RequestForm& form,
                                          const std::vector<std::string_view>& required,
                                          const std::vector<std::string_view>& signed_fields,
-                                         std::string& note) {
+                                         std::string& note, const RequestForm* identity) {
   if (form.HasRepeatedField()) {
     note = "repeated field";
     return std::nullopt;
@@ -44,7 +72,7 @@ std::optional<SignedForm> ReadSignedForm(ServiceContext& context, const httplib:
   }
   std::string signed_text;
   for (std::string_view name : signed_fields) signed_text += signed_form[name];
-  Verification v = VerifyWebRequest(context, req, form, signed_text);
+  Verification v = VerifyWebRequest(context, req, identity ? *identity : form, signed_text);
   if (v.verdict != Verdict::Accepted) {
     note = v.verdict == Verdict::Repeated ? "repeated request" : "refused signature";
     return std::nullopt;

@@ -32,15 +32,22 @@ struct SignedForm {
 Verification VerifyWebRequest(ServiceContext& context, const httplib::Request& req,
                               const RequestForm& form, std::string_view signed_fields);
 
+// VerifySignedByAnyOf for a request of the web interface, now, with the repeat check of
+// VerifyWebRequest. Nothing, with `note` set, when no account of `accounts` signed it.
+std::optional<Account> VerifyWebRequestByAnyOf(ServiceContext& context, const httplib::Request& req,
+                                               const RequestForm& form, std::string_view signed_fields,
+                                               const std::vector<Account>& accounts, std::string& note);
+
 // Reads a signed request: every name of `required` given exactly once (and no field repeated),
 // signed by the account the form names over the values of `signed_fields` (each also in
 // `required`) joined in that order.
-// Nothing, with `note` set to a reason for the log (never a value), otherwise.
+// Nothing, with `note` set to a reason for the log (never a value), otherwise. The account is
+// found in `identity` when given (a form whose "username" is data, not the signer's name).
 std::optional<SignedForm> ReadSignedForm(ServiceContext& context, const httplib::Request& req,
                                          const RequestForm& form,
                                          const std::vector<std::string_view>& required,
                                          const std::vector<std::string_view>& signed_fields,
-                                         std::string& note);
+                                         std::string& note, const RequestForm* identity = nullptr);
 
 // A decimal count (digits only, at most 18 of them); nothing otherwise.
 std::optional<std::int64_t> ParseCount(std::string_view text);

@@ -188,6 +188,9 @@ class Client {
 
   std::string userid, pcid, root, pcname;
 
+ protected:
+  const ServiceProcess& service() const { return service_; }
+
  private:
   const ServiceProcess& service_;
   std::string password_;

@@ -179,6 +179,8 @@ TEST_F(S3Auth, ADateThatCannotBeReadIsRefused) {
 }
 
 TEST(S3Access, SharedBucketKeysBelongToTheAccountTheyName) {
+  test::TempDir dir;
+  auto db = OpenServiceDatabase(dir.Path());  // no shares: every account reads its own only
   const std::optional<std::int64_t> shared;
   struct Case {
     std::optional<std::int64_t> owner;
@@ -200,10 +202,10 @@ TEST(S3Access, SharedBucketKeysBelongToTheAccountTheyName) {
       {7, 12, "12_abc", ObjectAccess::Write, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MayAccessObject(c.owner, c.account, c.key, c.access), c.allowed)
+    EXPECT_EQ(MayAccessObject(*db, c.owner, c.account, c.key, c.access), c.allowed)
         << c.account << " " << c.key << " " << static_cast<int>(c.access);
-  EXPECT_TRUE(MayReadSharedObject(12, "12_abc"));
-  EXPECT_FALSE(MayReadSharedObject(12, "13_abc"));
+  EXPECT_TRUE(MayReadSharedObject(*db, 12, "12_abc"));
+  EXPECT_FALSE(MayReadSharedObject(*db, 12, "13_abc"));
 }
 
 TEST(S3Access, ListingsOfTheSharedBucketShowOwnKeysOnly) {

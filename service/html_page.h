@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vh::service {
+
+// A plain HTML page of the service's site: a title, a small style sheet, the body as added. What
+// is added is HTML already: every text from the database goes through base::HtmlEscape first.
+class HtmlPage {
+ public:
+  explicit HtmlPage(std::string_view title);
+  void Add(std::string_view html) { body_ += html; }
+  std::string Text() const;
+
+ private:
+  std::string head_;
+  std::string body_;
+};
+
+inline constexpr const char* kHtmlType = "text/html; charset=utf-8";
+
+}  // namespace vh::service
