@@ -13,6 +13,7 @@
 #include "app/history.h"
 #include "app/links.h"
 #include "app/referral.h"
+#include "app/share.h"
 #include "watch/file_ops.h"
 
 namespace vh::app {
@@ -171,7 +172,36 @@ class ClientApi {
   // listed when not signed in or both failed.
   void ListReferredFriends(Done<ReferralListing> done);
 
-  // Not here yet, added by its own work: shared folders.
+  // Shared folders (see share.h). Every command answers kNotSignedIn before the first sign-in.
+  //
+  // The folders this account shares, from the local tables, and those other accounts share with
+  // it, asked of the service (two attempts of 5 s; joined_listed says whether they came).
+  void ListShares(Done<ShareListing> done);
+  // Shares the folder at `request.path` (a live folder of a backup folder held here) when it is
+  // not shared yet: a new address made at random, the share made with the service, the local
+  // rows written, the owner's own membership recorded. Then invites each address in order: an
+  // address that is no contact yet becomes one first (in no group, named after the part before
+  // its "@"), and an invitation the service takes is written as a member row. A member invited
+  // before is not invited again. kFailed (nothing sent) when the service refused the share.
+  void ShareFolder(ShareFolderRequest request, Done<ShareFolderOutcome> done);
+  // Takes the member with this e-mail address off the share of the folder at `path`: kDone,
+  // kNotShared, kNoSuchMember (the owner's own row is none), kFailed (the service refused;
+  // nothing changed here).
+  void RemoveShareMember(std::string path, std::string email, Done<ShareResult> done);
+  // Stops sharing the folder at `path`: the service ends the share, then the share's local rows
+  // go in one transaction. kDone, kNotShared, kFailed (nothing changed here).
+  void Unshare(std::string path, Done<ShareResult> done);
+  // Leaves a share another account made (a row of ShareListing::joined): kDone, kNotShared (an
+  // own share, or no share), kFailed.
+  void LeaveShare(index::TShareFoldInfo share, Done<ShareResult> done);
+  // What a shared folder holds: a row of ShareListing::joined or of a previous browse's folders,
+  // or an own folder (UserId = this account, Folderid set), read from the local index.
+  void BrowseShare(index::TShareFoldInfo folder, Done<ShareContents> done);
+  // Queues the download of a browsed file into `to_folder` (an existing folder) under its own
+  // name, decrypted with its owner's file key. Nothing is queued when the target holds that
+  // content already, or holds another file (never replaced). The download is not indexed: the
+  // folder need not be a backup folder.
+  void FetchSharedFile(index::TShareFileInfo file, std::string to_folder, Done<FetchOutcome> done);
 
  private:
   Controller& c_;

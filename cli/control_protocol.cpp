@@ -9,7 +9,7 @@ namespace {
 
 bool IsRequestName(const std::string& name) {
   for (const char* known : {kStatusRequest, kPauseRequest, kResumeRequest, kFolderRequest, kOpenRequest, kHistoryRequest,
-                            kContactsRequest, kLinkRequest})
+                            kContactsRequest, kLinkRequest, kShareRequest})
     if (name == known) return true;
   return false;
 }

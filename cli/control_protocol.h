@@ -25,6 +25,7 @@ inline constexpr const char* kOpenRequest = "open";
 inline constexpr const char* kHistoryRequest = "history";
 inline constexpr const char* kContactsRequest = "contacts";
 inline constexpr const char* kLinkRequest = "link";
+inline constexpr const char* kShareRequest = "share";
 
 // Nothing when an argument holds a line break, which the line protocol cannot carry.
 std::optional<std::string> EncodeRequest(const ControlRequest& request);

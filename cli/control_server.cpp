@@ -8,6 +8,7 @@
 #include "cli/folder_commands.h"
 #include "cli/history_commands.h"
 #include "cli/link_commands.h"
+#include "cli/share_commands.h"
 #include "platform/open_url.h"
 
 namespace vh::cli {
@@ -32,6 +33,7 @@ CommandOutput Answer(const ControlRequest& request, app::ClientApi& api, const P
   if (request.name == kHistoryRequest) return RunHistoryAction(api, HistoryOptionsOf(request));
   if (request.name == kContactsRequest) return RunContactAction(api, ContactOptionsOf(request));
   if (request.name == kLinkRequest) return RunLinkAction(api, LinkOptionsOf(request));
+  if (request.name == kShareRequest) return RunShareAction(api, ShareOptionsOf(request));
   FolderOptions options = FolderOptionsOf(request);
   return RunFolderAction(api, options);
 }

@@ -10,6 +10,7 @@
 #include "cli/history_commands.h"
 #include "cli/link_commands.h"
 #include "cli/run_command.h"
+#include "cli/share_commands.h"
 #include "cli/tray_command.h"
 #include "platform/version.h"
 
@@ -119,12 +120,32 @@ int main(int argc, char** argv) {
   group_remove->add_option("name", contact_options.name, "The group's name")->required();
   for (CLI::App* command : {contact_remove, group_remove})
     command->add_flag("--yes", contact_options.yes, "Answer the confirmation question with Yes");
+  vh::cli::ShareOptions share;
+  CLI::App* share_command = app.add_subcommand("share", "Share folders with other accounts and files by public links, and use folders shared with you");
+  share_command->require_subcommand(1);
+  CLI::App* share_folder = share_command->add_subcommand("folder", "Share a folder of a backup folder, inviting people by e-mail");
+  share_folder->add_option("path", share.path, "The folder")->required();
+  share_folder->add_option("--invite", share.emails, "An e-mail address to invite (repeat for more)");
+  share_folder->add_option("--message", share.message, "A personal message sent with the invitations");
+  share_command->add_subcommand("list", "List the folders this account shares and those shared with it");
+  CLI::App* share_remove = share_command->add_subcommand("remove", "Take a member off a shared folder");
+  share_remove->add_option("path", share.path, "The shared folder")->required();
+  share_remove->add_option("email", share.emails, "The member's e-mail address")->required()->expected(1);
+  CLI::App* share_unshare = share_command->add_subcommand("unshare", "Stop sharing a folder");
+  share_unshare->add_option("path", share.path, "The shared folder")->required();
+  CLI::App* share_leave = share_command->add_subcommand("leave", "Leave a folder another account shares with you");
+  share_leave->add_option("name", share.name, "The folder's name, as \"vanehold share list\" shows it")->required();
+  for (CLI::App* command : {share_remove, share_unshare, share_leave})
+    command->add_flag("--yes", share.yes, "Answer the confirmation question with Yes");
+  CLI::App* share_browse = share_command->add_subcommand("browse", "List what a folder shared with you holds");
+  share_browse->add_option("name", share.name, "The folder's name, optionally followed by /SUBFOLDER/...")->required();
+  CLI::App* share_fetch = share_command->add_subcommand("fetch", "Download a file of a folder shared with you");
+  share_fetch->add_option("name", share.name, "The folder's name, / and the file's path in it")->required();
+  share_fetch->add_option("--to", share.to, "The folder to write the file into")->required();
 
   vh::cli::LinkOptions link_options;
-  CLI::App* share = app.add_subcommand("share", "Share files of the backup folders");
-  share->require_subcommand(1);
-  CLI::App* share_link = share->add_subcommand("link", "Print the public link of a file (made when it has none)");
-  CLI::App* share_unlink = share->add_subcommand("unlink", "Take a file off its public links");
+  CLI::App* share_link = share_command->add_subcommand("link", "Print the public link of a file (made when it has none)");
+  CLI::App* share_unlink = share_command->add_subcommand("unlink", "Take a file off its public links");
   for (CLI::App* command : {share_link, share_unlink})
     command->add_option("path", link_options.path, "A file of a backup folder")->required();
 
@@ -163,9 +184,13 @@ int main(int argc, char** argv) {
     contact_options.action = command->get_name() + "-" + command->get_subcommands().front()->get_name();
     return vh::cli::RunContactCommand(app_dir, contact_options);
   }
-  if (share->parsed()) {
-    link_options.action = share->get_subcommands().front()->get_name();
+  if (share_link->parsed() || share_unlink->parsed()) {
+    link_options.action = share_link->parsed() ? "link" : "unlink";
     return vh::cli::RunLinkCommand(app_dir, link_options);
+  }
+  if (share_command->parsed()) {
+    share.action = share_command->get_subcommands().front()->get_name();
+    return vh::cli::RunShareCommand(app_dir, share);
   }
   if (run->parsed()) return vh::cli::RunHeadless(app_dir, until_idle);
   if (status->parsed()) return vh::cli::RunStatusCommand(app_dir);
