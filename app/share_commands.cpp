@@ -11,6 +11,7 @@
 #include "base/text_helpers.h"
 #include "index/share_calls.h"
 #include "protocol/endpoints.h"
+#include "web/contact_calls.h"
 
 namespace vh::app {
 namespace {
@@ -115,12 +116,20 @@ std::optional<std::int64_t> CreateShare(Controller& c, const Identity& who, cons
   return id;
 }
 
-// The contact of the address; nothing when it is none.
-std::optional<std::pair<std::int64_t, std::string>> ContactOf(Controller& c, const Identity&, const std::string& email) {
-  auto known = c.SqliteDB->Query("select friendid, ifnull(fname,'') as fname from vhfriend where email = ? collate nocase",
-                                 {email});
-  if (known.Eof()) return std::nullopt;
-  return std::pair(known.AsInt("friendid"), known.AsString("fname"));
+// The contact of the address, made with the service (in no group, named after the part before
+// the "@") when it is none yet; nothing when the service did not make it.
+std::optional<std::pair<std::int64_t, std::string>> ContactOf(Controller& c, const Identity& who,
+                                                              const std::string& email) {
+  store::Database& db = *c.SqliteDB;
+  auto known = db.Query("select friendid, ifnull(fname,'') as fname from vhfriend where email = ? collate nocase",
+                        {email});
+  if (!known.Eof()) return std::pair(known.AsInt("friendid"), known.AsString("fname"));
+  const std::string name = email.substr(0, email.find('@'));
+  const web::NewIdReply made = web::AddFriend(c.ServiceCaller(), {0, name, email});
+  if (!made.accepted) return std::nullopt;
+  db.Execute("insert into vhfriend(friendid,groupid,userid,fname,email) values(?,0,?,?,?)",
+             {made.id, who.account_number, name, email});
+  return std::pair(made.id, name);
 }
 
 InviteResult Invite(Controller& c, const Identity& who, const OwnShare& share, const std::string& typed,

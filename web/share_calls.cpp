@@ -1,12 +1,10 @@
 #include "web/share_calls.h"
 
-#include <algorithm>
-#include <charconv>
-
 #include "base/base64.h"
 #include "protocol/endpoints.h"
 #include "protocol/fields.h"
 #include "protocol/replies.h"
+#include "web/contact_calls.h"
 #include "web/signature.h"
 #include "web/web_request.h"
 
@@ -21,18 +19,6 @@ OutgoingForm ShareForm(const Caller& caller, std::int64_t share_id) {
   OutgoingForm form;
   form.Signed(field::kUserId, Number(caller.userid)).Signed(field::kShareId, Number(share_id));
   return form;
-}
-
-// Line 0 "1" and a positive decimal id on line 1; nothing for anything else.
-std::optional<std::int64_t> NewShareId(const TextReply& reply) {
-  if (!IsAccepted(reply)) return std::nullopt;
-  const std::string& line = reply.Line(protocol::kNewIdLine);
-  if (line.empty() || !std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  std::int64_t id = 0;
-  const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), id);
-  if (error != std::errc() || end != line.data() + line.size() || id <= 0) return std::nullopt;
-  return id;
 }
 
 }  // namespace
@@ -58,7 +44,8 @@ std::optional<std::int64_t> AddShareFolder(const Caller& caller, const NewShareR
       .Unsigned(field::kShareAddress, base::Base64Encode(request.token))
       .Unsigned(field::kUserName, base::Base64Encode(request.user_name))
       .Unsigned(field::kDisplayName, base::Base64Encode(request.display_name));
-  return NewShareId(SendSigned(caller, protocol::kShareFolderPath, form));
+  const NewIdReply made = NewIdOf(SendSigned(caller, protocol::kShareFolderPath, form));
+  return made.accepted ? std::optional(made.id) : std::nullopt;
 }
 
 bool SendMail(const Caller& caller, const InvitationRequest& r) {

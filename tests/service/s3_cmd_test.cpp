@@ -7,6 +7,7 @@
 
 #include "base/digest.h"
 #include "tests/service/s3_test_support.h"
+#include "tests/service/share_requests.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 
@@ -163,6 +164,42 @@ TEST(S3cmdAgainstTheStore, AWrongSecretIsRefusedWith403) {
   const S3cmdRun listing = right({"ls", "s3://vadire"});
   EXPECT_RUN_OK(listing);
   EXPECT_EQ(listing.out, "");
+}
+
+// A member of a share reads the owner's objects of the shared folder with its own keys, and no
+// other object of the owner's; once taken off the share, not even those.
+TEST(S3cmdAgainstTheStore, AShareMemberGetsTheSharedObjectsOnly) {
+  ServiceProcess service;
+  const SharingClient ann(service, "ann@example.com", "pw-ann");
+  const SharingClient bob(service, "bob@example.com", "pw-bob");
+  const std::string docs = base::NewGuidText(), secret = base::NewGuidText();
+  ASSERT_EQ(ann.CreateFolder(docs, ann.root, "docs"), "1");
+  ASSERT_EQ(ann.CreateFolder(secret, ann.root, "secret"), "1");
+  const std::string shared_bytes = Payload(5000), private_bytes = "not for bob";
+  const std::string shared = base::MD5Hex(shared_bytes), kept = base::MD5Hex(private_bytes);
+  ASSERT_EQ(ann.Report({docs, shared, "a.bin", ann.pcid, "0", "5000"}).at(0), "1");
+  ASSERT_EQ(ann.Report({secret, kept, "b.txt", ann.pcid, "0", "11"}).at(0), "1");
+  const S3Account ann_keys = S3AccountOf(service, ann.userid);
+  ASSERT_EQ(PutContentObject(service, ann_keys, shared, shared_bytes), 200);
+  ASSERT_EQ(PutContentObject(service, ann_keys, kept, private_bytes), 200);
+  const std::string share = ann.Share(docs, base::MD5Text("share")).at(1);
+  const std::string contact = ann.AddContact("bob@example.com");
+  ASSERT_EQ(ann.Invite(share, contact), "1");
+
+  const S3Account bob_keys = S3AccountOf(service, bob.userid);
+  const S3cmd s3cmd(service, bob_keys, bob_keys.secret_key);
+  const std::string shared_url = "s3://vadire/" + ann_keys.SharedKey(shared);
+  EXPECT_RUN_OK(s3cmd({"get", "--force", shared_url, s3cmd.PathOf("a.bin")}));
+  EXPECT_EQ(TempDir::ReadFile(s3cmd.PathOf("a.bin")), shared_bytes);
+  const S3cmdRun other = s3cmd({"get", "--force", "s3://vadire/" + ann_keys.SharedKey(kept), s3cmd.PathOf("b.txt")});
+  EXPECT_EQ(other.code, kAccessDeniedExit) << other.err;
+  const S3cmdRun overwrite = s3cmd({"put", s3cmd.Write("x", "x"), shared_url});
+  EXPECT_EQ(overwrite.code, kAccessDeniedExit) << overwrite.err;
+  EXPECT_EQ(s3cmd({"ls", "s3://vadire"}).out, "");  // a listing still shows its own keys only
+
+  ASSERT_EQ(ann.RemoveMember(share, contact), "1");
+  const S3cmdRun removed = s3cmd({"get", "--force", shared_url, s3cmd.PathOf("again.bin")});
+  EXPECT_EQ(removed.code, kAccessDeniedExit) << removed.err;
 }
 
 }  // namespace
