@@ -11,6 +11,7 @@
 #include "base/digest.h"
 #include "base/paths.h"
 #include "index/history_calls.h"
+#include "sync/index_record.h"
 #include "watch/index_lookup.h"
 
 namespace vh::app {
@@ -146,11 +147,7 @@ void ClientApi::Restore(RestoreRequest request, Done<RestoreOutcome> done) {
     if (here == v.object_id) return done({RestoreResult::kAlreadyThere, task.FullFilename, false});
     // Only the backed-up content of the file itself may be replaced: the service keeps it.
     const std::string backed_up =
-        request.to_folder.empty()
-            ? c.SqliteDB->QueryText("select s3fileid from localsynchronize where folderid = ? and filename = ? "
-                                    "and ifnull(act,'') <> 'D'",
-                                    {v.folder_id, v.file_name})
-            : std::string();
+        request.to_folder.empty() ? sync::LiveContentOf(*c.SqliteDB, v.folder_id, v.file_name) : std::string();
     if (!here.empty() && here == backed_up) task.LocalFileMD5 = here;
     outcome.keeps_local_copy = !here.empty() && task.LocalFileMD5.empty();
     task.Userid = who.account_number;

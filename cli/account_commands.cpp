@@ -17,11 +17,6 @@
 namespace vh::cli {
 namespace {
 
-int Fail(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  return kExitFailure;
-}
-
 // Points the configuration at the service named on the command line.
 bool StoreServiceSettings(const std::string& config_path, const AccountOptions& options) {
   if (options.service_url.empty() && options.s3_url.empty() && options.ca_file.empty()) return true;
@@ -45,11 +40,11 @@ std::optional<app::AccountPlace> Prepare(const std::string& app_dir, AccountOpti
   base::ConfigureLog(app_dir + "/vanehold.log", false);
   const std::string config_path = app_dir + "/" + store::kConfigFileName;
   if (!StoreServiceSettings(config_path, options)) {
-    Fail("Cannot write " + config_path);
+    PrintFailure("Cannot write " + config_path);
     return std::nullopt;
   }
   if (!ReadPassword(options)) {
-    Fail("No password on standard input.");
+    PrintFailure("No password on standard input.");
     return std::nullopt;
   }
   return app::AccountPlace{web::FromConfig(config_path, [] { return platform::MachineKey(); }), config_path,
@@ -69,18 +64,18 @@ int Report(const app::AccountPlace& place, const app::AccountOutcome& outcome, c
                   static_cast<long long>(outcome.account_number), static_cast<long long>(outcome.computer_number));
       return kExitOk;
     case app::AccountResult::kInvalid:
-      return Fail(presentation::SignUpProblemText(outcome.problem));
+      return PrintFailure(presentation::SignUpProblemText(outcome.problem));
     case app::AccountResult::kRefused:
     case app::AccountResult::kExists:
-      return Fail(presentation::AccountRefusalText(outcome.result));
+      return PrintFailure(presentation::AccountRefusalText(outcome.result));
     case app::AccountResult::kNotHttps:
-      return Fail("Refused: " + outcome.detail + ". Give an https:// --service-url.");
+      return PrintFailure("Refused: " + outcome.detail + ". Give an https:// --service-url.");
     case app::AccountResult::kUnreachable:
-      return Fail("Cannot reach the service at " + outcome.service_url + ".");
+      return PrintFailure("Cannot reach the service at " + outcome.service_url + ".");
     case app::AccountResult::kNotStored:
-      return Fail("Cannot write " + place.config_path);
+      return PrintFailure("Cannot write " + place.config_path);
     default:
-      return Fail(fallback);
+      return PrintFailure(fallback);
   }
 }
 

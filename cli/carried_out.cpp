@@ -12,11 +12,6 @@
 namespace vh::cli {
 namespace {
 
-int Fail(const std::string& text, int code = kExitFailure) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  return code;
-}
-
 // Signs in with the stored account and reads the account's index; an exit code when that failed.
 std::optional<int> Connect(app::ClientApi& api) {
   const app::AccountOutcome outcome = app::Await<app::AccountOutcome>([&](auto done) { api.SignInStored(done); });
@@ -24,11 +19,11 @@ std::optional<int> Connect(app::ClientApi& api) {
     case app::AccountResult::kSignedIn:
       return std::nullopt;
     case app::AccountResult::kUnreachable:
-      return Fail("Cannot reach the service at " + outcome.service_url + ".");
+      return PrintFailure("Cannot reach the service at " + outcome.service_url + ".");
     case app::AccountResult::kNoIndex:
-      return Fail("Cannot read the account's backup folders from the service.");
+      return PrintFailure("Cannot read the account's backup folders from the service.");
     default:
-      return Fail("The service refused the stored account " + outcome.account_name +
+      return PrintFailure("The service refused the stored account " + outcome.account_name +
                       ". Sign in again with \"vanehold signin\".",
                   kExitNoAccount);
   }
@@ -54,7 +49,7 @@ int CarryOut(const std::string& app_dir, const ControlRequest& request, bool ans
   if (!session) {
     if (exit_code != kExitAlreadyRunning) return exit_code;
     if (auto answer = AskStartingClient(app_dir, request)) return answer->Print();
-    return Fail("Vanehold is running on " + app_dir + " but does not answer.", exit_code);
+    return PrintFailure("Vanehold is running on " + app_dir + " but does not answer.", exit_code);
   }
   if (auto failed = Connect(session->api())) return *failed;
   const int code = action(session->api()).Print();

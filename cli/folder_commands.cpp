@@ -12,11 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Fail(const std::string& text, int code = kExitFailure) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  return code;
-}
-
 // The folder as an absolute path without links or a trailing "/"; made when `create`.
 std::optional<std::string> LocalFolder(const std::string& text, bool create) {
   std::error_code ec;
@@ -147,7 +142,7 @@ CommandOutput RunFolderAction(app::ClientApi& api, const FolderOptions& o) {
 int RunFolderCommand(const std::string& app_dir, FolderOptions options) {
   if (options.action == "add" || options.action == "bind") {
     auto path = LocalFolder(options.path, options.action == "bind");
-    if (!path) return Fail("\"" + options.path + "\" is not a folder.");
+    if (!path) return PrintFailure("\"" + options.path + "\" is not a folder.");
     options.path = *path;
   }
   return CarryOut(

@@ -154,7 +154,7 @@ void Events(app::ClientApi& api, const HistoryOptions& o, CommandOutput& output)
   const auto events = app::Await<std::vector<app::EventRow>>(
       [&](auto done) { api.ListEvents(presentation::EventQueryOf(*kind, o.before, o.limit), done); });
   for (const app::EventRow& e : events)
-    output.Say(e.time + "\t" + e.logtype + "\t" + e.act + "\t" + e.name + "\t" +
+    output.Say(e.time + "\t" + e.logtype + "\t" + presentation::EventWord(e.act) + "\t" + e.name + "\t" +
                (e.size == 0 ? std::string() : presentation::SizeText(e.size)) + "\t" + e.local_path);
 }
 
@@ -210,10 +210,8 @@ CommandOutput RunHistoryAction(app::ClientApi& api, const HistoryOptions& o) {
 }
 
 int RunHistoryCommand(const std::string& app_dir, HistoryOptions options) {
-  if (!options.before.empty() && !IsDateText(options.before)) {
-    std::fprintf(stderr, "\"%s\" is not a date of the form yyyy-mm-dd.\n", options.before.c_str());
-    return kExitFailure;
-  }
+  if (!options.before.empty() && !IsDateText(options.before))
+    return PrintFailure("\"" + options.before + "\" is not a date of the form yyyy-mm-dd.");
   if (!options.path.empty()) options.path = AbsolutePath(options.path);
   if (!options.to.empty()) options.to = AbsolutePath(options.to);
   return CarryOut(

@@ -14,6 +14,9 @@ enum ExitCode : int {
   kExitUnlinked = 5,  // app::kRunEndedUnlinked
 };
 
+// Writes `text` as one line to standard error; returns `code`.
+int PrintFailure(const std::string& text, int code = kExitFailure);
+
 // Runs the controller without a display until SIGTERM or SIGINT (or the exit message).
 // With `until_idle`, it ends (exit 0) once the first synchronisation has completed and the engine
 // has been idle for a few seconds: a one-shot backup.

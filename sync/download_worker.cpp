@@ -194,8 +194,7 @@ void RecordDownload(WorkerContext& ctx, const TDownloadFileInfo& task) {
   // service takes it back ("R"), or as a new file where its folder is made anew.
   const bool restored_by_upload =
       task.Restore && watch::IsInsideBackupFolder(ctx.db, task.FullFilename) &&
-      ctx.db.QueryText("select count(*) from localsynchronize where folderid = ? and filename = ? and ifnull(act,'') <> 'D'",
-                       {task.folderid, task.FileName}) == "0";
+      LiveContentOf(ctx.db, task.folderid, task.FileName).empty();
   if (!restored_by_upload)
     ctx.db.Execute(
       "insert into operationlog(userid,logtype,proid,selfid,logname,act,filesize,pcid,local_path)"

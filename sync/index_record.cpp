@@ -15,4 +15,10 @@ bool RecordIndexedVersion(store::Database& db, const IndexedVersion& v) {
        v.lastmodifiedtime});
 }
 
+std::string LiveContentOf(store::Database& db, const std::string& folderid, const std::string& filename) {
+  return db.QueryText(
+      "select s3fileid from localsynchronize where folderid = ? and filename = ? and ifnull(act,'') <> 'D'",
+      {folderid, filename});
+}
+
 }  // namespace vh::sync

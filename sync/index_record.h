@@ -26,4 +26,7 @@ struct IndexedVersion {
 // in any order.
 bool RecordIndexedVersion(store::Database& db, const IndexedVersion& v);
 
+// The content the index holds for a live (not deleted) name; empty when it has none.
+std::string LiveContentOf(store::Database& db, const std::string& folderid, const std::string& filename);
+
 }  // namespace vh::sync
