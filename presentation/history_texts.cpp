@@ -32,7 +32,10 @@ std::string EventWord(std::string_view act) {
   if (act == "D") return "Delete";
   if (act == "E") return "Edit";
   if (act == "R") return "Restore";
-  return std::string(act);
+  // The workers store some words in lower case ("add", "rename"): shown like the others.
+  std::string word(act);
+  if (!word.empty() && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 'a' + 'A');
+  return word;
 }
 
 QuestionText PurgeQuestion(const std::string& file_name) {

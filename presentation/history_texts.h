@@ -13,8 +13,8 @@ namespace vh::presentation {
 // decimals ("3072.00 MB"). `decimal_separator` is the user's.
 std::string SizeText(std::int64_t bytes, char decimal_separator = '.');
 
-// The word of a version's change code: "Add", "Delete", "Edit", "Restore"; another code is shown
-// as it is.
+// The word of a version's change code: "Add", "Delete", "Edit", "Restore"; any other code or
+// stored event word is shown with a capital first letter ("add" as "Add").
 std::string EventWord(std::string_view act);
 
 // The row colours of the version and event lists (red, green, blue).

@@ -169,7 +169,7 @@ void EventsPage::ShowEvents(const std::vector<app::EventRow>& rows) {
   list_->Clear();
   const char separator = UserDecimalSeparator();
   for (const app::EventRow& row : rows)
-    list_->AddRow({Text(row.time.substr(0, 19)), Text(row.logtype), Text(row.act), Text(row.name),
+    list_->AddRow({Text(row.time.substr(0, 19)), Text(row.logtype), Text(presentation::EventWord(row.act)), Text(row.name),
                    row.size == 0 ? QString() : Text(presentation::SizeText(row.size, separator)), Text(row.local_path)});
   ShowDetail(rows.empty() ? -1 : 0);
 }

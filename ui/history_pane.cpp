@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "presentation/history_texts.h"
@@ -41,16 +42,20 @@ HistoryPane::HistoryPane(const char* object_name, const char* caption, const cha
   versions_ = new VersionList();
   restore_ = new RestorePanel(commands_, questions_);
 
-  auto* lists = new QHBoxLayout();
-  lists->setSpacing(10);
-  tree_->setFixedWidth(180);
+  // Long names and the deleted files' "(path)" need room: the user can widen the tree.
+  auto* lists = new QSplitter(Qt::Horizontal);
+  lists->setObjectName(QStringLiteral("splitLists"));
+  lists->setChildrenCollapsible(false);
+  lists->setHandleWidth(10);
   lists->addWidget(tree_);
-  lists->addWidget(versions_, 1);
+  lists->addWidget(versions_);
+  lists->setStretchFactor(1, 1);
+  lists->setSizes({190, 400});
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(8);
   column->addWidget(Heading(caption, hint));
-  column->addLayout(lists, 1);
+  column->addWidget(lists, 1);
   column->addWidget(restore_);
 
   waiting_ = new WaitingPanel(versions_, QStringLiteral("Please wait..."));

@@ -29,12 +29,16 @@ TEST(SizeTextTest, BytesKilobytesWithoutTrailingZerosAndMegabytesWithTwoDecimals
   for (const auto& c : cases) EXPECT_EQ(SizeText(c.bytes, c.separator), c.text) << c.bytes;
 }
 
-TEST(EventWordTest, TheFourCodesHaveWordsAndAnyOtherIsShownAsItIs) {
+TEST(EventWordTest, TheFourCodesHaveWordsAndStoredWordsAreCapitalised) {
   EXPECT_EQ(EventWord("A"), "Add");
   EXPECT_EQ(EventWord("D"), "Delete");
   EXPECT_EQ(EventWord("E"), "Edit");
   EXPECT_EQ(EventWord("R"), "Restore");
   EXPECT_EQ(EventWord("X"), "X");
+  EXPECT_EQ(EventWord("add"), "Add");
+  EXPECT_EQ(EventWord("rename"), "Rename");
+  EXPECT_EQ(EventWord("Download"), "Download");
+  EXPECT_EQ(EventWord(""), "");
 }
 
 // The picker's day is listed to its end: the key is the next day, across months and years.

@@ -105,7 +105,7 @@ TEST_F(EventsPageTest, ListsEveryEventNewestFirstWithTheFirstInTheDetail) {
       {"2024-03-05 23:59:59", "folder", "Rename", "Papers", "", "/home/a/Papers"},
       {"2024-03-05 06:15:00", "file", "Delete", "old.doc", "100 Byte", "/home/a/Docs/old.doc"},
       {"2024-03-04 11:00:00", "file", "Restore", "draft.txt", "2 KB", "/home/a/Docs/draft.txt"},
-      {"2024-03-03 07:30:00", "file", "edit", "notes.txt", "5120.00 MB", "/home/a/Docs/notes.txt"},
+      {"2024-03-03 07:30:00", "file", "Edit", "notes.txt", "5120.00 MB", "/home/a/Docs/notes.txt"},
       {"2024-03-02 10:00:00", "file", "Add", "cat.jpg", "1.5 KB", "/home/a/Photos/cat.jpg"},
       {"2024-03-01 09:00:00", "folder", "Add", "Photos", "", "/home/a/Photos"},
   };
