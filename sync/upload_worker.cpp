@@ -1,6 +1,8 @@
 #include "sync/upload_worker.h"
 
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 
 #include "platform/stoppable_thread.h"
 #include "base/digest.h"
@@ -192,6 +194,9 @@ void FollowUpChangesMadeMeanwhile(WorkerContext& ctx, const std::string& path, c
   const std::string& folder_id = sent.folder_id.empty() ? id_at_start : sent.folder_id;
   if (ctx.stop.stop_requested()) return;
   if (!watch::IsRegularFile(path)) {
+    // A reported folder move being applied has the file at its new path before the index names
+    // that path: it is awaited, or the file would be taken as gone and its edit lost.
+    const std::unique_lock landed(ctx.engine.LandingChanges);
     if (const std::optional<std::string> moved = MovedWithItsFolder(ctx, path, folder_id)) {
       QueueUploadFile(ctx, *moved);
       return;

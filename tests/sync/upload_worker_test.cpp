@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <future>
+#include <optional>
+#include <shared_mutex>
 #include <sstream>
 #include <thread>
 
@@ -358,6 +360,32 @@ TEST_F(UploadWorkerTest, AFileWhoseFolderTheClientMovedWhileItUploadedGoesUpFrom
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(base::JoinPath(again->ParentDir, again->FileName), renamed + "/big.bin");
   EXPECT_FALSE(world->engine.DeleteFileList.TryTakeHead().has_value());
+}
+
+// The same while the report's move is half applied: the folder is at its new path on disk and
+// the index does not name that path yet. The follow-up waits for the index.
+TEST_F(UploadWorkerTest, AFileWhoseFolderIsBeingMovedByAReportGoesUpFromItsNewPlace) {
+  WorkerContext ctx = world->Context();
+  const std::string sub = world->backup.MakeDir("Backup/draft");
+  QueueCreateFolder(ctx, sub);
+  CreateFolderWorker(ctx, *world->engine.CreateFolderList.TryTakeHead());
+  world->Write("draft/big.bin", "edited before the rename");
+  TUploadFileInfo task = world->Task("draft/big.bin");
+  task.FileName = "big.bin";
+  task.ParentDir = sub;
+  const std::string renamed = world->folder + "/plans";
+  std::optional<std::shared_lock<std::shared_mutex>> moving(world->engine.LandingChanges);
+  std::filesystem::rename(sub, renamed);
+  std::thread upload([&] { UploadFileWorker(ctx, std::move(task)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  world->db->Execute("update folderlist set foldername = 'plans' where local_path = ?", {sub});
+  watch::RebuildFolderPaths(*world->db);
+  moving.reset();
+  upload.join();
+
+  std::optional<TUploadFileInfo> again = world->engine.UploadFileList.TryTakeHead();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(base::JoinPath(again->ParentDir, again->FileName), renamed + "/big.bin");
 }
 
 // Another computer renamed the file's folder after the file's upload was queued and before it
