@@ -12,11 +12,13 @@
 #include "tests/support/service_fixture.h"
 #include "tests/web/web_test_support.h"
 #include "web/account.h"
+#include "web/contact_calls.h"
 #include "web/document_calls.h"
 #include "web/file_calls.h"
 #include "web/folder_calls.h"
 #include "web/folder_requests.h"
 #include "web/history_calls.h"
+#include "web/share_calls.h"
 
 namespace vh::web {
 namespace {
@@ -216,6 +218,63 @@ TEST(TypedCalls, TheHistoryCallsRoundTripAgainstTheService) {
        "delivered rows=1"},
       {"empty it", [&] { return Describe(static_cast<int>(EmptyDeletedFiles(caller))); }, "0"},
       {"emptied", [&] { return Describe(XMLDeleteVersions(caller, kDeletedFilesTimeout)); }, "delivered rows=0"},
+  };
+  for (const Step& step : steps) EXPECT_EQ(step.call(), step.expected) << step.what;
+}
+
+TEST(TypedCalls, TheShareCallsRoundTripAgainstTheService) {
+  vh::test::ServiceProcess service;
+  vh::test::TempDir dir;
+  const WebContext ctx = test::ContextFor(dir, service.Url(), service.CertPath());
+  AccountInfo owner_account, member_account;
+  ASSERT_EQ(CreateUser(ctx, "owner@example.com", "Ówner", "owner pw", "Desk", owner_account, {}), kAccountSignedIn);
+  ASSERT_EQ(CreateUser(ctx, "member@example.com", "", "member pw", "Box", member_account, {}), kAccountSignedIn);
+  const Caller owner{ctx, owner_account.account_number, owner_account.computer_number, owner_account.password_digest, {}};
+  const Caller member{ctx, member_account.account_number, member_account.computer_number,
+                      member_account.password_digest, {}};
+  const std::string folder = base::NewGuidText();
+  ASSERT_TRUE(AddWatcherDir(owner, folder, "Shared work", "/home/u/Shared work"));
+  ASSERT_EQ(ReportUpload(owner, {folder, base::MD5Text("1"), "plan ü.txt", 0, 1}).code, 1);
+  const std::optional<std::int64_t> share =
+      AddShareFolder(owner, {folder, base::MD5Text("token"), "owner@example.com", "Ówner"});
+  ASSERT_TRUE(share);
+  const NewIdReply contact = AddFriend(owner, {0, "member", "member@example.com"});
+  ASSERT_TRUE(contact.accepted);
+  const auto invite = [&](std::int64_t contact_id) {
+    return SendMail(owner, {*share, contact_id, "owner@example.com", "Ówner", "https://x/folder/t", "Hello",
+                            "Shared work", "member", "member@example.com"});
+  };
+  const auto items = [&](const Caller& who) {
+    return Describe(GetShareItem(who, {owner.userid, folder}, kShareListTimeout));
+  };
+  const auto joined = [&](const std::string& user_name) {
+    return Describe(GetOtherShareFolder(member, user_name, kShareListTimeout), "sharefolder");
+  };
+
+  struct Step {
+    const char* what;
+    std::function<std::string()> call;
+    std::string expected;
+  };
+  const Step steps[] = {
+      {"the same folder again",
+       [&] { return Describe(AddShareFolder(owner, {folder, base::MD5Text("t2"), "owner@example.com", "x"}).has_value()); },
+       "refused"},
+      {"the owner's own row", [&] { return Describe(invite(0)); }, "accepted"},
+      {"the member", [&] { return Describe(invite(contact.id)); }, "accepted"},
+      {"joined", [&] { return joined("member@example.com"); }, "delivered with sharefolder"},
+      {"another's name", [&] { return joined("owner@example.com"); }, "delivered without sharefolder"},
+      {"browsed by the member", [&] { return items(member); }, "delivered rows=1"},
+      {"browsed by the owner", [&] { return items(owner); }, "delivered rows=1"},
+      {"the member removed", [&] { return Describe(DelShareFolderFriend(owner, *share, contact.id)); }, "accepted"},
+      {"browsed no more", [&] { return items(member); }, "delivered without s3synchronize"},
+      {"invited again", [&] { return Describe(invite(contact.id)); }, "accepted"},
+      {"leaving as another", [&] { return Describe(LeaveShareFolder(member, *share, "owner@example.com")); }, "refused"},
+      {"leaving", [&] { return Describe(LeaveShareFolder(member, *share, "member@example.com")); }, "accepted"},
+      {"left", [&] { return items(member); }, "delivered without s3synchronize"},
+      {"unshared by another", [&] { return Describe(DelShareFolder(member, *share)); }, "refused"},
+      {"unshared", [&] { return Describe(DelShareFolder(owner, *share)); }, "accepted"},
+      {"unshared again", [&] { return Describe(DelShareFolder(owner, *share)); }, "refused"},
   };
   for (const Step& step : steps) EXPECT_EQ(step.call(), step.expected) << step.what;
 }
