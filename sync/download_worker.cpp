@@ -32,7 +32,9 @@ constexpr std::string_view kTag = "DownloadFileWorker";
 // the file cannot be made) will not improve by repeating it for ever.
 constexpr int kBadContentAttempts = 3;
 
-enum class Fetch { kPlaced, kMissing, kRetry, kBadContent };
+// kRefused: the store denies this account another account's object (a shared file whose share
+// this account has left or been taken off); asking again will not change that.
+enum class Fetch { kPlaced, kMissing, kRefused, kRetry, kBadContent };
 
 // The stored object fetched into `incoming`, decrypted as it arrives. The folder and the file are
 // made only once a 200 reply's body starts (or ends empty), so a refused or missing object
@@ -67,6 +69,8 @@ Fetch FetchObject(WorkerContext& ctx, const TDownloadFileInfo& task, IncomingFil
     return Fetch::kRetry;  // a full disk is waited on before the next attempt
   }
   if (status == 404) return Fetch::kMissing;
+  // A refusal of the account's own object (its keys, its clock) may pass: it is tried again.
+  if (status == 403 && task.Userid != ctx.userid) return Fetch::kRefused;
   if (status != 200) return Fetch::kRetry;
   if (decryptor.Complete() && incoming.Digest() == task.s3fileid) return Fetch::kPlaced;
   base::WriteErrorLog(kTag, "The stored object " + object +
@@ -128,6 +132,11 @@ Placement GatherContent(WorkerContext& ctx, const TDownloadFileInfo& task, Incom
     if (fetch == Fetch::kMissing) {
       base::WriteErrorLog(kTag, "The stored object of " + task.FullFilename + " version " +
                                      std::to_string(task.version) + " is missing; nothing written");
+      return Placement::kNotPlaced;
+    }
+    if (fetch == Fetch::kRefused) {
+      base::WriteErrorLog(kTag, "The object store refused the file " + task.FullFilename +
+                                     " of another account (no longer shared with this one); nothing written");
       return Placement::kNotPlaced;
     }
     if (FolderMoved(folder, task)) return Placement::kFolderMoved;

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/error_log.h"
 #include "sync/download_target.h"
 #include "sync/download_worker.h"
 #include "tests/sync/download_fixture.h"
@@ -68,6 +70,72 @@ TEST_F(DownloadTargetKindsTest, ADifferentFileInAChosenFolderIsKept) {
   EXPECT_EQ(engine.UploadFileList.Count(), 0);
   EXPECT_EQ(db->Query("select * from cannotrenamelist").Count(), 0);
   EXPECT_EQ(Events(), 0);
+}
+
+// A file of another account's shared folder, fetched after this account was taken off the share
+// (or left it): the store refuses the object for good, so the task ends, said once in the log.
+// A refusal of the account's own object (keys the store does not take) is tried again.
+TEST_F(DownloadTargetKindsTest, AnotherAccountsObjectTheStoreRefusesEndsTheTask) {
+  const std::string owner_name = "owner@example.com";
+  web::AccountInfo owner;
+  ASSERT_EQ(web::CreateUser({service.Url(), service.CertPath(), scratch.PathOf("owner.ini"), {}}, owner_name, "Owner",
+                            "pw2", "DESK", owner, {}),
+            1);
+  objectstore::TS3Storage owner_store(owner.public_key, owner.private_key, EnvironmentFor(service.S3Url()));
+  const std::string content = "shared no more";
+  const std::string source = scratch.WriteFile("owners", content);
+  base::EncryptFile(source, base::FileKeyOf(owner_name), scratch.PathOf("owners.object"), base::KeyType::Aes256);
+  const std::string md5 = base::MD5Hex(content);
+  const std::string object = std::to_string(owner.account_number) + "_" + md5;
+  ASSERT_EQ(owner_store.PutS3Object("vadire", object, scratch.PathOf("owners.object"), true), 200);
+  ASSERT_EQ(s3->GetS3Object("vadire", object, [](std::string_view) { return true; }), 403);
+  const std::string own_md5 = Store(content);
+  objectstore::TS3Storage wrong_keys(account.public_key, "not the private key", EnvironmentFor(service.S3Url()));
+  ASSERT_EQ(wrong_keys.GetS3Object("vadire", ObjectName(own_md5), [](std::string_view) { return true; }), 403);
+
+  const struct {
+    const char* name;
+    bool owners;  // else the account's own object, read with keys the store refuses
+    int attempts;
+    std::size_t refusals_logged;
+  } cases[] = {
+      {"another account's object", true, 1, 1},
+      // Last: it ends by stopping the worker, for good.
+      {"the account's own object", false, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDownloadFileInfo task = ChosenTask("shared/plan.txt", c.owners ? md5 : own_md5);
+    if (c.owners) {
+      task.Userid = owner.account_number;
+      task.UserName = owner_name;
+    } else {
+      ctx = ContextWith(wrong_keys);
+    }
+    // Each attempt at the store asks first whether the service answers; a second one is the
+    // last, stopping the worker.
+    int attempts = 0;
+    ctx->service_reachable = [&](std::stop_token) {
+      if (++attempts < 2) return true;
+      stop.request_stop();
+      return false;
+    };
+    const std::string log = scratch.PathOf(std::string(c.name) + ".log");
+    base::ConfigureLog(log, false);
+    DownloadFileWorker(*ctx, task);
+    base::ConfigureLog("", false);
+
+    EXPECT_EQ(attempts, c.attempts);
+    const std::string logged = TempDir::ReadFile(log);
+    std::size_t refusals = 0;
+    for (auto at = logged.find("refused the file " + task.FullFilename); at != std::string::npos;
+         at = logged.find("refused the file", at + 1))
+      ++refusals;
+    EXPECT_EQ(refusals, c.refusals_logged) << logged;
+    EXPECT_TRUE(TreeOf(chosen).empty());
+    EXPECT_EQ(Events(), 0);
+    EXPECT_EQ(engine.nDownloadFileCount.load(), 0);
+  }
 }
 
 // A restore replaces only content the service keeps; anything else there is moved aside under a
