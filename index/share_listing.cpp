@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "base/paths.h"
+#include "index/index_document.h"
 #include "index/table_reader.h"
 
 namespace vh::index {
@@ -29,7 +30,7 @@ std::optional<JoinedShares> ParseJoinedShares(std::string_view bytes, std::strin
   JoinedShares shares;
   const bool read = ReadReply(bytes, error, [&](pugi::xml_node root) {
     IndexDocument refusals;
-    TableReader t(root, refusals, error);
+    TableReader t(root, refusals.refused_rows, error);
     const bool whole =
         t.Read("sharefolder", shares.ShareFolderList, [&](RowReader& r, std::size_t number) {
           TShareFoldInfo row{.sharefolderid = r.Number("id"),
@@ -67,7 +68,7 @@ std::optional<ShareItems> ParseShareItems(std::string_view bytes, const TShareFo
   ShareItems items;
   const bool read = ReadReply(bytes, error, [&](pugi::xml_node root) {
     IndexDocument tables;
-    TableReader t(root, tables, error);
+    TableReader t(root, tables.refused_rows, error);
     const bool whole =
         t.Read("folderlist", items.folders, [&](RowReader& r, std::size_t number) {
           r.Number("id");
