@@ -130,7 +130,8 @@ class ClientApi {
   // kNoSuchGroup, kFailed or kNotSignedIn. Ask the user first (presentation's question).
   void DeleteGroup(std::int64_t group_id, Done<ContactOutcome> done);
   // The trimmed name and the address as given: kDone with the new contact's id,
-  // kEmptyContactName, kBadEmail, kNoSuchGroup, kFailed or kNotSignedIn.
+  // kEmptyContactName, kBadEmail, kNoSuchGroup, kFailed or kNotSignedIn. The share dialog's
+  // "Add" passes its own pattern, the address before "@" as the name, and group 0.
   void AddContact(ContactForm form, Done<ContactOutcome> done);
   // As AddContact, for a contact held here (else kNoSuchContact).
   void EditContact(std::int64_t contact_id, ContactForm form, Done<ContactOutcome> done);

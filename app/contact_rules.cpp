@@ -36,7 +36,9 @@ std::optional<ContactResult> RenameGroupProblem(std::string_view old_name, std::
 
 std::optional<ContactResult> ContactProblem(const ContactForm& form) {
   if (base::TrimBlanks(form.name).empty()) return ContactResult::kEmptyContactName;
-  if (!IsContactEmail(form.email)) return ContactResult::kBadEmail;
+  const bool matches = form.pattern == ContactForm::Pattern::kShareDialog ? IsAccountEmail(form.email)
+                                                                          : IsContactEmail(form.email);
+  if (!matches) return ContactResult::kBadEmail;
   return std::nullopt;
 }
 

@@ -27,7 +27,7 @@ std::optional<ContactResult> NewGroupProblem(std::string_view name, const std::v
 std::optional<ContactResult> RenameGroupProblem(std::string_view old_name, std::string_view new_name,
                                                 const std::vector<std::string>& held_names);
 // A contact to add or edit: kEmptyContactName when the trimmed name is empty, kBadEmail when
-// the address fails IsContactEmail.
+// the address fails the form's pattern (IsContactEmail, or IsAccountEmail for the share dialog).
 std::optional<ContactResult> ContactProblem(const ContactForm& form);
 
 }  // namespace vh::app

@@ -40,6 +40,10 @@ struct ContactForm {
   std::string name;           // trimmed before it is checked and sent
   std::string email;          // checked and sent as given
   std::int64_t group_id = 0;  // 0: in no group; otherwise one of the groups held here
+  // The pattern the address must match: the contact dialog's (IsContactEmail), or the share
+  // dialog's "Add" (IsAccountEmail), which adds the contact it invites.
+  enum class Pattern { kContactDialog, kShareDialog };
+  Pattern pattern = Pattern::kContactDialog;
 };
 
 enum class ContactResult {

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "base/error_log.h"
 #include "index/table_reader.h"
 
 namespace vh::index {
@@ -24,15 +23,6 @@ std::optional<std::vector<ReferralRow>> ParseReferralStatus(std::string_view byt
     error = std::string("cannot read the reply: ") + e.what();
     return std::nullopt;
   }
-}
-
-std::optional<std::vector<ReferralRow>> GetReferralStatus(const web::Caller& caller) {
-  const web::DocumentReply reply = web::XMLReferralStatus(caller);
-  if (!reply.delivered) return std::nullopt;
-  std::string error;
-  auto rows = ParseReferralStatus(reply.bytes, error);
-  if (!rows) base::WriteErrorLog("GetReferralStatus", "reply refused: " + error);
-  return rows;
 }
 
 }  // namespace vh::index

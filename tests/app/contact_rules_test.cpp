@@ -85,6 +85,10 @@ TEST(ContactRules, AContactNeedsANameAndAnAddressOfTheDialogsPattern) {
       {{"Cy", "cy.lee@example.org", 0}, R::kBadEmail},
       {{"Cy", "cy@example.org.uk", 0}, R::kBadEmail},
       {{"Cy", "cy@example.org ", 0}, R::kBadEmail},
+      // The share dialog's "Add" takes the wider pattern.
+      {{"cy.lee", "cy.lee@mail.example.org", 0, ContactForm::Pattern::kShareDialog}, std::nullopt},
+      {{"Cy", "cy@example", 0, ContactForm::Pattern::kShareDialog}, R::kBadEmail},
+      {{"", "cy@example.org", 0, ContactForm::Pattern::kShareDialog}, R::kEmptyContactName},
   };
   for (const Case& c : cases) EXPECT_EQ(ContactProblem(c.form), c.problem) << c.form.name << " " << c.form.email;
 }
