@@ -76,7 +76,10 @@ void CarryOut(const ShellRequest& request, ClientApi& api, std::function<void(co
       api.SiteLink([open_url = std::move(open_url)](std::string url) { open_url(url); });
       return;
     default:
-      if (open_window && open_window(request)) return;
+      if (open_window && open_window(request)) {
+        base::WriteInfoLog("ShellCommand", std::string(NameOf(request.command)) + ": opening its window");
+        return;
+      }
       base::WriteInfoLog("ShellCommand", std::string(NameOf(request.command)) +
                                              (open_window ? ": its window is not part of this client yet; ignored"
                                                           : ": this client runs without windows; ignored"));

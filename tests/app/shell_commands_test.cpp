@@ -101,7 +101,7 @@ TEST_F(ShellCommandActionTest, AWindowCommandOpensItsWindowWithItsPathAndOneWith
   EXPECT_NE(log.Text().find("[ShellCommand] idFolderShare: its window is not part of this client yet; ignored"),
             std::string::npos)
       << log.Text();
-  EXPECT_EQ(log.Text().find("idFileShare"), std::string::npos) << log.Text();
+  EXPECT_NE(log.Text().find("[ShellCommand] idFileShare: opening its window"), std::string::npos) << log.Text();
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(RunningClientTest, TheExtensionsCommandsReachTheRunningClient) {
   } cases[] = {
       {{"send", "idFolderBrowse"}, "[ShellCommand] idFolderBrowse: opening the web site"},
       {{"send", "idFileShare"}, "[ShellCommand] idFileShare came without a path; ignored"},
-      {{"send", "idFileShare", a.home.Path() + "/a.txt"}, "[ShellCommand] idFileShare: its window is not part"},
+      {{"send", "idFileShare", a.home.Path() + "/a.txt"}, "[ShellCommand] idFileShare: this client runs without windows; ignored"},
       {{"send", "idfriend"}, "[CommandSocket] ignored the request \"idfriend\""},
   };
   for (const Case& c : cases) {
