@@ -29,13 +29,17 @@ struct FolderContents {
   std::vector<std::string> sent, unsent;
 };
 
-bool IsSent(WorkerContext& ctx, const std::string& root, const std::string& path) {
+// The service had the file's content under its name when the folder was deleted. One that went
+// up later (into a folder made here again after a report told of the deletion, which the
+// service then revived) is not the deleter's to take.
+bool IsSent(WorkerContext& ctx, const std::string& root, const std::string& path, const std::string& deleted_at) {
   const store::ResultTable row = FindFileRow(ctx.db, base::ParentOf(path), base::NameOf(path));
-  return row.Count() > 0 && row.AsString("act") != "D" &&
+  return row.Count() > 0 && row.AsString("act") != "D" && row.AsString("lastmodifiedtime") <= deleted_at &&
          watch::ContentMD5Below(root, path) == row.AsString("s3fileid");
 }
 
-FolderContents ContentsOf(WorkerContext& ctx, const std::string& root, const std::string& folder) {
+FolderContents ContentsOf(WorkerContext& ctx, const std::string& root, const std::string& folder,
+                          const std::string& deleted_at) {
   FolderContents contents;
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::end(it); it.increment(ec)) {
@@ -44,7 +48,7 @@ FolderContents ContentsOf(WorkerContext& ctx, const std::string& root, const std
     if (fs::is_directory(status)) {
       contents.folders.push_back(path);
     } else if (fs::is_regular_file(status) && !watch::IsIgnoredName(it->path().filename().string())) {
-      (IsSent(ctx, root, path) ? contents.sent : contents.unsent).push_back(path);
+      (IsSent(ctx, root, path, deleted_at) ? contents.sent : contents.unsent).push_back(path);
     }
   }
   return contents;
@@ -53,10 +57,14 @@ FolderContents ContentsOf(WorkerContext& ctx, const std::string& root, const std
 // Removes the files the service has, read once more just before (they may have changed since),
 // then the folders left empty, deepest first.
 void RemoveSentFiles(WorkerContext& ctx, const std::string& root, const FolderContents& contents,
-                     const std::string& folder) {
-  for (const std::string& path : contents.sent)
-    if (IsSent(ctx, root, path) && !watch::DeleteFileBelow(root, path))
+                     const std::string& folder, const std::string& deleted_at) {
+  for (const std::string& path : contents.sent) {
+    if (!IsSent(ctx, root, path, deleted_at)) continue;
+    if (watch::DeleteFileBelow(root, path))
+      base::WriteTraceLog(kTag, "Deleted with its folder: " + path);
+    else
       base::WriteErrorLog(kTag, "Cannot delete " + path);
+  }
   for (auto it = contents.folders.rbegin(); it != contents.folders.rend(); ++it)
     watch::RemoveEmptyFolderBelow(root, *it);
   watch::RemoveEmptyFolderBelow(root, folder);
@@ -73,12 +81,13 @@ std::vector<std::string> KeptFolders(const FolderContents& contents, const std::
 
 }  // namespace
 
-void ApplyRemoteFolderDeletion(WorkerContext& ctx, const std::string& folder_id, const std::string& path) {
+void ApplyRemoteFolderDeletion(WorkerContext& ctx, const std::string& folder_id, const std::string& path,
+                               const std::string& deleted_at) {
   const std::string root = watch::BackupRootOf(ctx.db, path);
   // Neither what lies behind a link on the way is looked at nor the index changed (logged).
   if (!watch::OpenFolderBelow(root, path).Ok()) return;
   std::unique_lock landing(ctx.engine.LandingChanges);
-  const FolderContents contents = ContentsOf(ctx, root, path);
+  const FolderContents contents = ContentsOf(ctx, root, path, deleted_at);
   const bool keeps_files = !contents.unsent.empty();
   // Only what this removes is marked: a folder that keeps files stays the user's, and a change
   // made in it meanwhile (a rename, a new file) must still reach the service.
@@ -86,8 +95,9 @@ void ApplyRemoteFolderDeletion(WorkerContext& ctx, const std::string& folder_id,
   if (keeps_files) {
     base::WriteErrorLog(kTag, "Kept " + std::to_string(contents.unsent.size()) + " file(s) of " + path +
                                    ", deleted elsewhere: they were made or changed here and go up again");
-    RemoveSentFiles(ctx, root, contents, path);
+    RemoveSentFiles(ctx, root, contents, path, deleted_at);
   } else if (watch::RecycleFolder(root, path)) {
+    base::WriteTraceLog(kTag, "Recycled, deleted elsewhere: " + path);
     ++ctx.engine.nDeleteFolderCount;
   } else {
     base::WriteErrorLog(kTag, "Cannot recycle " + path);

@@ -193,7 +193,7 @@ void ReportFolderWorker(WorkerContext& ctx, TReportFolderInfo task) {
     const std::optional<KnownFolder> known = FindFolder(ctx, task.folderid);
     const std::string here = known && !known->local_path.empty() ? known->local_path : *path;
     if (watch::IsDirectory(here) && IsIndexedAt(ctx, task.folderid, here))
-      ApplyRemoteFolderDeletion(ctx, task.folderid, here);
+      ApplyRemoteFolderDeletion(ctx, task.folderid, here, task.lastmodifiedtime);
     return;
   }
   if (!watch::IsDirectory(*parent)) {

@@ -388,6 +388,27 @@ TEST_F(ReportWorkersTest, ADeletedFolderKeepsWhatWasMadeOrChangedHereAndSendsItU
   EXPECT_FALSE(own.IsOwn(made));
 }
 
+// A report told of the deletion before this computer made the folder again and sent a file up
+// into it; the service revived the folder for that file. Applied only now, the deletion must not
+// take the file for one it covered.
+TEST_F(ReportWorkersTest, ADeletedFolderKeepsAFileSentUpIntoItAfterTheDeletion) {
+  const std::string folder = AddFolder("K1", world->folder_id, root, "naïve café");
+  const std::string notes = AddFolder("N2", "K1", folder, "notes");
+  const std::string old = AddFile("K1", folder, "old.txt", "old", "old");
+  const std::string later = AddFile("N2", notes, "Ωμέγα", "moved here", "moved here");
+  world->db->Execute("update localsynchronize set lastmodifiedtime = ? where filename = ?",
+                     {"2024-03-04 05:06:06", "old.txt"});
+  world->db->Execute("update localsynchronize set lastmodifiedtime = ? where filename = ?",
+                     {"2024-03-04 05:06:09", "Ωμέγα"});
+
+  ReportFolderWorker(*ctx, FolderReport("K1", world->folder_id, "naïve café", "D"));
+
+  EXPECT_FALSE(Exists(old));
+  EXPECT_EQ(vh::test::TempDir::ReadFile(later), "moved here");
+  EXPECT_EQ(world->engine.UploadFileList.Collect([](const TUploadFileInfo& t) { return t.ParentDir + "/" + t.FileName; }),
+            (std::vector<std::string>{later}));
+}
+
 // A download lands its file and then indexes it. A folder deletion looking in between took the
 // file for one made here, kept it and sent it up again, bringing back what was deleted elsewhere.
 TEST_F(ReportWorkersTest, ADeletedFolderWaitsForAFileLandingInItToBeIndexed) {
