@@ -18,6 +18,8 @@ class HtmlPage {
   std::string body_;
 };
 
+// The headers every public page carries: it loads nothing and runs nothing.
 inline constexpr const char* kHtmlType = "text/html; charset=utf-8";
+inline constexpr const char* kPagePolicy = "default-src 'none'; style-src 'unsafe-inline'";
 
 }  // namespace vh::service

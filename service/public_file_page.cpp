@@ -1,9 +1,10 @@
 #include <optional>
 #include <string>
 
+#include "base/html_text.h"
 #include "base/text_helpers.h"
 #include "service/endpoints.h"
-#include "service/html_text.h"
+#include "service/html_page.h"
 #include "service/plain_download.h"
 #include "service/signed_form.h"
 #include "protocol/endpoints.h"
@@ -17,8 +18,9 @@ const std::string kTokenPattern = "([0-9a-f]{32}|[0-9a-f]{16})";
 void NotFound(httplib::Response& res) {
   res.status = 404;
   res.set_header("Content-Security-Policy", kPagePolicy);
-  res.set_content(HtmlPage("Not found", "<h1>Not found</h1>\n<p>This link does not exist, or it was removed.</p>"),
-                  kHtmlType);
+  HtmlPage page("Not found");
+  page.Add("<h1>Not found</h1>\n<p>This link does not exist, or it was removed.</p>\n");
+  res.set_content(page.Text(), kHtmlType);
 }
 
 struct LiveLink {
@@ -43,8 +45,8 @@ std::string FileList(store::Database& db, const std::string& token, std::int64_t
                             {link});
        !rows.Eof(); rows.Next()) {
     items += "<li><a href=\"" + std::string(protocol::kPublicFilePrefix) + token + "/" + rows.AsString("id") +
-             "\" download>" + HtmlEscaped(rows.AsString("name")) + "</a> <span class=\"size\">(" +
-             HtmlEscaped(base::FormatSizeText(rows.AsInt("size"))) + ")</span></li>\n";
+             "\" download>" + base::HtmlEscape(rows.AsString("name")) + "</a> <span class=\"size\">(" +
+             base::HtmlEscape(base::FormatSizeText(rows.AsInt("size"))) + ")</span></li>\n";
   }
   if (items.empty()) return "<p>No file is shared at this link now.</p>";
   return "<ul>\n" + items + "</ul>";
@@ -54,14 +56,15 @@ void Page(ServiceContext& context, const httplib::Request& req, httplib::Respons
   const std::string token = req.matches[1];
   const std::optional<LiveLink> link = FindLiveLink(context.db, token);
   if (!link) return NotFound(res);
-  std::string body = "<h1>" + HtmlEscaped(link->name) + "</h1>\n";
-  if (!link->summary.empty()) body += "<p>" + HtmlEscaped(link->summary) + "</p>\n";
-  body += FileList(context.db, token, link->id);
-  body += "\n<p class=\"size\">Shared with Vanehold.</p>";
+  HtmlPage page(link->name + " - Vanehold");
+  page.Add("<h1>" + base::HtmlEscape(link->name) + "</h1>\n");
+  if (!link->summary.empty()) page.Add("<p>" + base::HtmlEscape(link->summary) + "</p>\n");
+  page.Add(FileList(context.db, token, link->id));
+  page.Add("\n<p class=\"size\">Shared with Vanehold.</p>\n");
   res.set_header("Content-Security-Policy", kPagePolicy);
   res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("Cache-Control", "no-store");
-  res.set_content(HtmlPage(link->name + " - Vanehold", body), kHtmlType);
+  res.set_content(page.Text(), kHtmlType);
 }
 
 // One file of a live link, decrypted; each download started counts.

@@ -1,16 +1,9 @@
 // The pages of the service's site that need no sign-in: a shared folder's public page, its files
 // decrypted for download, and the outbox of invitations.
-#include <algorithm>
-#include <cctype>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "base/cipher.h"
-#include "base/digest.h"
 #include "base/error_log.h"
-#include "base/object_decryptor.h"
-#include "base/percent_encoding.h"
 #include "base/html_text.h"
 #include "base/text_helpers.h"
 #include "protocol/endpoints.h"
@@ -18,15 +11,11 @@
 #include "service/folder_tree.h"
 #include "service/html_page.h"
 #include "service/outbox.h"
-#include "service/s3_access.h"
-#include "service/s3_objects.h"
+#include "service/plain_download.h"
 #include "service/shares.h"
 
 namespace vh::service {
 namespace {
-
-// Bytes read from an object file per step of a download.
-constexpr std::size_t kReadChunkBytes = 64 * 1024;
 
 // A share's address (16 or 32 lower-case hex digits), then optionally a folder of it.
 constexpr const char* kFolderPagePattern = R"(/folder/([0-9a-f]{32}|[0-9a-f]{16})(?:/([0-9A-F]{32}))?/?)";
@@ -42,38 +31,6 @@ void NotFound(httplib::Response& res) {
 // The server's logger writes the other answers (LogUnansweredRequest).
 void LogAnswered(const httplib::Request& req, int status) {
   if (status == 200) base::WriteInfoLog("Request", req.method + " " + LoggedPath(req.path) + " status=200");
-}
-
-// The type a browser needs to show or save the file, by its extension.
-std::string ContentTypeOf(const std::string& name) {
-  static const std::pair<const char*, const char*> kTypes[] = {
-      {"txt", "text/plain; charset=utf-8"}, {"htm", "text/html"},  {"html", "text/html"},
-      {"css", "text/css"},                  {"csv", "text/csv"},   {"xml", "application/xml"},
-      {"json", "application/json"},         {"pdf", "application/pdf"}, {"zip", "application/zip"},
-      {"gz", "application/gzip"},           {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"},
-      {"png", "image/png"},                 {"gif", "image/gif"},  {"svg", "image/svg+xml"},
-      {"webp", "image/webp"},               {"mp3", "audio/mpeg"}, {"wav", "audio/wav"},
-      {"ogg", "audio/ogg"},                 {"mp4", "video/mp4"},  {"webm", "video/webm"},
-      {"doc", "application/msword"},        {"xls", "application/vnd.ms-excel"},
-      {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
-      {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-  };
-  const auto dot = name.rfind('.');
-  if (dot != std::string::npos) {
-    std::string ext = name.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const auto& [known, type] : kTypes)
-      if (ext == known) return type;
-  }
-  return "application/octet-stream";
-}
-
-// "attachment" with the name twice: plain ASCII for old browsers (other bytes, quotes and
-// backslashes as "_"), and UTF-8 percent-encoded for the rest (RFC 6266).
-std::string DispositionOf(const std::string& name) {
-  std::string ascii;
-  for (unsigned char c : name) ascii += c >= 0x20 && c < 0x7F && c != '"' && c != '\\' ? static_cast<char>(c) : '_';
-  return "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + base::PercentEncodeUnreserved(name, false);
 }
 
 std::string FolderName(store::Database& db, const Share& share, const std::string& folder_id) {
@@ -134,34 +91,10 @@ void FileDownload(ServiceContext& context, const httplib::Request& req, httplib:
                        {std::stoll(req.matches[2].str()), share->owner});
   if (file.Eof() || !IsInShare(db, *share, file.AsString("folder_id"))) return NotFound(res);
   const std::optional<Account> owner = FindAccountById(db, share->owner);
-  std::shared_ptr<OpenedObject> object;
-  if (owner && context.objects)
-    object = context.objects->OpenObject(kSharedBucket, SharedKeyPrefix(share->owner) + file.AsString("content_id"));
-  if (!object) return NotFound(res);
-  const std::string name = file.AsString("file_name");
+  if (!owner || !SendPlainFile(context, res, {share->owner, owner->username, file.AsString("content_id"),
+                                              file.AsString("file_name")}))
+    return NotFound(res);
   res.status = 200;
-  res.set_header("Content-Disposition", DispositionOf(name));
-  res.set_chunked_content_provider(
-      ContentTypeOf(name), [object, key = base::FileKeyOf(owner->username)](std::size_t, httplib::DataSink& sink) {
-        base::ObjectDecryptor decryptor(key, base::KeyType::Aes256, [&sink](std::string_view plain) {
-          return sink.write(plain.data(), plain.size());
-        });
-        std::string buffer(kReadChunkBytes, '\0');
-        for (std::int64_t offset = 0;;) {
-          const long got = object->Read(offset, buffer.data(), buffer.size());
-          if (got < 0) return false;
-          if (got == 0) break;
-          if (!decryptor.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)))) return false;
-          offset += got;
-        }
-        // An object that is not a whole encrypted content is cut off, never passed off as whole.
-        if (!decryptor.Complete()) {
-          base::WriteErrorLog("Request", "a shared file's object is not a whole content");
-          return false;
-        }
-        sink.done();
-        return true;
-      });
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <fstream>
 
 #include "base/cipher.h"
-#include "service/html_text.h"
 #include "service/plain_download.h"
 #include "base/random_text.h"
 #include "tests/support/temp_dir.h"
@@ -224,7 +223,6 @@ TEST(PublicFilePage, ContentTypesAndTheAttachmentNameFollowTheFileName) {
   EXPECT_EQ(ContentTypeOfName("archive.tar.gz"), "application/gzip");
   EXPECT_EQ(AttachmentHeader("Résumé \"v2\".txt"),
             "attachment; filename=\"R__sum__ _v2_.txt\"; filename*=UTF-8''R%C3%A9sum%C3%A9%20%22v2%22.txt");
-  EXPECT_EQ(HtmlEscaped("<a href='x'>&\"\x01"), "&lt;a href=&#39;x&#39;&gt;&amp;&quot;\xEF\xBF\xBD");
 }
 
 }  // namespace
