@@ -55,6 +55,7 @@ LinkEditor::LinkEditor(TrayCommands commands, UserQuestions questions, QWidget* 
   address_ = new QLineEdit();
   address_->setObjectName(QStringLiteral("edtLinkAddr"));
   address_->setReadOnly(true);
+  address_->setFocusPolicy(Qt::ClickFocus);  // shown from its start, not selected by the tab key
   address_->setStyleSheet(QStringLiteral("QLineEdit { color: #1565c0; background: #f7f9fb; border: 1px solid #dfe3e8; "
                                          "border-radius: 3px; padding: 3px; }"));
   auto* copy = new NavigationPicture(QStringLiteral("imgCopy"), this);
@@ -175,6 +176,7 @@ void LinkEditor::ShowLink(app::OpenedLink opened) {
   }
   link_ = std::move(opened.link);
   address_->setText(Text(link_.public_url));
+  address_->setCursorPosition(0);
   name_->setText(Text(link_.name));
   summary_->setPlainText(Text(link_.summary));
   files_->Clear();

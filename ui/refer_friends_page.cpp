@@ -67,6 +67,7 @@ QWidget* ReferFriendsPage::BuildLink() {
   link_ = new QLineEdit();
   link_->setObjectName(QStringLiteral("edtReferalLink"));
   link_->setReadOnly(true);
+  link_->setFocusPolicy(Qt::ClickFocus);
   link_->setStyleSheet(QStringLiteral("QLineEdit { color: #1565c0; font-weight: bold; background: #f7f9fb; "
                                       "border: 1px solid #bbdefb; border-radius: 3px; padding: 3px; }"));
   auto* copy = new NavigationPicture(QStringLiteral("imgCopy"), this);

@@ -177,7 +177,7 @@ QWidget* ServiceCentre::BuildHeader() {
 
   // The referral page's picture, with its invitation beside it, under the title.
   auto* refer = new NavigationPicture(NavigationControl(CentrePage::ReferFriends), header);
-  refer->move(236, 66);
+  refer->move(150, 66);
   pictures_[CentrePage::ReferFriends] = refer;
   connect(refer, &NavigationPicture::pressed, this, [this, refer] {
     if (!SwitchAllowed(CentrePage::ReferFriends)) return;

@@ -86,6 +86,7 @@ QWidget* ShareFileWindow::BuildFiles() {
   link_ = new QLineEdit();
   link_->setObjectName(QStringLiteral("lbledtLink"));
   link_->setReadOnly(true);
+  link_->setFocusPolicy(Qt::ClickFocus);  // shown from its start, not selected by the tab key
   link_->setStyleSheet(QStringLiteral("QLineEdit { color: #1565c0; background: #f7f9fb; border: 1px solid #dfe3e8; "
                                       "border-radius: 3px; padding: 3px; }"));
   auto* copy = new NavigationPicture(QStringLiteral("imgCopy"), this);
@@ -104,16 +105,11 @@ QWidget* ShareFileWindow::BuildFiles() {
   auto* remove = new NavigationPicture(QStringLiteral("imgDelete"), this);
   connect(edit, &NavigationPicture::clicked, this, &ShareFileWindow::Edit);
   connect(remove, &NavigationPicture::clicked, this, &ShareFileWindow::DeleteLink);
-  auto* bottom = new QHBoxLayout();
-  bottom->setSpacing(8);
-  bottom->addWidget(ShareOnLabels([this] { return link_->text().toStdString(); },
-                                  [this] {
-                                    const app::FileLink* link = ChosenLink();
-                                    return link ? link->name : std::string();
-                                  }),
-                    1);
-  bottom->addWidget(edit);
-  bottom->addWidget(remove);
+  auto* buttons = new QHBoxLayout();
+  buttons->setSpacing(8);
+  buttons->addStretch();
+  buttons->addWidget(edit);
+  buttons->addWidget(remove);
 
   auto* box = new QWidget();
   auto* column = new QVBoxLayout(box);
@@ -121,7 +117,12 @@ QWidget* ShareFileWindow::BuildFiles() {
   column->setSpacing(8);
   column->addLayout(link_line);
   column->addWidget(files_, 1);
-  column->addLayout(bottom);
+  column->addWidget(ShareOnLabels([this] { return link_->text().toStdString(); },
+                                  [this] {
+                                    const app::FileLink* link = ChosenLink();
+                                    return link ? link->name : std::string();
+                                  }));
+  column->addLayout(buttons);
   return box;
 }
 
@@ -214,6 +215,7 @@ void ShareFileWindow::ChooseNode(QTreeWidgetItem* node) {
   file_rows_.clear();
   const app::FileLink* link = ChosenLink();
   link_->setText(link ? Text(link->public_url) : QString());
+  link_->setCursorPosition(0);
   EnableActions();
   if (node == nullptr || link == nullptr || !commands_.list_link_files) return;
   const std::int64_t link_id = link->id;

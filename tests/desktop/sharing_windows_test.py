@@ -26,6 +26,10 @@ BUILD = Build(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 # its own (the first link is one row below it).
 CENTRE_TREE_ROOT = (260, 182)
 WINDOW_TREE_ROOT = (60, 50)
+# The editor's "File Add...", the picker's "My Vanehold Folders" and the first row of its files.
+EDITOR_FILE_ADD = (64, 326)
+PICKER_TREE_ROOT = (90, 52)
+PICKER_FIRST_FILE = (330, 70)
 FRIENDS = ("zoe.miller@example.com", "sam.okafor@example.org", "lena.fischer@example.net")
 
 
@@ -134,12 +138,12 @@ class SharingWindowsOnARealDesktop(RealDesktop):
 
     def test_3_the_file_picker(self):
         editor = self.window("^Shared Filse Option$")
-        _, _, width, height = self.geometry(editor)
-        self.click(editor, 64, FILE_ADD_Y(height))
+        self.click(editor, *EDITOR_FILE_ADD)
         picker = self.window("^Select File$")
-        self.click(picker, 90, 62)  # the default folder, under "My Vanehold Folders"
+        self.click(picker, *PICKER_TREE_ROOT)
+        self.keys("Down")  # the default folder: its files come from the index
         time.sleep(1.5)
-        self.click(picker, 330, 66)  # its first file
+        self.click(picker, *PICKER_FIRST_FILE)
         self.screenshot("select-file.png", picker)
         self.keys("Return")
 
@@ -153,11 +157,6 @@ class SharingWindowsOnARealDesktop(RealDesktop):
         self.open_page("About")
         centre = self.open_page("ReferFriends")
         self.screenshot("centre-referfriends.png", centre)
-
-
-def FILE_ADD_Y(height):
-    """The editor's "File Add..." stands below its file list, a fixed distance above its bottom."""
-    return height - 226
 
 
 if __name__ == "__main__":

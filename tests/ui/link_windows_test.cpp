@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -166,6 +167,13 @@ class LinkWindowsTest : public app::ServiceApiTest {
     const std::string shown = boxes[0]->windowTitle().toStdString() + "|" + boxes[0]->text().toStdString();
     delete boxes[0];
     return shown;
+  }
+
+  // Saves a picture of the window for a person to look at.
+  static void Shoot(QWidget& window, const char* name) {
+    const QString shots = QStringLiteral(VH_BINARY_DIR "/screenshots");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(window.grab().save(shots + QLatin1Char('/') + QLatin1String(name))) << name;
   }
 
   std::string root;
@@ -352,12 +360,14 @@ TEST_F(LinkWindowsTest, TheEditorRenamesTheLinkWritesItsSummaryAndChangesItsFile
   tree.setCurrentItem(top->child(0));
   EXPECT_EQ(files.rowCount(), 2) << "read once, shown again";
   SelectRow(files, "b.txt");
+  Shoot(picker, "select-file-offscreen.png");
   In<NavigationPicture>(picker, "imgOK").click();
   EXPECT_FALSE(picker.isVisible());
   EXPECT_EQ(Rows(list), (std::vector<std::string>{"a.txt|" + first.files[0].created.substr(0, 16), "b.txt|"}));
   // A name on the list is not added twice, from whichever folder.
   editor->AddChosenFile(QStringLiteral("b.txt"), QString::fromStdString(folder + "/Photos/b.txt"));
   EXPECT_EQ(list.rowCount(), 2);
+  Shoot(*editor, "link-editor-offscreen.png");
 
   // A row not sent yet goes without a question; one on the link after one.
   editor->AddChosenFile(QStringLiteral("c.jpg"), QString::fromStdString(folder + "/Photos/c.jpg"));
@@ -476,8 +486,14 @@ TEST_F(LinkWindowsTest, TheServiceCentresPageShowsTheLinksAndStaysWhenTheService
   ASSERT_NE(top, nullptr);
   ASSERT_EQ(top->childCount(), 1);
   EXPECT_EQ(top->child(0)->text(0), QStringLiteral("a.txt"));
+  QSignalSpy listed(page, &ShareFileWindow::filesShown);
+  In<QTreeWidget>(*page, "tvShareFile").setCurrentItem(top->child(0));
+  ASSERT_TRUE(listed.wait(kWait));
+  EXPECT_EQ(In<ReportList>(*page, "lvShareFile").rowCount(), 1);
+  Shoot(centre, "centre-sharefiles-offscreen.png");
 
   service.Stop();
+  In<QTreeWidget>(*page, "tvShareFile").setCurrentItem(top);
   QSignalSpy files(page, &ShareFileWindow::filesShown);
   In<QTreeWidget>(*page, "tvShareFile").setCurrentItem(top->child(0));
   ASSERT_TRUE(files.wait(kWait));

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -131,6 +132,11 @@ TEST_F(ReferFriendsPageTest, TheFriendsAreNumberedInTheOrderTheyRegistered) {
     EXPECT_EQ(rows[i], std::to_string(i + 1) + "|" + emails[i] + "|Registered|" +
                            presentation::ServiceTimeAsLocal(friends[i].date.substr(0, 19)));
   EXPECT_TRUE(Messages().empty());
+  // As the service centre hosts it, for a person to look at.
+  page_->resize(616, 456);
+  const QString shots = QStringLiteral(VH_BINARY_DIR "/screenshots");
+  QDir().mkpath(shots);
+  EXPECT_TRUE(page_->grab().save(shots + QStringLiteral("/refer-friends-offscreen.png")));
 }
 
 TEST_F(ReferFriendsPageTest, TheShareLabelsAndTheWebMailProvidersOpenTheirPages) {
