@@ -68,7 +68,7 @@ class SharingWindowsOnARealDesktop(RealDesktop):
         """Registers a friend's account as the service's web site would, through the referral link."""
         form = {"username": email, "surname": b64encode(email.split("@")[0].encode()).decode(), "pwd": "pw",
                 "pcname": b64encode(b"LAPTOP").decode(), "folderid": uuid.uuid4().hex.upper(),
-                "folderpath": b64encode(b"/home/friend/Vanehold").decode(), "mac": "AA-BB", "language": "English",
+                "folderpath": b64encode(cls.friend_folder().encode()).decode(), "mac": "AA-BB", "language": "English",
                 "referral": code}
         request = urllib.request.Request(cls.url + "/interface/win/reguser_d.php",
                                          data=urllib.parse.urlencode(form).encode(),
@@ -87,17 +87,22 @@ class SharingWindowsOnARealDesktop(RealDesktop):
         data = os.path.join(cls.dir, "friend-data")
 
         def friend(*args, stdin=None):
-            subprocess.run([cls.build.vanehold, "--app-dir", data] + list(args), input=stdin, capture_output=True,
-                           text=True, env=env, timeout=120, check=True)
+            return subprocess.run([cls.build.vanehold, "--app-dir", data] + list(args), input=stdin,
+                                  capture_output=True, text=True, env=env, timeout=120, check=True)
 
         friend("signin", "--email", email, "--password-stdin", "--pc-name", "LAPTOP", "--service-url", cls.url,
                "--s3-url", cls.s3, "--ca-file", cls.cert, stdin="pw\n")
-        friend("run", "--headless", "--until-idle")
-        default = os.path.join(home, "Desktop", "My VaneHold")
-        os.makedirs(default, exist_ok=True)
-        with open(os.path.join(default, "hello.txt"), "w") as out:
+        # The folder the friend's registration named is bound here once accepted.
+        friend("folder", "accept", "My Vanehold")
+        with open(os.path.join(cls.friend_folder(), "hello.txt"), "w") as out:
             out.write("Hello from the friend's computer.\n")
         friend("run", "--headless", "--until-idle")
+
+    @classmethod
+    def friend_folder(cls):
+        path = os.path.join(cls.dir, "friend-home", "Vanehold")
+        os.makedirs(path, exist_ok=True)
+        return path
 
     def open_page(self, page):
         self.vanehold("open", page)
