@@ -165,6 +165,9 @@ class ClientApi {
   // Deletes the link: its address answers "not found" from then on and is never used again.
   // kDone, kFailed or kNotSignedIn. Ask the user first.
   void DeleteLink(std::int64_t link_id, Done<LinkResult> done);
+  // The folder at `path` for the link editor's file picker, read from this computer's index and
+  // disk; nothing is sent. A path the index does not hold lists its folders and no file.
+  void ListBackedUpFolder(std::string path, Done<BackedUpFolder> done);
 
   // Referral. The account's referral link (the service's base URL and the link's path), two
   // attempts; not found when not signed in or both failed.

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -53,6 +55,20 @@ OpenedLink Opened(Controller& c, const web::CheckLinkRequest& request) {
   const auto tables = TwoAttempts<index::LinkTables>([&] { return index::CheckIfShare(c.ServiceCaller(), request); });
   if (!tables || tables->links.empty()) return {};
   return {LinkResult::kDone, LinkOf(c, tables->links.front()), FilesOf(*c.SqliteDB, tables->files)};
+}
+
+// The directories in `path` on disk, by name; links to directories are not followed.
+std::vector<std::string> FoldersOnDisk(const std::string& path) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(path, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    std::error_code kind_ec;
+    if (it->symlink_status(kind_ec).type() == std::filesystem::file_type::directory)
+      names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace
@@ -128,6 +144,29 @@ void ClientApi::DeleteLink(std::int64_t link_id, Done<LinkResult> done) {
   InBackground(c_, [&c = c_, link_id, done = std::move(done)](std::stop_token) {
     if (!SignedIn(c)) return done(LinkResult::kNotSignedIn);
     done(web::DelLinkInfo(c.ServiceCaller(), link_id) ? LinkResult::kDone : LinkResult::kFailed);
+  });
+}
+
+void ClientApi::ListBackedUpFolder(std::string path, Done<BackedUpFolder> done) {
+  InBackground(c_, [&c = c_, path = std::move(path), done = std::move(done)](std::stop_token) {
+    BackedUpFolder folder;
+    if (path.empty()) return done(std::move(folder));
+    folder.folders = FoldersOnDisk(path);
+    store::Database& db = *c.SqliteDB;
+    const std::string folder_id =
+        db.QueryText("select folderid from folderlist where local_path = ? and ifnull(act,'') <> 'D'", {path});
+    folder.indexed = !folder_id.empty();
+    if (!folder.indexed) return done(std::move(folder));
+    auto files = db.Query(
+        "select filename, ifnull(filesize,0) as filesize from localsynchronize"
+        " where folderid = ? and ifnull(act,'') <> 'D' order by filename",
+        {folder_id});
+    for (; !files.Eof(); files.Next()) {
+      const std::string name = files.AsString("filename");
+      if (!base::IsSafeEntryName(name)) continue;  // never a path outside the folder
+      folder.files.push_back({name, files.AsInt("filesize"), base::JoinPath(path, name)});
+    }
+    done(std::move(folder));
   });
 }
 

@@ -55,4 +55,18 @@ struct OpenedLink {
   std::vector<LinkedFile> files;
 };
 
+// A folder as the link editor's file picker shows it: the folders found in it on disk, to go
+// further down, and the files the index holds in it, which are the ones a link can carry.
+struct BackedUpFile {
+  std::string name;
+  std::int64_t size = 0;  // as the index last noted it
+  std::string path;       // the folder's path here + "/" + name
+};
+
+struct BackedUpFolder {
+  bool indexed = false;              // a live folder of this computer's index is at the path
+  std::vector<std::string> folders;  // the directories in it on disk (links not followed), by name
+  std::vector<BackedUpFile> files;   // the index's live files in it, by name
+};
+
 }  // namespace vh::app

@@ -21,7 +21,7 @@ CommandOutput OpenPage(const ControlRequest& request, const PageOpener& open_pag
     output.Fail("This client runs without windows (vanehold run --headless): there is no service centre to open.");
   else if (!open_page(page))
     output.Fail("No page \"" + page +
-                "\". The pages: VHFolder, Versions, Recycle, ShareFolders, ShareFiles, Option, Events, About.");
+                "\". The pages: VHFolder, Versions, Recycle, ShareFolders, ShareFiles, Option, Events, About, ReferFriends.");
   return output;
 }
 

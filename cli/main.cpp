@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
   CLI::App* resume = app.add_subcommand("resume", "Let the paused client go on");
   std::string page;
   CLI::App* open = app.add_subcommand("open", "Open the running tray application's service centre on a page");
-  open->add_option("page", page, "VHFolder (the default), Versions, Recycle, ShareFolders, ShareFiles, Option, Events or About");
+  open->add_option("page", page, "VHFolder (the default), Versions, Recycle, ShareFolders, ShareFiles, Option, Events, About or ReferFriends");
   std::string shell_command, shell_path;
   CLI::App* send = app.add_subcommand("send", "Send the running client a command of the file manager's extension");
   send->add_option("command", shell_command, "The command, such as idFolderBrowse or idFileShare")->required();

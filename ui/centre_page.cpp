@@ -12,13 +12,15 @@ QString PageName(CentrePage page) {
     case CentrePage::Option: return QStringLiteral("Option");
     case CentrePage::Events: return QStringLiteral("Events");
     case CentrePage::About: return QStringLiteral("About");
+    case CentrePage::ReferFriends: return QStringLiteral("ReferFriends");
   }
   return {};
 }
 
 std::optional<CentrePage> PageNamed(const QString& name) {
   for (CentrePage page : {CentrePage::VHFolder, CentrePage::Versions, CentrePage::Recycle, CentrePage::ShareFolders,
-                          CentrePage::ShareFiles, CentrePage::Option, CentrePage::Events, CentrePage::About})
+                          CentrePage::ShareFiles, CentrePage::Option, CentrePage::Events, CentrePage::About,
+                          CentrePage::ReferFriends})
     if (PageName(page) == name) return page;
   return std::nullopt;
 }
@@ -33,6 +35,7 @@ QString NavigationControl(CentrePage page) {
     case CentrePage::Option: return QStringLiteral("imgOption");
     case CentrePage::Events: return QStringLiteral("imgRecenEvents");
     case CentrePage::About: return QStringLiteral("imgServiceState");
+    case CentrePage::ReferFriends: return QStringLiteral("imgReferFriends");
   }
   return {};
 }

@@ -7,8 +7,9 @@
 
 namespace vh::ui {
 
-// The pages of the service centre, in the order of its navigation column.
-enum class CentrePage { VHFolder, Versions, Recycle, ShareFolders, ShareFiles, Option, Events, About };
+// The pages of the service centre, in the order of its navigation column; the referral page's
+// picture is in the header.
+enum class CentrePage { VHFolder, Versions, Recycle, ShareFolders, ShareFiles, Option, Events, About, ReferFriends };
 
 // The page's name ("VHFolder", "About", ...) and its navigation picture.
 QString PageName(CentrePage page);

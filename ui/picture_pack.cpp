@@ -120,7 +120,7 @@ struct SkinButton {
 };
 
 // The picture buttons of the windows: the service centre's navigation, the options' Apply, the
-// folders page's two buttons and the history pages' buttons.
+// folders page's two buttons, the history pages' buttons, and the file links' and referral's.
 constexpr QSize kNavigationSize(170, 40);
 const SkinButton kSkinButtons[] = {
     {"imgVHFolder", "Vanehold Folders", kNavigationSize},
@@ -141,6 +141,11 @@ const SkinButton kSkinButtons[] = {
     {"imgEmpty", "Empty", QSize(90, 30)},
     {"imgOK", "OK", QSize(80, 28)},
     {"imgCancel", "Cancel", QSize(80, 28)},
+    {"imgCopy", "Copy", QSize(70, 26)},
+    {"imgEdit", "Edit", QSize(80, 28)},
+    {"imgDelete", "Delete", QSize(80, 28)},
+    {"imgFileAdd", "File Add...", QSize(100, 28)},
+    {"imgReferFriends", "Refer Friends", QSize(120, 30)},
 };
 
 QPixmap DrawSkinButton(const SkinButton& button, int state) {

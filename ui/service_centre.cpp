@@ -21,6 +21,8 @@
 #include "ui/options_page.h"
 #include "ui/recycle_filter_dialog.h"
 #include "ui/recycle_page.h"
+#include "ui/refer_friends_page.h"
+#include "ui/share_file_window.h"
 #include "ui/versions_page.h"
 #include "ui/waiting_panel.h"
 
@@ -172,6 +174,22 @@ QWidget* ServiceCentre::BuildHeader() {
   }
   connect(help, &QToolButton::clicked, this, [this] { OpenSiteLink(commands_.help_link); });
   connect(support, &QToolButton::clicked, this, &OpenSupportMail);
+
+  // The referral page's picture, with its invitation beside it, under the title.
+  auto* refer = new NavigationPicture(NavigationControl(CentrePage::ReferFriends), header);
+  refer->move(150, 66);
+  pictures_[CentrePage::ReferFriends] = refer;
+  connect(refer, &NavigationPicture::pressed, this, [this, refer] {
+    if (!SwitchAllowed(CentrePage::ReferFriends)) return;
+    SetButtonDefaultStatus();
+    refer->SetSelected();
+  });
+  connect(refer, &NavigationPicture::clicked, this, [this] { SwitchTo(CentrePage::ReferFriends); });
+  invite_ = new QLabel(QStringLiteral("Invite friends and get up to 10 GB free!"), header);
+  invite_->setObjectName(QStringLiteral("imgInviteText"));
+  invite_->setStyleSheet(QStringLiteral("color: #fff59d; font-weight: bold;"));
+  invite_->adjustSize();
+  invite_->move(refer->x() + refer->width() + 10, refer->y() + (refer->height() - invite_->height()) / 2);
   return header;
 }
 
@@ -197,7 +215,7 @@ QWidget* ServiceCentre::BuildNavigation() {
 
 bool ServiceCentre::SwitchAllowed(CentrePage page) const {
   if (version_query_running_) return false;
-  const bool needs_first_sync = page != CentrePage::Option;
+  const bool needs_first_sync = page != CentrePage::Option && page != CentrePage::ReferFriends;
   return first_sync_finished_ || !needs_first_sync;
 }
 
@@ -246,6 +264,10 @@ QWidget* ServiceCentre::MakePage(CentrePage page) {
     }
     case CentrePage::Events:
       return new EventsPage(commands_);
+    case CentrePage::ShareFiles:
+      return new ShareFileWindow(commands_);
+    case CentrePage::ReferFriends:
+      return new ReferFriendsPage(commands_);
     default:
       return PlaceholderPage(page);
   }
@@ -271,6 +293,10 @@ void ServiceCentre::ShowStatus(const app::ClientStatus& status) {
   const auto usage = presentation::MakeUsageLine(status.space);
   usage_->setVisible(usage.has_value());
   low_space_->setVisible(usage && usage->low_space);
+  // An account without a limit has nothing to gain from referrals.
+  const bool unlimited = usage && usage->unlimited;
+  pictures_.at(CentrePage::ReferFriends)->setVisible(!unlimited);
+  invite_->setVisible(!unlimited);
   if (usage) {
     usage_->setText(QString::fromStdString(usage->text));
     usage_->move(kPanel.x() + (usage->low_space ? kUsageXWithWarning : kUsageX), kUsageTop);

@@ -60,6 +60,7 @@ class ServiceCentre : public QWidget {
 
   std::map<CentrePage, NavigationPicture*> pictures_;
   QLabel* account_;
+  QLabel* invite_;
   QWidget* panel_;
   WaitingPanel* waiting_;
   QLabel* usage_;

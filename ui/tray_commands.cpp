@@ -65,6 +65,31 @@ TrayCommands CommandsOf(app::ClientApi& api, std::function<void()> exit) {
       .delete_contact = [a](std::int64_t contact_id, Done<ContactOutcome> done) {
         a->DeleteContact(contact_id, std::move(done));
       },
+      .list_links = [a](Done<LinkListing> done) { a->ListLinks(std::move(done)); },
+      .list_link_files = [a](std::int64_t link_id, Done<LinkFilesListing> done) {
+        a->ListLinkFiles(link_id, std::move(done));
+      },
+      .open_file_link = [a](std::string path, Done<OpenedLink> done) {
+        a->OpenFileLink(std::move(path), std::move(done));
+      },
+      .open_link_named = [a](std::string name, Done<OpenedLink> done) {
+        a->OpenLinkNamed(std::move(name), std::move(done));
+      },
+      .update_link = [a](std::int64_t link_id, std::string name, std::string summary, Done<LinkResult> done) {
+        a->UpdateLink(link_id, std::move(name), std::move(summary), std::move(done));
+      },
+      .add_link_file = [a](std::int64_t link_id, std::string path, Done<LinkResult> done) {
+        a->AddLinkFile(link_id, std::move(path), std::move(done));
+      },
+      .remove_link_file = [a](LinkedFile file, Done<LinkResult> done) {
+        a->RemoveLinkFile(std::move(file), std::move(done));
+      },
+      .delete_link = [a](std::int64_t link_id, Done<LinkResult> done) { a->DeleteLink(link_id, std::move(done)); },
+      .list_backed_up_folder = [a](std::string path, Done<BackedUpFolder> done) {
+        a->ListBackedUpFolder(std::move(path), std::move(done));
+      },
+      .referral_link = [a](Done<ReferralLink> done) { a->GetReferralLink(std::move(done)); },
+      .list_referred_friends = [a](Done<ReferralListing> done) { a->ListReferredFriends(std::move(done)); },
   };
 }
 

@@ -48,6 +48,20 @@ struct TrayCommands {
   std::function<void(app::ContactForm, app::Done<app::ContactOutcome>)> add_contact;
   std::function<void(std::int64_t contact_id, app::ContactForm, app::Done<app::ContactOutcome>)> edit_contact;
   std::function<void(std::int64_t contact_id, app::Done<app::ContactOutcome>)> delete_contact;
+  // ClientApi's file link and referral commands: the links window, the link editor with its file
+  // picker, and the referral page's.
+  std::function<void(app::Done<app::LinkListing>)> list_links;
+  std::function<void(std::int64_t link_id, app::Done<app::LinkFilesListing>)> list_link_files;
+  std::function<void(std::string path, app::Done<app::OpenedLink>)> open_file_link;
+  std::function<void(std::string name, app::Done<app::OpenedLink>)> open_link_named;
+  std::function<void(std::int64_t link_id, std::string name, std::string summary, app::Done<app::LinkResult>)>
+      update_link;
+  std::function<void(std::int64_t link_id, std::string path, app::Done<app::LinkResult>)> add_link_file;
+  std::function<void(app::LinkedFile, app::Done<app::LinkResult>)> remove_link_file;
+  std::function<void(std::int64_t link_id, app::Done<app::LinkResult>)> delete_link;
+  std::function<void(std::string path, app::Done<app::BackedUpFolder>)> list_backed_up_folder;
+  std::function<void(app::Done<app::ReferralLink>)> referral_link;
+  std::function<void(app::Done<app::ReferralListing>)> list_referred_friends;
 };
 
 // Every command given to `api`, which outlives them; `exit` ends the run.

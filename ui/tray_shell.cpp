@@ -65,6 +65,8 @@ TrayShell::~TrayShell() {
   if (exit_dialog_) delete exit_dialog_.data();
   if (centre_) delete centre_.data();
   if (friend_window_) delete friend_window_.data();
+  if (share_file_window_) delete share_file_window_.data();
+  if (link_editor_) delete link_editor_.data();
 }
 
 QAction* TrayShell::AddItem(const char* object_name, const char* caption) {
@@ -229,7 +231,10 @@ void TrayShell::OpenCentre(CentrePage page) {
   centre_->raise();
 }
 
-bool TrayShell::HasWindow(app::ShellCommand command) { return command == app::ShellCommand::kFriend; }
+bool TrayShell::HasWindow(app::ShellCommand command) {
+  return command == app::ShellCommand::kFriend || command == app::ShellCommand::kShowShareFile ||
+         command == app::ShellCommand::kFileShare;
+}
 
 namespace {
 
@@ -249,6 +254,26 @@ void TrayShell::OpenShellWindow(const app::ShellRequest& request) {
         friend_window_->setAttribute(Qt::WA_DeleteOnClose);
       }
       Raise(friend_window_);
+      return;
+    case app::ShellCommand::kShowShareFile:
+      if (!share_file_window_) {
+        share_file_window_ = new ShareFileWindow(commands_);
+        share_file_window_->setAttribute(Qt::WA_DeleteOnClose);
+      }
+      Raise(share_file_window_);
+      return;
+    case app::ShellCommand::kFileShare:
+      // One editor, for the file asked for last: the one open for another file is replaced.
+      if (link_editor_ && link_editor_->FilePath() != request.path) {
+        link_editor_->close();  // deleted later
+        link_editor_ = nullptr;
+      }
+      if (!link_editor_) {
+        link_editor_ = new LinkEditor(commands_);
+        link_editor_->setAttribute(Qt::WA_DeleteOnClose);
+        link_editor_->OpenForFile(request.path);
+      }
+      Raise(link_editor_);
       return;
     default:
       return;

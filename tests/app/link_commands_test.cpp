@@ -121,5 +121,44 @@ TEST_F(LinkCommandsTest, FilesOfFoldersNotHeldHereAreLeftOutAndPathsOutsideAreRe
   EXPECT_EQ(Await<LinkListing>([&](auto done) { api->ListLinks(done); }).result, LinkResult::kFailed);
 }
 
+TEST_F(LinkCommandsTest, ThePickerSeesTheFoldersOnDiskAndTheFilesTheIndexHolds) {
+  std::filesystem::create_directories(folder + "/Photos/2024");
+  std::filesystem::create_directories(folder + "/Alpha");
+  std::filesystem::create_directory_symlink(folder + "/Photos", folder + "/Shortcut");
+  std::ofstream(folder + "/loose.txt") << "not a folder";
+  Controller& c = *controller;
+  const auto note = [&](const std::string& name, std::int64_t size, const std::string& act) {
+    ASSERT_TRUE(c.SqliteDB->Execute(
+        "insert into localsynchronize(userid,s3fileid,folderid,local_path,act,filename,version,filesize) "
+        "values(1,'x',?,'',?,?,1,?)",
+        {root, act, name, size}));
+  };
+  note("report.doc", 4096, "A");
+  note("gone.txt", 10, "D");
+  note("a note.txt", 12, "E");
+  note("..", 1, "A");  // never a file of the folder
+
+  const BackedUpFolder listed = Await<BackedUpFolder>([&](auto done) { api->ListBackedUpFolder(folder, done); });
+  EXPECT_TRUE(listed.indexed);
+  EXPECT_EQ(listed.folders, (std::vector<std::string>{"Alpha", "Photos"}));
+  ASSERT_EQ(listed.files.size(), 2u);
+  EXPECT_EQ(listed.files[0].name, "a note.txt");
+  EXPECT_EQ(listed.files[0].size, 12);
+  EXPECT_EQ(listed.files[0].path, folder + "/a note.txt");
+  EXPECT_EQ(listed.files[1].name, "report.doc");
+  EXPECT_EQ(listed.files[1].size, 4096);
+
+  // A folder on disk that the index does not hold: its folders, and no file to pick.
+  const BackedUpFolder photos =
+      Await<BackedUpFolder>([&](auto done) { api->ListBackedUpFolder(folder + "/Photos", done); });
+  EXPECT_FALSE(photos.indexed);
+  EXPECT_EQ(photos.folders, std::vector<std::string>{"2024"});
+  EXPECT_TRUE(photos.files.empty());
+  const BackedUpFolder missing =
+      Await<BackedUpFolder>([&](auto done) { api->ListBackedUpFolder(folder + "/Nowhere", done); });
+  EXPECT_FALSE(missing.indexed);
+  EXPECT_TRUE(missing.folders.empty());
+}
+
 }  // namespace
 }  // namespace vh::app

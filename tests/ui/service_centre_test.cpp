@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QUrl>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -86,7 +87,8 @@ TEST_F(ServiceCentreTest, ClickingTheNavigationHostsOnePageAtATime) {
       {"imgVHFolder", CentrePage::VHFolder},   {"imgPreviousVersions", CentrePage::Versions},
       {"imgRecycleBin", CentrePage::Recycle},  {"imgSharedFolders", CentrePage::ShareFolders},
       {"imgShareFiles", CentrePage::ShareFiles}, {"imgOption", CentrePage::Option},
-      {"imgRecenEvents", CentrePage::Events},  {"imgServiceState", CentrePage::About}};
+      {"imgRecenEvents", CentrePage::Events},  {"imgServiceState", CentrePage::About},
+      {"imgReferFriends", CentrePage::ReferFriends}};
   auto* panel = centre.findChild<QWidget*>(QStringLiteral("pnlServiceCentre"));
   ASSERT_NE(panel, nullptr);
   for (auto [name, page] : cases) {
@@ -98,7 +100,7 @@ TEST_F(ServiceCentreTest, ClickingTheNavigationHostsOnePageAtATime) {
         << name;
     for (auto [other, other_page] : cases)
       EXPECT_EQ(Tag(other), other == name ? kSkinSelected : kSkinNormal) << name << " " << other;
-    const bool placeholder = page == CentrePage::ShareFolders || page == CentrePage::ShareFiles;
+    const bool placeholder = page == CentrePage::ShareFolders;
     EXPECT_EQ(centre.PageWidget()->findChild<QLabel*>(QStringLiteral("lblNotAvailable")) != nullptr, placeholder)
         << name;
   }
@@ -115,6 +117,10 @@ TEST_F(ServiceCentreTest, PagesThatReadTheSynchronisedTablesWaitForTheFirstSynch
   EXPECT_EQ(centre.page(), CentrePage::Option);
   EXPECT_EQ(Tag("imgOption"), kSkinSelected);
   EXPECT_EQ(Tag("imgServiceState"), kSkinNormal);
+  // The referral page asks the service only, as the options read only the configuration.
+  Click("imgReferFriends");
+  EXPECT_EQ(centre.page(), CentrePage::ReferFriends);
+  EXPECT_EQ(Tag("imgReferFriends"), kSkinSelected);
 }
 
 TEST_F(ServiceCentreTest, NoPageIsReplacedWhileAVersionQueryWaits) {
@@ -158,6 +164,10 @@ TEST_F(ServiceCentreTest, UsageLineAndLowSpace) {
       EXPECT_EQ(usage->text().toStdString(), c.text);
     }
     EXPECT_EQ(!Label("lblLowSpace")->isHidden(), c.low_space) << c.quota << " " << c.used;
+    // Referrals earn space: an account without a limit is not offered them.
+    const bool unlimited = std::string(c.quota) == "9999";
+    EXPECT_EQ(Picture("imgReferFriends")->isHidden(), unlimited) << c.quota;
+    EXPECT_EQ(Label("imgInviteText")->isHidden(), unlimited) << c.quota;
     if (c.shown) {
       EXPECT_EQ(usage->x() - centre.findChild<QWidget*>(QStringLiteral("pnlServiceCentre"))->x(),
                 c.low_space ? 75 : 123);
