@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "base/error_log.h"
 #include "platform/stoppable_thread.h"
@@ -20,7 +22,12 @@ void QueueAgainAfterPause(WorkerContext& ctx, TaskList<Record>& list, Record& ta
     base::WriteErrorLog(tag, dropped);
     return;
   }
-  if (platform::SleepFor(ctx.stop, ctx.repeat_time)) list.Append(task);
+  if (!platform::SleepFor(ctx.stop, ctx.repeat_time)) return;
+  // One holding a busy mark is moved there; the others are copied, so the caller may still read them.
+  if constexpr (std::is_copy_constructible_v<Record>)
+    list.Append(task);
+  else
+    list.Append(std::move(task));
 }
 
 }  // namespace vh::sync

@@ -10,6 +10,7 @@
 #include "sync/change_queueing.h"
 #include "sync/folder_id_wait.h"
 #include "sync/local_scan.h"
+#include "sync/queue_again.h"
 #include "sync/upload_gates.h"
 #include "sync/upload_report.h"
 #include "sync/upload_store.h"
@@ -183,22 +184,40 @@ std::optional<std::string> MovedWithItsFolder(WorkerContext& ctx, const std::str
   return moved;
 }
 
+// The file's folder is gone from its path here while the index still has it there: the user
+// moved (or deleted) it and its task has not reached the index yet. The file may be below the
+// folder's new place, where no intake saw it: the upload waits to follow the folder by its id.
+bool FolderLeavingItsIndexedPath(WorkerContext& ctx, const std::string& path, const std::string& folder_id) {
+  const std::string folder = base::ParentOf(path);
+  return !folder_id.empty() && !watch::IsDirectory(folder) && watch::LiveFolderPath(ctx.db, folder_id) == folder;
+}
+
+// How often an upload waits for its folder's move here to reach the index.
+constexpr int kFolderMoveAttempts = 20;
+
 // What the user did to the file while the task ran was passed over, since the busy mark was
 // held; once the mark is gone the file is looked at again. A save is queued again (after a pause,
 // so that a file written all the time is not uploaded back to back). A file removed or renamed
 // meanwhile may have been reported under its name after the deletion worker found no index row
 // and let it be: its deletion is queued again so the name does not outlive the file. A file the
 // service holds deleted goes up again.
-void FollowUpChangesMadeMeanwhile(WorkerContext& ctx, const std::string& path, const std::string& id_at_start,
-                                  const Sent& sent) {
+void FollowUpChangesMadeMeanwhile(WorkerContext& ctx, TUploadFileInfo& task, const std::string& path,
+                                  const std::string& id_at_start, const Sent& sent) {
   const std::string& folder_id = sent.folder_id.empty() ? id_at_start : sent.folder_id;
   if (ctx.stop.stop_requested()) return;
   if (!watch::IsRegularFile(path)) {
     // A reported folder move being applied has the file at its new path before the index names
     // that path: it is awaited, or the file would be taken as gone and its edit lost.
-    const std::unique_lock landed(ctx.engine.LandingChanges);
+    std::unique_lock landed(ctx.engine.LandingChanges);
     if (const std::optional<std::string> moved = MovedWithItsFolder(ctx, path, folder_id)) {
       QueueUploadFile(ctx, *moved);
+      return;
+    }
+    if (FolderLeavingItsIndexedPath(ctx, path, folder_id)) {
+      landed.unlock();
+      task.folderid = folder_id;
+      QueueAgainAfterPause(ctx, ctx.engine.UploadFileList, task, kFolderMoveAttempts, "UploadFileWorker",
+                           "Dropped the upload of " + path + ": its folder left that path and did not arrive elsewhere");
       return;
     }
     // By the folder's id: the folder may have moved since, and its old path names no folder now.
@@ -229,7 +248,7 @@ void UploadFileWorker(WorkerContext& ctx, TUploadFileInfo task) {
     const TaskEnd end{ctx, task, path};
     sent = UploadIdentifiedFile(ctx, task, path);
   }
-  FollowUpChangesMadeMeanwhile(ctx, path, folder_id, sent);
+  FollowUpChangesMadeMeanwhile(ctx, task, path, folder_id, sent);
 }
 
 }  // namespace vh::sync

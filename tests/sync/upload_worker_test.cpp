@@ -412,6 +412,35 @@ TEST_F(UploadWorkerTest, AnUploadQueuedBeforeItsFolderWasMovedHereGoesUpFromTheN
   EXPECT_FALSE(world->engine.DeleteFileList.TryTakeHead().has_value());
 }
 
+// The user saved the file and then renamed its folder before the upload ran: the file is below
+// the new name, where no intake saw it, and the index names it there only once the folder's
+// rename task has run. The upload waits for that and follows the folder, or the edit is lost.
+TEST_F(UploadWorkerTest, AnEditWhoseFolderTheUserRenamedBeforeItsUploadRanGoesUpFromTheNewName) {
+  WorkerContext ctx = world->Context();
+  const std::string sub = world->backup.MakeDir("Backup/draft");
+  QueueCreateFolder(ctx, sub);
+  CreateFolderWorker(ctx, *world->engine.CreateFolderList.TryTakeHead());
+  world->Write("draft/notes.txt", "saved before the rename");
+  ASSERT_TRUE(QueueUploadFile(ctx, sub + "/notes.txt"));
+  std::optional<TUploadFileInfo> queued = world->engine.UploadFileList.TryTakeHead();
+  ASSERT_TRUE(queued.has_value());
+  const std::string renamed = world->folder + "/plans";
+  std::filesystem::rename(sub, renamed);
+
+  UploadFileWorker(ctx, std::move(*queued));
+  std::optional<TUploadFileInfo> waiting = world->engine.UploadFileList.TryTakeHead();
+  ASSERT_TRUE(waiting.has_value());
+  EXPECT_EQ(waiting->ParentDir, sub);
+  EXPECT_FALSE(world->engine.DeleteFileList.TryTakeHead().has_value());
+
+  world->db->Execute("update folderlist set foldername = 'plans' where local_path = ?", {sub});
+  watch::RebuildFolderPaths(*world->db);
+  UploadFileWorker(ctx, std::move(*waiting));
+  std::optional<TUploadFileInfo> again = world->engine.UploadFileList.TryTakeHead();
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(base::JoinPath(again->ParentDir, again->FileName), renamed + "/notes.txt");
+}
+
 // An upload reported a name whose file the user renamed meanwhile, while this client moved the
 // file's folder: its follow-up queues the name's deletion under the old path, which names no
 // folder any more. Queued with the folder's id, the deletion still reaches the name.
