@@ -141,6 +141,8 @@ const SkinButton kSkinButtons[] = {
     {"imgEmpty", "Empty", QSize(90, 30)},
     {"imgOK", "OK", QSize(80, 28)},
     {"imgCancel", "Cancel", QSize(80, 28)},
+    {"imgDownload", "Download", QSize(104, 30)},
+    {"imgInvite", "Invite", QSize(90, 30)},
 };
 
 QPixmap DrawSkinButton(const SkinButton& button, int state) {

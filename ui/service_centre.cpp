@@ -21,6 +21,7 @@
 #include "ui/options_page.h"
 #include "ui/recycle_filter_dialog.h"
 #include "ui/recycle_page.h"
+#include "ui/sharing_page.h"
 #include "ui/versions_page.h"
 #include "ui/waiting_panel.h"
 
@@ -246,6 +247,8 @@ QWidget* ServiceCentre::MakePage(CentrePage page) {
     }
     case CentrePage::Events:
       return new EventsPage(commands_);
+    case CentrePage::ShareFolders:
+      return new SharingPage(commands_);
     default:
       return PlaceholderPage(page);
   }

@@ -15,7 +15,9 @@
 #include "presentation/shell.h"
 #include "ui/centre_page.h"
 #include "ui/service_centre.h"
+#include "ui/share_option_window.h"
 #include "ui/tray_commands.h"
+#include "ui/unshare_window.h"
 #include "ui/welcome_commands.h"
 #include "ui/welcome_wizard.h"
 
@@ -49,6 +51,8 @@ class TrayShell : public QObject, public presentation::Shell {
   // Opens the command's window, or raises the one open (one of each kind).
   void OpenShellWindow(const app::ShellRequest& request);
   QWidget* friendWindow() const { return friend_window_; }
+  ShareOptionWindow* shareOptionWindow() const { return share_option_window_; }
+  UnshareWindow* unshareWindow() const { return unshare_window_; }
   // Puts the icon in the tray; where the desktop has none, says so once (log and a message).
   void ShowInTray();
 
@@ -99,6 +103,8 @@ class TrayShell : public QObject, public presentation::Shell {
   QPointer<ExitDialog> exit_dialog_;
   QPointer<ServiceCentre> centre_;
   QPointer<QWidget> friend_window_;
+  QPointer<ShareOptionWindow> share_option_window_;
+  QPointer<UnshareWindow> unshare_window_;
   // Made with the first centre and kept for the run, so the filter the user set stays in force.
   std::unique_ptr<RecycleFilterDialog> recycle_filter_;
   WelcomeCommands welcome_commands_;
