@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTreeWidgetItemIterator>
@@ -69,7 +70,7 @@ SharingPage::SharingPage(TrayCommands commands, UserQuestions questions, QWidget
   lists->addWidget(tree_);
   lists->addWidget(list_);
   lists->setStretchFactor(1, 1);
-  lists->setSizes({200, 390});
+  lists->setSizes({235, 355});
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(8);
@@ -96,6 +97,9 @@ SharingPage::SharingPage(TrayCommands commands, UserQuestions questions, QWidget
     menu_item_ = nullptr;
     EnableMenu();
   });
+  // The right button opens a node's menu without choosing the node: choosing it would ask for its
+  // contents, and the tree is disabled while they come.
+  tree_->viewport()->installEventFilter(this);
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { Choose(item); });
   connect(list_, &QTableWidget::itemSelectionChanged, this, &SharingPage::RowChosen);
   connect(list_, &QTableWidget::cellDoubleClicked, this, [this](int row) { OpenRow(row); });
@@ -107,6 +111,15 @@ SharingPage::SharingPage(TrayCommands commands, UserQuestions questions, QWidget
   StartWaiting();
   commands_.list_shares(ToWindow<app::ShareListing, SharingPage>(
       this, [](SharingPage& page, app::ShareListing listing) { page.ShowShares(std::move(listing)); }));
+}
+
+bool SharingPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tree_->viewport() &&
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
+       event->type() == QEvent::MouseButtonDblClick) &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+    return true;
+  return QWidget::eventFilter(watched, event);
 }
 
 SharingPage::~SharingPage() {

@@ -38,6 +38,9 @@ class SharingPage : public QWidget {
   // The node of the folder whose contents the list shows; nullptr when none.
   QTreeWidgetItem* SelectTreeNode() const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  Q_SIGNALS:
   // The shares were listed and the tree built, or the listing failed and said so.
   void sharesShown();

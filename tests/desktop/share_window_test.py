@@ -18,6 +18,7 @@ from desktop_session import Build, RealDesktop, wait_until
 BUILD = Build(sys.argv.pop(1) if len(sys.argv) > 1 else "build")
 # Places in the service centre's window (812 by 631) on the shared folders page.
 ROOT_ROW = 177
+TREE_STEP = 18
 LIST_ROWS = 205  # the first row of the list
 
 
@@ -103,17 +104,13 @@ class ShareWindowsOnARealDesktop(RealDesktop):
         time.sleep(2.0)  # the joined folders come from the service
         centre = centre[0]
         # The rows: the root, "Folders i own", Docs, "Folders i joined", Ben's Project.
-        self.click(centre, 300, ROOT_ROW)
-        self.keys("Down", "Down", "Down", "Down")
+        self.click(centre, 300, ROOT_ROW + 4 * TREE_STEP)
         time.sleep(2.0)  # its contents come from the service
         self.click(centre, 560, LIST_ROWS + 24)  # a file of Ben's
         time.sleep(0.5)
         self.screenshot("centre-shared-folders.png", centre)
         # The menu of Ann's own share.
-        self.click(centre, 300, ROOT_ROW)
-        self.keys("Down", "Down")
-        time.sleep(1.0)
-        self.click(centre, 300, ROOT_ROW + 2 * 20, button="3")
+        self.click(centre, 300, ROOT_ROW + 2 * TREE_STEP, button="3")
         time.sleep(0.8)
         self.screenshot("centre-shared-folders-menu.png", "root")
         self.keys("Escape")

@@ -192,6 +192,10 @@ TEST_F(ShareWindowsTest, AJoinedFolderIsBrowsedItsFilesDownloadedAndItIsLeft) {
 
   // The joined share's menu offers leaving only; No leaves it joined.
   Browse(project);
+  // The right button opens a node's menu without choosing the node.
+  QTest::mousePress(Tree().viewport(), Qt::RightButton, {}, Tree().visualItemRect(Group(0)).center());
+  EXPECT_EQ(Tree().currentItem(), project);
+  EXPECT_TRUE(Tree().isEnabled());
   EXPECT_TRUE(On<QAction>(*page_, "mniLeavethissharedfolder").isVisible());
   EXPECT_FALSE(On<QAction>(*page_, "mniUnsharethisfolder").isVisible());
   EXPECT_FALSE(On<QAction>(*page_, "mniOption").isVisible());
