@@ -142,7 +142,7 @@ const SkinButton kSkinButtons[] = {
     {"imgOK", "OK", QSize(80, 28)},
     {"imgCancel", "Cancel", QSize(80, 28)},
     {"imgDownload", "Download", QSize(104, 30)},
-    {"imgInvite", "Invite", QSize(90, 30)},
+    {"imgInvite", "Invite", QSize(80, 28)},
 };
 
 QPixmap DrawSkinButton(const SkinButton& button, int state) {
