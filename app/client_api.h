@@ -188,6 +188,9 @@ class ClientApi {
   // its "@"), and an invitation the service takes is written as a member row. A member invited
   // before is not invited again. kFailed (nothing sent) when the service refused the share.
   void ShareFolder(ShareFolderRequest request, Done<ShareFolderOutcome> done);
+  // The share of the folder at `path` (a live folder of a backup folder held here), or, when it
+  // is not shared, what sharing it would make: nothing is sent.
+  void OpenFolderShare(std::string path, Done<FolderShare> done);
   // Takes the member with this e-mail address off the share of the folder at `path`: kDone,
   // kNotShared, kNoSuchMember (the owner's own row is none), kFailed (the service refused;
   // nothing changed here).

@@ -50,6 +50,11 @@ struct ShareListing {
   // Newest invitation first; each is shown as its foldername + "(Invited by " + sSurname + ")".
   std::vector<index::TShareFoldInfo> joined;
   std::vector<index::TShareFoldFriend> joined_members;  // kept, not shown
+  // Who listed them: an item is the account's own when its owner is `account_id`; the own
+  // folders are browsed and their files fetched under these names.
+  std::int64_t account_id = 0;
+  std::string account_name;
+  std::string display_name;  // as invitations name the owner
 };
 
 // Shares a folder of a backup folder held here, or (when it is shared already) invites more.
@@ -57,6 +62,20 @@ struct ShareFolderRequest {
   std::string path;                 // the folder here
   std::vector<std::string> emails;  // whom to invite, in order
   std::string message;              // the personal message of the invitations
+  // A new share's address as OpenFolderShare offered it, so the address shown before the share
+  // exists is the one it gets; empty (or not such an address): a new one is made.
+  std::string token;
+};
+
+// The share of one folder here, for the window that shares it or manages its members.
+struct FolderShare {
+  ShareResult result = ShareResult::kFailed;  // kDone, kNotSignedIn or kNotABackupFolder
+  bool shared = false;  // the folder is one of this account's shares already
+  // Shared: as the local tables hold it. Not shared yet: the folder (id, name, path) and the
+  // address it would get (token and url), share id 0 and no members.
+  OwnShare share;
+  std::string account_name;  // the owner's own member row
+  std::string display_name;  // as invitations name the owner
 };
 
 enum class InviteResult {

@@ -35,6 +35,14 @@ std::string InviterName(const Identity& who) {
 // that nobody can work it out from the account, the folder or the time.
 std::string NewShareToken() { return Lower(base::NewGuidText()); }
 
+// A token offered before the share was made is taken only when it could be one made here.
+std::string TokenOr(const std::string& offered) {
+  const bool made_here = offered.size() == 32 && std::all_of(offered.begin(), offered.end(), [](unsigned char c) {
+    return std::isdigit(c) || (c >= 'a' && c <= 'f');
+  });
+  return made_here ? offered : NewShareToken();
+}
+
 std::string PublicAddress(Controller& c, const std::string& token) {
   return c.ServiceCaller().web.base_url + protocol::kPublicFolderPrefix + token;
 }
@@ -97,9 +105,9 @@ auto Attempt(int attempts, Request request) -> decltype(request()) {
 // Makes the share of the folder: the service's share, the local row, and the owner's own
 // membership (contact 0). Nothing when the service refused the share.
 std::optional<std::int64_t> CreateShare(Controller& c, const Identity& who, const std::string& folder_id,
-                                        const std::string& message) {
+                                        const std::string& message, const std::string& offered_token) {
   const web::Caller caller = c.ServiceCaller();
-  const std::string token = NewShareToken();
+  const std::string token = TokenOr(offered_token);
   const std::string display = InviterName(who);
   const std::optional<std::int64_t> id =
       web::AddShareFolder(caller, {folder_id, token, who.account_name, display});
@@ -194,8 +202,9 @@ ShareContents OwnFolderContents(store::Database& db, const index::TShareFoldInfo
 void ClientApi::ListShares(Done<ShareListing> done) {
   InBackground(c_, [&c = c_, done = std::move(done)](std::stop_token) {
     const Identity who = c.IdentitySnapshot();
-    if (!SignedIn(who)) return done({ShareResult::kNotSignedIn, {}, false, {}, {}});
-    ShareListing listing{ShareResult::kDone, OwnShares(c), false, {}, {}};
+    if (!SignedIn(who)) return done({ShareResult::kNotSignedIn, {}, false, {}, {}, 0, {}, {}});
+    ShareListing listing{
+        ShareResult::kDone, OwnShares(c), false, {}, {}, who.account_number, who.account_name, InviterName(who)};
     const std::optional<index::JoinedShares> joined = Attempt(2, [&] {
       return index::GetOtherShareFolder(c.ServiceCaller(), who.account_name, web::kShareListTimeout);
     });
@@ -218,7 +227,7 @@ void ClientApi::ShareFolder(ShareFolderRequest request, Done<ShareFolderOutcome>
     if (request.path.empty() || folder_id.empty()) return done({ShareResult::kNotABackupFolder, false, {}, {}});
     std::optional<OwnShare> share = OwnShareAt(c, request.path);
     if (!share) {
-      if (!CreateShare(c, who, folder_id, request.message)) return done({ShareResult::kFailed, false, {}, {}});
+      if (!CreateShare(c, who, folder_id, request.message, request.token)) return done({ShareResult::kFailed, false, {}, {}});
       share = OwnShareAt(c, request.path);
       outcome.created = true;
     }
@@ -230,6 +239,34 @@ void ClientApi::ShareFolder(ShareFolderRequest request, Done<ShareFolderOutcome>
     outcome.result = ShareResult::kDone;
     outcome.share = OwnShareAt(c, request.path).value_or(*share);
     done(std::move(outcome));
+  });
+}
+
+void ClientApi::OpenFolderShare(std::string path, Done<FolderShare> done) {
+  InBackground(c_, [&c = c_, path = std::move(path), done = std::move(done)](std::stop_token) {
+    const Identity who = c.IdentitySnapshot();
+    FolderShare opened{ShareResult::kNotSignedIn, false, {}, who.account_name, InviterName(who)};
+    if (!SignedIn(who)) return done(std::move(opened));
+    if (std::optional<OwnShare> share = OwnShareAt(c, path)) {
+      opened.result = ShareResult::kDone;
+      opened.shared = true;
+      opened.share = std::move(*share);
+      return done(std::move(opened));
+    }
+    auto folder = c.SqliteDB->Query(
+        "select folderid, ifnull(foldername,'') as foldername from folderlist where local_path = ? and ifnull(Act,'') <> 'D'",
+        {path});
+    if (path.empty() || folder.Eof()) {
+      opened.result = ShareResult::kNotABackupFolder;
+      return done(std::move(opened));
+    }
+    opened.result = ShareResult::kDone;
+    opened.share.folder_id = folder.AsString("folderid");
+    opened.share.folder_name = folder.AsString("foldername");
+    opened.share.local_path = path;
+    opened.share.token = NewShareToken();
+    opened.share.url = PublicAddress(c, opened.share.token);
+    done(std::move(opened));
   });
 }
 

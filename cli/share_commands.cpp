@@ -60,7 +60,7 @@ std::string InvitationText(const app::Invitation& invitation) {
 
 void ShareFolder(app::ClientApi& api, const ShareOptions& o, CommandOutput& output) {
   const auto outcome = app::Await<app::ShareFolderOutcome>(
-      [&](auto done) { api.ShareFolder({o.path, o.emails, o.message}, done); });
+      [&](auto done) { api.ShareFolder({o.path, o.emails, o.message, {}}, done); });
   if (!Done(outcome.result, o.path, output)) return;
   output.Say((outcome.created ? "Shared " : "Already shared: ") + o.path);
   output.Say("Shared URL: " + outcome.share.url);

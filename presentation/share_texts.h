@@ -18,6 +18,12 @@ inline constexpr const char* kShareCaption = "Vanehold - Share";
 inline constexpr const char* kSharingCaption = "Vanehold - Sharing";
 inline constexpr const char* kBadEmail = "The Email you entered is incorrect.";
 inline constexpr const char* kNoDownloadPath = "Please choose a download path.";
+// The lower-case captions of the download and leave messages, and the "Add" field's.
+inline constexpr const char* kSharingLowerCaption = "Vanehold - sharing";
+inline constexpr const char* kFriendCaption = "Vanehold - friend";
+inline constexpr const char* kFriendFailedCaption = "Vanehold - Friend";
+inline constexpr const char* kShareOptionCaption = "Shared Folder Option";
+inline constexpr const char* kDownloadBrowseTitle = "Choose a download path";
 
 // A joined folder in the tree: its name, then directly "(Invited by " + owner's name + ")".
 std::string JoinedShareText(const index::TShareFoldInfo& share);

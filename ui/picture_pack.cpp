@@ -146,6 +146,8 @@ const SkinButton kSkinButtons[] = {
     {"imgDelete", "Delete", QSize(80, 28)},
     {"imgFileAdd", "File Add...", QSize(100, 28)},
     {"imgReferFriends", "Refer Friends", QSize(120, 30)},
+    {"imgDownload", "Download", QSize(104, 30)},
+    {"imgInvite", "Invite", QSize(80, 28)},
 };
 
 QPixmap DrawSkinButton(const SkinButton& button, int state) {

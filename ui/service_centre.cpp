@@ -23,6 +23,7 @@
 #include "ui/recycle_page.h"
 #include "ui/refer_friends_page.h"
 #include "ui/share_file_window.h"
+#include "ui/sharing_page.h"
 #include "ui/versions_page.h"
 #include "ui/waiting_panel.h"
 
@@ -268,6 +269,8 @@ QWidget* ServiceCentre::MakePage(CentrePage page) {
       return new ShareFileWindow(commands_);
     case CentrePage::ReferFriends:
       return new ReferFriendsPage(commands_);
+    case CentrePage::ShareFolders:
+      return new SharingPage(commands_);
     default:
       return PlaceholderPage(page);
   }

@@ -90,6 +90,26 @@ TrayCommands CommandsOf(app::ClientApi& api, std::function<void()> exit) {
       },
       .referral_link = [a](Done<ReferralLink> done) { a->GetReferralLink(std::move(done)); },
       .list_referred_friends = [a](Done<ReferralListing> done) { a->ListReferredFriends(std::move(done)); },
+      .list_shares = [a](Done<ShareListing> done) { a->ListShares(std::move(done)); },
+      .open_folder_share = [a](std::string path, Done<FolderShare> done) {
+        a->OpenFolderShare(std::move(path), std::move(done));
+      },
+      .share_folder = [a](ShareFolderRequest request, Done<ShareFolderOutcome> done) {
+        a->ShareFolder(std::move(request), std::move(done));
+      },
+      .remove_share_member = [a](std::string path, std::string email, Done<ShareResult> done) {
+        a->RemoveShareMember(std::move(path), std::move(email), std::move(done));
+      },
+      .unshare = [a](std::string path, Done<ShareResult> done) { a->Unshare(std::move(path), std::move(done)); },
+      .leave_share = [a](index::TShareFoldInfo share, Done<ShareResult> done) {
+        a->LeaveShare(std::move(share), std::move(done));
+      },
+      .browse_share = [a](index::TShareFoldInfo folder, Done<ShareContents> done) {
+        a->BrowseShare(std::move(folder), std::move(done));
+      },
+      .fetch_shared_file = [a](index::TShareFileInfo file, std::string to_folder, Done<FetchOutcome> done) {
+        a->FetchSharedFile(std::move(file), std::move(to_folder), std::move(done));
+      },
   };
 }
 

@@ -62,6 +62,17 @@ struct TrayCommands {
   std::function<void(std::string path, app::Done<app::BackedUpFolder>)> list_backed_up_folder;
   std::function<void(app::Done<app::ReferralLink>)> referral_link;
   std::function<void(app::Done<app::ReferralListing>)> list_referred_friends;
+  // ClientApi's shared folder commands: the shared folders page's and the windows that share a
+  // folder, manage its members and end its sharing.
+  std::function<void(app::Done<app::ShareListing>)> list_shares;
+  std::function<void(std::string path, app::Done<app::FolderShare>)> open_folder_share;
+  std::function<void(app::ShareFolderRequest, app::Done<app::ShareFolderOutcome>)> share_folder;
+  std::function<void(std::string path, std::string email, app::Done<app::ShareResult>)> remove_share_member;
+  std::function<void(std::string path, app::Done<app::ShareResult>)> unshare;
+  std::function<void(index::TShareFoldInfo share, app::Done<app::ShareResult>)> leave_share;
+  std::function<void(index::TShareFoldInfo folder, app::Done<app::ShareContents>)> browse_share;
+  std::function<void(index::TShareFileInfo file, std::string to_folder, app::Done<app::FetchOutcome>)>
+      fetch_shared_file;
 };
 
 // Every command given to `api`, which outlives them; `exit` ends the run.

@@ -232,8 +232,17 @@ void TrayShell::OpenCentre(CentrePage page) {
 }
 
 bool TrayShell::HasWindow(app::ShellCommand command) {
-  return command == app::ShellCommand::kFriend || command == app::ShellCommand::kShowShareFile ||
-         command == app::ShellCommand::kFileShare;
+  switch (command) {
+    case app::ShellCommand::kFriend:
+    case app::ShellCommand::kFolderShare:
+    case app::ShellCommand::kFolderShareOption:
+    case app::ShellCommand::kUnFolderShare:
+    case app::ShellCommand::kShowShareFile:
+    case app::ShellCommand::kFileShare:
+      return true;
+    default:
+      return false;
+  }
 }
 
 namespace {
@@ -274,6 +283,24 @@ void TrayShell::OpenShellWindow(const app::ShellRequest& request) {
         link_editor_->OpenForFile(request.path);
       }
       Raise(link_editor_);
+      return;
+    case app::ShellCommand::kFolderShare:
+    case app::ShellCommand::kFolderShareOption:
+      // One options window: the one open is raised for its own folder, replaced for another.
+      if (share_option_window_ && share_option_window_->path() != request.path) delete share_option_window_.data();
+      if (!share_option_window_) {
+        share_option_window_ = new ShareOptionWindow(request.path, commands_);
+        share_option_window_->setAttribute(Qt::WA_DeleteOnClose);
+      }
+      Raise(share_option_window_);
+      return;
+    case app::ShellCommand::kUnFolderShare:
+      if (unshare_window_ && unshare_window_->path() != request.path) delete unshare_window_.data();
+      if (!unshare_window_) {
+        unshare_window_ = new UnshareWindow(request.path, commands_);
+        unshare_window_->setAttribute(Qt::WA_DeleteOnClose);
+      }
+      Raise(unshare_window_);
       return;
     default:
       return;

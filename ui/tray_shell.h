@@ -17,7 +17,9 @@
 #include "ui/link_editor.h"
 #include "ui/service_centre.h"
 #include "ui/share_file_window.h"
+#include "ui/share_option_window.h"
 #include "ui/tray_commands.h"
+#include "ui/unshare_window.h"
 #include "ui/welcome_commands.h"
 #include "ui/welcome_wizard.h"
 
@@ -53,6 +55,8 @@ class TrayShell : public QObject, public presentation::Shell {
   QWidget* friendWindow() const { return friend_window_; }
   ShareFileWindow* shareFileWindow() const { return share_file_window_; }
   LinkEditor* linkEditor() const { return link_editor_; }
+  ShareOptionWindow* shareOptionWindow() const { return share_option_window_; }
+  UnshareWindow* unshareWindow() const { return unshare_window_; }
   // Puts the icon in the tray; where the desktop has none, says so once (log and a message).
   void ShowInTray();
 
@@ -105,6 +109,8 @@ class TrayShell : public QObject, public presentation::Shell {
   QPointer<QWidget> friend_window_;
   QPointer<ShareFileWindow> share_file_window_;
   QPointer<LinkEditor> link_editor_;
+  QPointer<ShareOptionWindow> share_option_window_;
+  QPointer<UnshareWindow> unshare_window_;
   // Made with the first centre and kept for the run, so the filter the user set stays in force.
   std::unique_ptr<RecycleFilterDialog> recycle_filter_;
   WelcomeCommands welcome_commands_;

@@ -25,6 +25,12 @@ class WaitingPanel : public QWidget {
   // Hides the mark and enables again exactly the buttons Start disabled.
   void End();
   bool running() const { return timer_.isActive(); }
+  // What the mark says under the ring from now on.
+  void SetCaption(const QString& caption) {
+    caption_ = caption;
+    update();
+  }
+  const QString& caption() const { return caption_; }
   int frame() const { return frame_; }
 
  protected:

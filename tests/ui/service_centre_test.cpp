@@ -100,7 +100,10 @@ TEST_F(ServiceCentreTest, ClickingTheNavigationHostsOnePageAtATime) {
         << name;
     for (auto [other, other_page] : cases)
       EXPECT_EQ(Tag(other), other == name ? kSkinSelected : kSkinNormal) << name << " " << other;
-    const bool placeholder = page == CentrePage::ShareFolders;
+    if (page == CentrePage::ShareFolders) {
+      EXPECT_EQ(centre.PageWidget()->objectName(), QStringLiteral("frmSharing"));
+    }
+    const bool placeholder = false;
     EXPECT_EQ(centre.PageWidget()->findChild<QLabel*>(QStringLiteral("lblNotAvailable")) != nullptr, placeholder)
         << name;
   }

@@ -123,7 +123,10 @@ TEST_F(TrayShellTest, EachPageItemOpensTheCentreOnItsPage) {
 
 TEST_F(TrayShellTest, TheFileManagersCommandsOpenOneWindowOfEachKind) {
   EXPECT_TRUE(TrayShell::HasWindow(app::ShellCommand::kFriend));
-  EXPECT_FALSE(TrayShell::HasWindow(app::ShellCommand::kFolderShare));
+  for (app::ShellCommand command : {app::ShellCommand::kFolderShare, app::ShellCommand::kFolderShareOption,
+                                    app::ShellCommand::kUnFolderShare})
+    EXPECT_TRUE(TrayShell::HasWindow(command));
+  EXPECT_FALSE(TrayShell::HasWindow(app::ShellCommand::kFolderBrowse));
   shell.OpenShellWindow({app::ShellCommand::kFriend, {}});
   QPointer<QWidget> contacts = shell.friendWindow();
   ASSERT_NE(contacts, nullptr);
@@ -137,6 +140,39 @@ TEST_F(TrayShellTest, TheFileManagersCommandsOpenOneWindowOfEachKind) {
   EXPECT_EQ(contacts, nullptr);
   shell.OpenShellWindow({app::ShellCommand::kFriend, {}});
   EXPECT_NE(shell.friendWindow(), nullptr);
+}
+
+TEST_F(TrayShellTest, TheShareCommandsOpenOneWindowPerKindForTheFolderNamed) {
+  using app::ShellCommand;
+  shell.OpenShellWindow({ShellCommand::kFolderShare, "/home/ann/Docs"});
+  QPointer<ShareOptionWindow> options = shell.shareOptionWindow();
+  ASSERT_NE(options, nullptr);
+  EXPECT_TRUE(options->isVisible());
+  EXPECT_EQ(options->windowTitle(), QStringLiteral("Shared Folder Option"));
+  EXPECT_EQ(options->path(), "/home/ann/Docs");
+  // Sharing and the options of one folder are the same window; another folder replaces it.
+  shell.OpenShellWindow({ShellCommand::kFolderShareOption, "/home/ann/Docs"});
+  EXPECT_EQ(shell.shareOptionWindow(), options.data());
+  shell.OpenShellWindow({ShellCommand::kFolderShareOption, "/home/ann/Music"});
+  EXPECT_EQ(options, nullptr);
+  ASSERT_NE(shell.shareOptionWindow(), nullptr);
+  EXPECT_EQ(shell.shareOptionWindow()->path(), "/home/ann/Music");
+
+  shell.OpenShellWindow({ShellCommand::kUnFolderShare, "/home/ann/Old Photos"});
+  QPointer<UnshareWindow> unshare = shell.unshareWindow();
+  ASSERT_NE(unshare, nullptr);
+  EXPECT_TRUE(unshare->isVisible());
+  EXPECT_EQ(unshare->windowTitle(), QStringLiteral("Unshare \"Old Photos\""));
+  shell.OpenShellWindow({ShellCommand::kUnFolderShare, "/home/ann/Old Photos"});
+  EXPECT_EQ(shell.unshareWindow(), unshare.data());
+  // The windows are independent of each other and of the contacts window.
+  EXPECT_NE(shell.shareOptionWindow(), nullptr);
+  unshare->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(unshare, nullptr);
+  shell.shareOptionWindow()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(shell.shareOptionWindow(), nullptr);
 }
 
 TEST_F(TrayShellTest, ServiceStateShowsTheAccountsFiguresFromTheClient) {
