@@ -1,10 +1,9 @@
 #include "ui/restore_panel.h"
 
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QVBoxLayout>
 
 #include "presentation/history_texts.h"
+#include "ui/destination_choice.h"
 #include "ui/gui_thread.h"
 #include "ui/navigation_picture.h"
 
@@ -46,44 +45,10 @@ QString OutcomeText(const app::FileVersion& version, const app::RestoreOutcome& 
 
 RestorePanel::RestorePanel(TrayCommands commands, UserQuestions questions, QWidget* parent)
     : QWidget(parent), commands_(std::move(commands)), questions_(std::move(questions)) {
-  other_location_ = new QRadioButton(QStringLiteral("Other localizations (Recommended) "));
-  other_location_->setObjectName(QStringLiteral("rbOtherLocation"));
-  other_location_->setChecked(true);
-  original_location_ = new QRadioButton(QStringLiteral("Original location (This option will overwrite previous files.)  "));
-  original_location_->setObjectName(QStringLiteral("rbOriginalLocation"));
-  directory_ = new QLineEdit();
-  directory_->setObjectName(QStringLiteral("edtRestoreDirectory"));
-  directory_->setReadOnly(true);
-  directory_->setPlaceholderText(QStringLiteral("No folder chosen"));
-  browse_ = new QPushButton(QStringLiteral("Browse"));
-  browse_->setObjectName(QStringLiteral("btnRestoreBrowse"));
-  browse_->setCursor(Qt::PointingHandCursor);
-  connect(browse_, &QPushButton::clicked, this, &RestorePanel::Browse);
-  // The folder belongs to the other location: it is greyed while the file's own place is chosen.
-  connect(other_location_, &QRadioButton::toggled, this, [this](bool on) {
-    directory_->setEnabled(on);
-    browse_->setEnabled(on);
-  });
-
-  status_ = new QLabel();
-  status_->setObjectName(QStringLiteral("lblRestoreStatus"));
-  status_->setWordWrap(true);
-  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  status_->hide();
-
-  auto* grid = new QGridLayout();
-  grid->setContentsMargins(10, 8, 10, 8);
-  grid->setHorizontalSpacing(8);
-  grid->setVerticalSpacing(6);
-  grid->addWidget(other_location_, 0, 0);
-  grid->addWidget(directory_, 0, 1);
-  grid->addWidget(browse_, 0, 2);
-  grid->addWidget(original_location_, 1, 0, 1, 3);
-  grid->addWidget(status_, 2, 0, 1, 3);
-  grid->setColumnStretch(1, 1);
-  auto* group = new QGroupBox(QStringLiteral("Restore to"));
-  group->setObjectName(QStringLiteral("grpRestore"));
-  group->setLayout(grid);
+  choice_ = new DestinationChoice(QStringLiteral("Restore to"),
+                                  {"grpRestore", "rbOtherLocation", "rbOriginalLocation", "edtRestoreDirectory",
+                                   "lblRestoreStatus"},
+                                  QString::fromLatin1(kBrowseTitle), questions_);
 
   downloads_ = new QLabel();
   downloads_->setObjectName(QStringLiteral("lblRestore"));
@@ -102,7 +67,7 @@ RestorePanel::RestorePanel(TrayCommands commands, UserQuestions questions, QWidg
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  column->addWidget(group);
+  column->addWidget(choice_);
   column->addLayout(buttons_);
 
   refresh_.setInterval(kRefreshMs);
@@ -113,20 +78,15 @@ RestorePanel::RestorePanel(TrayCommands commands, UserQuestions questions, QWidg
 
 void RestorePanel::AddButton(QWidget* button) { buttons_->insertWidget(buttons_->count() - 4, button); }
 
-void RestorePanel::Browse() {
-  const QString chosen = questions_.choose_folder(this, QString::fromLatin1(kBrowseTitle));
-  if (!chosen.isEmpty()) directory_->setText(chosen);
-}
-
 void RestorePanel::Restore(const app::FileVersion& version) {
-  const bool elsewhere = other_location_->isChecked();
-  if (elsewhere && directory_->text().isEmpty()) {
+  const bool elsewhere = choice_->Elsewhere();
+  if (elsewhere && choice_->Folder().isEmpty()) {
     ShowMessageBox(QMessageBox::Warning, QString::fromLatin1(presentation::kRestoreCaption),
                    QString::fromLatin1(presentation::kNoRestorePath), QStringLiteral("historyMessage"), this);
     return;
   }
   if (!commands_.restore) return;
-  app::RestoreRequest request{version, elsewhere ? directory_->text().toStdString() : std::string()};
+  app::RestoreRequest request{version, elsewhere ? choice_->Folder().toStdString() : std::string()};
   commands_.restore(std::move(request), ToWindow<app::RestoreOutcome, RestorePanel>(
                                             this, [version](RestorePanel& panel, app::RestoreOutcome outcome) {
                                               panel.ShowOutcome(version, outcome);
@@ -136,21 +96,12 @@ void RestorePanel::Restore(const app::FileVersion& version) {
 void RestorePanel::ShowOutcome(const app::FileVersion& version, const app::RestoreOutcome& outcome) {
   outcome_ = outcome;
   const bool fine = outcome.result == app::RestoreResult::kQueued || outcome.result == app::RestoreResult::kAlreadyThere;
-  ShowStatus(OutcomeText(version, outcome), !fine);
+  choice_->ShowStatus(OutcomeText(version, outcome), !fine);
   ReadDownloads();
   Q_EMIT restoreAnswered();
 }
 
-void RestorePanel::ShowStatus(const QString& text, bool warning) {
-  status_->setStyleSheet(warning ? QStringLiteral("color: #c62828;") : QStringLiteral("color: #2e7d32;"));
-  status_->setText(text);
-  status_->show();
-}
-
-void RestorePanel::ClearStatus() {
-  status_->clear();
-  status_->hide();
-}
+void RestorePanel::ClearStatus() { choice_->ClearStatus(); }
 
 void RestorePanel::ReadDownloads() {
   if (!commands_.status) return;

@@ -2,9 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -16,6 +13,7 @@
 
 namespace vh::ui {
 
+class DestinationChoice;
 class NavigationPicture;
 
 // Where a chosen version goes: another folder (the default, chosen with the folder browser) or
@@ -46,19 +44,13 @@ class RestorePanel : public QWidget {
   void downloadsShown();
 
  private:
-  void Browse();
   void ReadDownloads();
   void ShowOutcome(const app::FileVersion& version, const app::RestoreOutcome& outcome);
-  void ShowStatus(const QString& text, bool warning);
 
   TrayCommands commands_;
   UserQuestions questions_;
-  QRadioButton* other_location_;
-  QRadioButton* original_location_;
-  QLineEdit* directory_;
-  QPushButton* browse_;
+  DestinationChoice* choice_;
   QLabel* downloads_;
-  QLabel* status_;
   QHBoxLayout* buttons_;
   NavigationPicture* restore_;
   QTimer refresh_;

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QWidget>
 
 #include <optional>
@@ -15,6 +11,7 @@
 
 namespace vh::ui {
 
+class DestinationChoice;
 class NavigationPicture;
 
 // Where a file of a shared folder goes: a chosen folder (the default), or, for the account's
@@ -43,15 +40,9 @@ class ShareDownloadPanel : public QWidget {
   void downloadAnswered();
 
  private:
-  void Browse();
-
   TrayCommands commands_;
   UserQuestions questions_;
-  QRadioButton* other_;
-  QRadioButton* original_;
-  QLineEdit* directory_;
-  QPushButton* browse_;
-  QLabel* status_;
+  DestinationChoice* choice_;
   NavigationPicture* download_;
   std::optional<app::FetchOutcome> outcome_;
 };
