@@ -115,20 +115,33 @@ std::optional<KnownFolder> FindFolder(WorkerContext& ctx, const std::string& fol
   return KnownFolder{row.AsString("local_path"), row.AsString("Act")};
 }
 
-void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const KnownFolder& folder,
-                      const std::string& path) {
+// Another folder of the index is live at the path: the service holds one live folder per name,
+// so that one has left the name elsewhere (two folders swapped their names), and the report that
+// moves it here is on its way.
+bool HeldByAnotherKnownFolder(WorkerContext& ctx, const std::string& folder_id, const std::string& path) {
+  const store::ResultTable row = FindFolderRow(ctx.db, path);
+  return row.Count() > 0 && row.AsString("folderid") != folder_id && row.AsString("Act") != "D";
+}
+
+enum class Applied { kDone, kWaitForTheName };
+
+Applied ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const KnownFolder& folder,
+                         const std::string& path, bool last_attempt) {
   const std::shared_lock landing(ctx.engine.LandingChanges);
   if (folder.act != "D") {  // renamed, or moved under another parent
     if (folder.local_path != path) {
-      ++ctx.engine.nRenameFolderCount;
       auto mark = MarkOwn(ctx, {folder.local_path, path});
       if (!watch::RenameOnDisk(watch::BackupRootOf(ctx.db, path), folder.local_path, path)) {
+        const bool both_folders = watch::IsDirectory(path) && watch::IsDirectory(folder.local_path);
+        if (both_folders && !last_attempt && HeldByAnotherKnownFolder(ctx, task.folderid, path))
+          return Applied::kWaitForTheName;
         // The user made a folder of the new name here meanwhile: the two are one now.
-        if (watch::IsDirectory(path) && watch::IsDirectory(folder.local_path))
+        if (both_folders)
           MergeFolderInto(ctx, folder.local_path, path);
         else
           base::WriteErrorLog(kFolderTag, "Cannot move " + folder.local_path + " to " + path);
       }
+      ++ctx.engine.nRenameFolderCount;
     }
   } else {  // deleted here, revived elsewhere
     ++ctx.engine.nCreateFolderCount;
@@ -142,6 +155,7 @@ void ApplyKnownFolder(WorkerContext& ctx, const TReportFolderInfo& task, const K
   // A creation or upload of this computer under way below it read the old path and ends without
   // a trace: what it was for goes up again from the new one.
   if (folder.act != "D" && folder.local_path != path) QueueWhatTheIndexLacks(ctx, path);
+  return Applied::kDone;
 }
 
 // A report that makes the folder live is queued.
@@ -224,7 +238,9 @@ void ReportFolderWorker(WorkerContext& ctx, TReportFolderInfo task) {
     return;
   }
   if (const std::optional<KnownFolder> known = FindFolder(ctx, task.folderid)) {
-    ApplyKnownFolder(ctx, task, *known, *path);
+    if (ApplyKnownFolder(ctx, task, *known, *path, task.InCount + 1 >= kParentAttempts) == Applied::kWaitForTheName)
+      QueueAgainAfterPause(ctx, ctx.engine.ReportFolderList, task, kParentAttempts, kFolderTag,
+                           "Dropped the folder " + *path + ": another folder keeps its name");
     return;
   }
   if (!MakeFolderAsOwn(ctx, *path, kFolderTag)) return;

@@ -149,6 +149,30 @@ TEST_F(ReportWorkersTest, ARenamedOrMovedFolderMovesOnDiskAndThePathsBelowFollow
 
 // A row that waited for its parent, or came again, after a later change of the folder was
 // applied: the folder keeps its later name.
+// Two folders swapped names elsewhere ('naïve café' to 'plan 1', then 'plan' to 'naïve café'),
+// and the reports come in the other order. The name is still held here by a folder the index
+// knows, which is leaving it: the rename waits for that instead of merging the two folders.
+TEST_F(ReportWorkersTest, AFolderRenamedIntoANameAnotherKnownFolderIsLeavingWaitsForIt) {
+  const std::string plan = AddFolder("P", world->folder_id, root, "plan");
+  const std::string cafe = AddFolder("N", world->folder_id, root, "naïve café");
+  WriteAt(plan + "/from plan.txt", "p");
+  WriteAt(cafe + "/from café.txt", "n");
+
+  ReportFolderWorker(*ctx, FolderReport("P", world->folder_id, "naïve café"));
+  std::optional<TReportFolderInfo> waiting = world->engine.ReportFolderList.TryTakeHead();
+  ASSERT_TRUE(waiting.has_value());
+  EXPECT_TRUE(Exists(plan + "/from plan.txt"));
+  ReportFolderWorker(*ctx, FolderReport("N", world->folder_id, "plan 1"));
+  ReportFolderWorker(*ctx, std::move(*waiting));
+
+  EXPECT_EQ(vh::test::TempDir::ReadFile(cafe + "/from plan.txt"), "p");
+  EXPECT_FALSE(Exists(cafe + "/from café.txt"));
+  EXPECT_EQ(vh::test::TempDir::ReadFile(root + "/plan 1/from café.txt"), "n");
+  EXPECT_FALSE(Exists(root + "/plan 1/from plan.txt"));
+  EXPECT_EQ(Text("select local_path from folderlist where folderid = 'P'", {}), cafe);
+  EXPECT_EQ(Text("select local_path from folderlist where folderid = 'N'", {}), root + "/plan 1");
+}
+
 TEST_F(ReportWorkersTest, AnOlderRowOfAFolderDoesNotUndoALaterOne) {
   AddFolder("F1", world->folder_id, root, "report");
   TReportFolderInfo later = FolderReport("F1", world->folder_id, "Ωμέγα");
