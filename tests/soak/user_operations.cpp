@@ -303,7 +303,9 @@ void UserOperations::LargeRewrittenWhileUploading(const std::string& root) {
   const std::string first = NewContent(2'000'000 + Below(4'000'000));
   WriteFile(root, relative, first);
   Pause(100 + Below(1200));
-  ledger_.Destroyed(DigestOf(first));
+  // What the second write replaces is what the path holds now: a download from the other
+  // computer may have landed meanwhile, with the first content kept aside as a conflict copy.
+  Replacing(root, relative);
   WriteFile(root, relative, NewContent(2'000'000 + Below(4'000'000)));
 }
 
